@@ -1,0 +1,25 @@
+#pragma once
+// The run-time library's exception family: every platform failure that the
+// layers above catch is an Exception or one of its descendants.
+
+#include <stdexcept>
+
+#include "platform/UnicodeString.h"
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const UnicodeString& message) : std::runtime_error(message.ToUtf8()), Message(message) {}
+    UnicodeString Message;
+};
+
+// A text that cannot be converted to the number asked for.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file or stream operation that failed (open, read, write, create).
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,144 @@
+#include "platform/MemoryStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now so that a failing close (delayed write error) is reported.
+    bool CloseChecked() {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const char* what, const UnicodeString& path) {
+    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
+                      UnicodeString::FromUtf8(std::strerror(errno)));
+}
+
+}  // namespace
+
+TMemoryStream::~TMemoryStream() { std::free(data_); }
+
+void TMemoryStream::Reserve(int64_t capacity) {
+    if (capacity <= capacity_) return;
+    auto* grown = static_cast<uint8_t*>(std::realloc(data_, static_cast<size_t>(capacity)));
+    if (!grown) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    if (size < 0) size = 0;
+    Reserve(size);
+    size_ = size;
+    position_ = std::min(position_, size_);
+}
+
+void TMemoryStream::Clear() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const UnicodeString& path) {
+    FileDescriptor file(open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) Fail("Cannot open file", path);
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) Fail("Cannot read file", path);
+    if (!S_ISREG(info.st_mode)) {
+        errno = EISDIR;
+        Fail("Not a regular file", path);
+    }
+    SetSize(0);
+    Reserve(std::max<int64_t>(info.st_size, 1));
+    int64_t filled = 0;
+    for (;;) {
+        if (filled == capacity_) Reserve(capacity_ * 2);
+        const ssize_t got = read(file.get(), data_ + filled, static_cast<size_t>(capacity_ - filled));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot read file", path);
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    size_ = filled;
+    position_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const UnicodeString& path) const {
+    FileDescriptor file(open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) Fail("Cannot create file", path);
+    int64_t done = 0;
+    while (done < size_) {
+        const ssize_t put = write(file.get(), data_ + done, static_cast<size_t>(size_ - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot write file", path);
+        }
+        done += put;
+    }
+    if (!file.CloseChecked()) Fail("Cannot write file", path);
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || position_ < 0 || position_ >= size_) return 0;
+    const int64_t n = std::min(count, size_ - position_);
+    std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0 || position_ < 0) return 0;
+    const int64_t end = position_ + count;
+    if (end > capacity_) Reserve(std::max(end, capacity_ + capacity_ / 2));
+    if (position_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(position_ - size_));
+    std::memcpy(data_ + position_, buffer, static_cast<size_t>(count));
+    position_ = end;
+    size_ = std::max(size_, end);
+    return count;
+}
+
+int64_t TMemoryStream::CopyFrom(TMemoryStream& source, int64_t count, int64_t bufferSize) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    if (count < 0 || source.Position() < 0 || source.Size() - source.Position() < count)
+        throw EInOutError(u"Stream read error");
+    // Both sides are memory: the chunk size only bounds each copy step.
+    const int64_t chunk = bufferSize > 0 ? bufferSize : count;
+    if (position_ + count > capacity_) Reserve(std::max(position_ + count, capacity_ + capacity_ / 2));
+    int64_t left = count;
+    while (left > 0) {
+        const int64_t n = std::min(left, chunk);
+        Write(source.Memory() + source.Position(), n);
+        source.SetPosition(source.Position() + n);
+        left -= n;
+    }
+    return count;
+}

@@ -1,0 +1,188 @@
+#include "platform/SysUtils.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+std::string Native(const UnicodeString& path) { return path.ToUtf8(); }
+
+// Parses an optional sign and digits into a value within [lo, hi].
+bool ParseDecimal(const UnicodeString& text, int64_t lo, int64_t hi, int64_t& value) {
+    const int n = text.Length();
+    int i = 1;
+    bool negative = false;
+    if (i <= n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i > n) return false;
+    // Accumulate negatively so that the type minimum fits.
+    int64_t acc = 0;
+    for (; i <= n; ++i) {
+        const char16_t ch = text[i];
+        if (ch < u'0' || ch > u'9') return false;
+        const int digit = ch - u'0';
+        if (acc < (std::numeric_limits<int64_t>::min() + digit) / 10) return false;
+        acc = acc * 10 - digit;
+    }
+    if (!negative) {
+        if (acc == std::numeric_limits<int64_t>::min()) return false;
+        acc = -acc;
+    }
+    if (acc < lo || acc > hi) return false;
+    value = acc;
+    return true;
+}
+
+UnicodeString NotAnInteger(const UnicodeString& text) {
+    return u"'" + text + u"' is not a valid integer value";
+}
+
+}  // namespace
+
+bool TryStrToInt64(const UnicodeString& text, int64_t& value) {
+    return ParseDecimal(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), value);
+}
+
+bool TryStrToInt(const UnicodeString& text, int32_t& value) {
+    int64_t wide = 0;
+    if (!ParseDecimal(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), wide)) return false;
+    value = static_cast<int32_t>(wide);
+    return true;
+}
+
+int32_t StrToInt(const UnicodeString& text) {
+    int32_t value = 0;
+    if (!TryStrToInt(text, value)) throw EConvertError(NotAnInteger(text));
+    return value;
+}
+
+int64_t StrToInt64(const UnicodeString& text) {
+    int64_t value = 0;
+    if (!TryStrToInt64(text, value)) throw EConvertError(NotAnInteger(text));
+    return value;
+}
+
+UnicodeString IntToStr(int64_t value) { return UnicodeString::FromAscii(std::to_string(value)); }
+
+char16_t UserLocaleDecimalSeparator() {
+    locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return u'.';
+    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+    const UnicodeString text = UnicodeString::FromUtf8(radix ? radix : "");
+    freelocale(locale);
+    return text.IsEmpty() ? u'.' : text[1];
+}
+
+UnicodeString ExtractFilePath(const UnicodeString& path) {
+    return path.SubString(1, path.LastDelimiter(u"/"));
+}
+
+UnicodeString ExtractFileDir(const UnicodeString& path) {
+    const int at = path.LastDelimiter(u"/");
+    if (at == 0) return {};
+    if (at == 1) return u"/";
+    return path.SubString(1, at - 1);
+}
+
+UnicodeString ExtractFileName(const UnicodeString& path) {
+    return path.SubString(path.LastDelimiter(u"/") + 1, path.Length());
+}
+
+UnicodeString ExtractFileExt(const UnicodeString& path) {
+    const int at = path.LastDelimiter(u"/.");
+    if (at == 0 || path[at] != u'.') return {};
+    return path.SubString(at, path.Length());
+}
+
+UnicodeString ChangeFileExt(const UnicodeString& path, const UnicodeString& extension) {
+    const int at = path.LastDelimiter(u"/.");
+    if (at == 0 || path[at] != u'.') return path + extension;
+    return path.SubString(1, at - 1) + extension;
+}
+
+UnicodeString IncludeTrailingPathDelimiter(const UnicodeString& path) {
+    if (!path.IsEmpty() && path[path.Length()] == PathDelim) return path;
+    return path + PathDelim;
+}
+
+UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& path) {
+    if (path.Length() > 1 && path[path.Length()] == PathDelim) return path.SubString(1, path.Length() - 1);
+    return path;
+}
+
+bool FileExists(const UnicodeString& path) {
+    struct stat info {};
+    return !path.IsEmpty() && stat(Native(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const UnicodeString& path) {
+    struct stat info {};
+    return !path.IsEmpty() && stat(Native(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ForceDirectories(const UnicodeString& path) {
+    const UnicodeString folder = ExcludeTrailingPathDelimiter(path);
+    if (folder.IsEmpty()) return false;
+    if (DirectoryExists(folder)) return true;
+    const UnicodeString parent = ExtractFileDir(folder);
+    if (!parent.IsEmpty() && parent != folder && !ForceDirectories(parent)) return false;
+    return mkdir(Native(folder).c_str(), 0777) == 0 || DirectoryExists(folder);
+}
+
+bool DeleteFile(const UnicodeString& path) {
+    return !path.IsEmpty() && unlink(Native(path).c_str()) == 0;
+}
+
+bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
+    if (from.IsEmpty() || to.IsEmpty()) return false;
+    const std::string source = Native(from);
+    const std::string target = Native(to);
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: link fails when the target exists.
+    if (link(source.c_str(), target.c_str()) != 0) return false;
+    unlink(source.c_str());
+    return true;
+}
+
+UnicodeString GetCurrentDir() {
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return {};
+    return UnicodeString::FromUtf8(buffer);
+}
+
+unsigned GetTempFileNameW(const char16_t* folder, const char16_t* prefix, unsigned unique, char16_t* buffer) {
+    if (unique != 0 || buffer == nullptr) return 0;
+    // An empty folder means the current one; the name then stays relative so
+    // that it always fits the caller's buffer.
+    UnicodeString directory(folder ? folder : u"");
+    if (!directory.IsEmpty()) directory = IncludeTrailingPathDelimiter(directory);
+    const UnicodeString start = UnicodeString(prefix ? prefix : u"").SubString(1, 3);
+
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(random() & 0xFFFFFF));
+        const UnicodeString path = directory + start + UnicodeString::FromAscii(hex) + u".tmp";
+        const int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            std::char_traits<char16_t>::copy(buffer, path.c_str(), static_cast<size_t>(path.Length()) + 1);
+            return 1;
+        }
+        if (errno != EEXIST) return 0;
+    }
+    return 0;
+}
