@@ -1,7 +1,6 @@
 #include "platform/RegistryFile.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/KnownFolders.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -150,12 +150,6 @@ bool ParseSection(const UnicodeString& line, TRegistryHive::KeyPath& key) {
 }
 
 // ---- the file on disk -------------------------------------------------------
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return {};
-}
 
 enum class ReadResult { Read, Missing, Failed };
 
@@ -343,15 +337,8 @@ std::string TRegistryHive::Format() const {
 
 UnicodeString TRegistryFile::Location() {
     if (const char* file = std::getenv("SANDREL_REGISTRY_FILE"); file && *file) return UnicodeString::FromUtf8(file);
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty()) return {};
-        config = home + "/.config";
-    }
-    return UnicodeString::FromUtf8(config + "/sandrel/registry.reg");
+    const UnicodeString config = GetRoamingAppDataFolder();
+    return config.IsEmpty() ? UnicodeString() : config + u"/sandrel/registry.reg";
 }
 
 void TRegistryFile::SetBeforeReplaceHook(std::function<void()> hook) { BeforeReplaceHook() = std::move(hook); }
