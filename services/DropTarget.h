@@ -64,6 +64,8 @@ public:
     // true when the list then holds at least one entry.
     static bool IdListToStrings(const CIDA* record, TStrings* paths);
 
+    void* GetContext() const { return Context; }
+    HWND GetWindow() const { return Window; }
     std::uint32_t GetRefCount() const { return RefCount; }
     std::uint32_t GetEffect() const { return Effect; }
     const FORMATETC& GetHDropFormat() const { return HDropFormat; }

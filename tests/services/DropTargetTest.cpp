@@ -127,6 +127,8 @@ protected:
 
 TEST_F(DropTargetTest, AcceptedDragIsLinkedAndTheDropGetsEveryPathInOrder) {
     EXPECT_EQ(drop.GetWindow(), window);
+    EXPECT_EQ(Target().GetWindow(), window);
+    EXPECT_EQ(Target().GetContext(), &owner);
     EXPECT_EQ(Target().GetRefCount(), 2u);  // the registrar's and the registration's
     const FORMATETC& hdrop = Target().GetHDropFormat();
     EXPECT_EQ(hdrop.cfFormat, CF_HDROP);
