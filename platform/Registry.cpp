@@ -92,7 +92,7 @@ bool TRegistry::ValueExists(const UnicodeString& name) const {
 }
 
 UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
-    RequireOpenKey(KEY_QUERY_VALUE, name);
+    if (!open_ || (access_ & KEY_QUERY_VALUE) == 0) return {};
     const TRegistryHive hive = TRegistryFile::Load();
     const TRegistryValue* value = hive.FindValue(SplitKey(path_), name);
     if (value == nullptr) return {};

@@ -55,7 +55,8 @@ public:
     UnicodeString CurrentPath() const;
 
     bool ValueExists(const UnicodeString& name) const;
-    // A missing value reads as the empty text; a number raises.
+    // A value that is missing or cannot be read (no open key, no right to
+    // read) is the empty text; a number raises.
     UnicodeString ReadString(const UnicodeString& name) const;
     // A missing value or a text raises.
     int32_t ReadInteger(const UnicodeString& name) const;

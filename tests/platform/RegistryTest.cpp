@@ -90,6 +90,7 @@ TEST_F(RegistryTest, AccessRightsAndClosedKey) {
     ASSERT_TRUE(writer.OpenKey(u"\\A", false));
     writer.WriteInteger(u"x", 1);
     EXPECT_THROW(writer.ReadInteger(u"x"), ERegistryException);
+    EXPECT_EQ(writer.ReadString(u"x"), u"") << "a text that cannot be read is missing";
     writer.CloseKey();
     EXPECT_THROW(writer.WriteInteger(u"x", 2), ERegistryException);
     EXPECT_EQ(reader.ReadInteger(u"x"), 1);
