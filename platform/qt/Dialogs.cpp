@@ -105,12 +105,12 @@ bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const Un
 }
 
 void ShowMessage(const UnicodeString& text, QWidget* parent) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), ToQ(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQ(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 bool ConfirmOkCancel(const UnicodeString& text, QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQ(text),
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), ToQ(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     return box.exec() == QMessageBox::Ok;
 }

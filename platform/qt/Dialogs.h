@@ -35,6 +35,8 @@ UnicodeString FilterToNameFilters(const UnicodeString& filter);
 bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const UnicodeString& title,
                      const UnicodeString& folderLabel, const UnicodeString& okLabel, QWidget* parent);
 
+// Message boxes carry the application's name as their caption.
+
 // A modal information box with the text.
 void ShowMessage(const UnicodeString& text, QWidget* parent = nullptr);
 
