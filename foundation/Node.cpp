@@ -190,6 +190,8 @@ TNode* TNode::InsertAt(uint64_t index, const TNodePtr& child) {
 
 // Whether this node is node itself or lies below it.
 bool TNode::IsInSubtreeOf(const TNode& node) const {
+    if (node.Children.empty())
+        return &node == this;  // the common case of a fresh child: no walk
     std::vector<const TNode*> pending{&node};
     while (!pending.empty()) {
         const TNode* current = pending.back();

@@ -72,6 +72,8 @@ public:
     // An index past the end appends.
     TNode* InsertChild(uint64_t index, const UnicodeString& name, TNodeDataType type);
     TNode* InsertChild(uint64_t index, const TNodePtr& child);
+    // Children that are held elsewhere and so live on lose their parent
+    // pointer: a node's Parent is this list's owner or null.
     void RemoveChildAt(uint64_t index);
     void ClearChildren();
 
