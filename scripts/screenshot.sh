@@ -8,7 +8,7 @@ build_dir="${1:-$source_dir/build}"
 output="${2:-$source_dir/docs/window.png}"
 
 if [[ -z "${SANDREL_IN_XVFB:-}" ]]; then
-  SANDREL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 640x400x24" bash "$0" "$build_dir" "$output"
+  SANDREL_IN_XVFB=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 640x400x24" bash "$0" "$build_dir" "$output"
 fi
 
 home="$(mktemp -d)"

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     ::setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
+    // The tests start from a missing registry now and then; a file of this
+    // process's own keeps parallel test processes apart.
+    ::setenv("SANDREL_REGISTRY_FILE", (home / "registry.reg").c_str(), 1);
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);

@@ -12,7 +12,9 @@ set -euo pipefail
 
 if [[ -z "${SANDREL_E2E_DISPLAY:-}" ]]; then
   export SANDREL_E2E_DISPLAY=1
-  exec timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # A display number of its own: xvfb-run -a alone starts every search at 99,
+  # and two tests starting together could pick the same display.
+  exec timeout 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
 build_dir="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
@@ -35,6 +37,12 @@ export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME/Documents"
 settings="$XDG_CONFIG_HOME/OrvikSoftware/Sandrel/sandrel_setting.json"
 
+# Every xdotool call is bounded, so that a window that went away cannot
+# hold the test.
+xdo() {
+  timeout 10 xdotool "$@"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -53,7 +61,7 @@ wait_until() {
 
 # The visible windows of the running tool whose title is exactly $1.
 windows_named() {
-  xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
+  xdo search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
 }
 
 # Waits for a window titled $1 other than the windows listed after it.
@@ -92,11 +100,11 @@ wait_tool_exit() {
 
 # The close button, 188,140 77x32 in the window.
 click_close() {
-  xdotool mousemove --window "$main_window" 226 156 click 1
+  xdo mousemove --window "$main_window" 226 156 click 1
 }
 
 window_position() {
-  xdotool getwindowgeometry "$main_window" | sed -n 's/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'
+  xdo getwindowgeometry "$main_window" | sed -n 's/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'
 }
 
 make_pdf() {
@@ -128,10 +136,10 @@ check_settings_file() {
 
 echo "== 1: choose the values, move the window, close"
 start_tool
-xdotool windowfocus --sync "$main_window"
+xdo windowfocus --sync "$main_window"
 # Focus starts on the page-mode list; the lists step with the arrow keys.
-xdotool key --delay 50 Down Tab Down Down Down Tab Down Down
-xdotool windowmove --sync "$main_window" 150 100
+xdo key --delay 50 Down Tab Down Down Down Tab Down Down
+xdo windowmove --sync "$main_window" 150 100
 click_close
 wait_tool_exit
 check_settings_file
@@ -146,11 +154,11 @@ cp "$work/docs/one.pdf" "$work/original.pdf"
 start_tool "$work/docs/one.pdf"
 wait_until 10 test "$(window_position)" = "150,100" || fail "placement not restored: $(window_position)"
 save_dialog="$(wait_window "Save As")"
-xdotool windowfocus --sync "$save_dialog"
-xdotool key Return  # the proposed name: the file itself
+xdo windowfocus --sync "$save_dialog"
+xdo key Return  # the proposed name: the file itself
 overwrite_box="$(wait_window "Save As" "$save_dialog")"
-xdotool windowfocus --sync "$overwrite_box"
-xdotool key y
+xdo windowfocus --sync "$overwrite_box"
+xdo key y
 wait_until 20 test -f "$work/docs/one.bak" || fail "no backup was made"
 cmp -s "$work/docs/one.bak" "$work/original.pdf" || fail "the backup is not the original"
 [[ "$(view_settings "$work/docs/one.pdf")" == "/UseOutlines /TwoPageLeft /R2L" ]] ||
@@ -166,27 +174,27 @@ make_pdf "$work/in/first.pdf"
 make_pdf "$work/in/second.pdf"
 start_tool
 wait_until 10 test "$(window_position)" = "150,100" || fail "placement not restored: $(window_position)"
-xdotool windowmove --sync "$main_window" 400 300
+xdo windowmove --sync "$main_window" 400 300
 "$drag_source" "$work/in/first.pdf" "$work/in/second.pdf" >/dev/null &
 drag_pid=$!
-source_window="$(xdotool search --sync --onlyvisible --name '^Sandrel drag source$' | head -n 1)"
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
+source_window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Sandrel drag source$' | head -n 1)"
+eval "$(xdo getwindowgeometry --shell "$source_window")"
 from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
+eval "$(xdo getwindowgeometry --shell "$main_window")"
 to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
 picker=""
 # A drag that the display loses is tried again; one that lands opens the picker.
 for attempt in 1 2 3; do
-  xdotool mousemove "$from_x" "$from_y"
+  xdo mousemove "$from_x" "$from_y"
   sleep 0.3
-  xdotool mousedown 1
+  xdo mousedown 1
   for step in $(seq 1 20); do
-    xdotool mousemove $((from_x + (to_x - from_x) * step / 20)) $((from_y + (to_y - from_y) * step / 20))
+    xdo mousemove $((from_x + (to_x - from_x) * step / 20)) $((from_y + (to_y - from_y) * step / 20))
     sleep 0.05
   done
-  xdotool mousemove $((to_x + 3)) $((to_y + 3))
+  xdo mousemove $((to_x + 3)) $((to_y + 3))
   sleep 0.5
-  xdotool mouseup 1
+  xdo mouseup 1
   if wait_until 5 test -n "$(windows_named "保存フォルダーの指定")"; then
     picker="$(windows_named "保存フォルダーの指定" | head -n 1)"
     break
@@ -194,13 +202,13 @@ for attempt in 1 2 3; do
   echo "attempt $attempt: nothing dropped yet" >&2
 done
 [[ -n "$picker" ]] || fail "the drop did not open the folder picker"
-xdotool windowfocus --sync "$picker"
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/out"
+xdo windowfocus --sync "$picker"
+xdo key ctrl+a
+xdo type --delay 20 "$work/out"
 # The first Return may only close the name completer's list.
 for _ in 1 2 3; do
   [[ -n "$(windows_named "保存フォルダーの指定")" ]] || break
-  xdotool key Return
+  xdo key Return
   sleep 0.5
 done
 for name in first second; do
