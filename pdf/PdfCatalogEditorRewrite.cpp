@@ -212,6 +212,7 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
         const int end = TPdfSyntax::SkipValue(catalog, value);
         if (end == 0) return {};
         const UnicodeString inline_ = catalog.SubString(value, end - value);
+        if (!TPdfSyntax::IsWellFormedDictionary(inline_)) return {};
         return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
                catalog.SubString(end, catalog.Length());
     }
