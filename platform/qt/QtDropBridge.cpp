@@ -111,6 +111,10 @@ private:
     bool Dropped(QDropEvent& event) {
         TargetReference target(widget_);
         if (!target) return false;
+        if (HarmlessAction(event.possibleActions()) == Qt::IgnoreAction) {
+            Answer(event, DROPEFFECT_NONE);
+            return true;
+        }
         if (!data_) data_ = CreateShellDataObject(DraggedItemsFromMime(event.mimeData()));
         std::uint32_t effect = EffectsOf(event.possibleActions());
         const HRESULT result = target->Drop(data_, KeyStateOf(event), ScreenPoint(event), &effect);
@@ -125,14 +129,20 @@ private:
         return {point.x(), point.y()};
     }
 
+    // The link action when the target chose the link effect, else a refusal.
+    // A source that does not offer linking gets the copy action instead, and
+    // one that offers neither is refused: Qt would turn the answer into a
+    // move, after which the source deletes the user's file.
     static void Answer(QDropEvent& event, std::uint32_t effect) {
-        if (effect == DROPEFFECT_LINK) {
-            event.setDropAction(Qt::LinkAction);
-            event.accept();
-        } else {
-            event.setDropAction(Qt::IgnoreAction);
-            event.ignore();
-        }
+        const Qt::DropAction action = effect == DROPEFFECT_LINK ? HarmlessAction(event.possibleActions()) : Qt::IgnoreAction;
+        event.setDropAction(action);
+        event.setAccepted(action != Qt::IgnoreAction);
+    }
+
+    static Qt::DropAction HarmlessAction(Qt::DropActions offered) {
+        if (offered & Qt::LinkAction) return Qt::LinkAction;
+        if (offered & Qt::CopyAction) return Qt::CopyAction;
+        return Qt::IgnoreAction;
     }
 
     void ReleaseData() {

@@ -8,7 +8,9 @@
 //   drag-move   calls DragOver; drag-leave calls DragLeave; drop calls Drop,
 //               whose callbacks run inside the drop;
 // each answered to Qt with the link action when the target chose the link
-// effect, and refused otherwise.
+// effect, and refused otherwise. A source that offers no link action gets
+// the copy action; one that offers neither link nor copy is refused (a move
+// would make the source delete the file).
 
 #include <vector>
 

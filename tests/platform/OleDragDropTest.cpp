@@ -78,6 +78,23 @@ TEST(GlobalMemory, LocksAreCountedAndContentIsKept) {
     EXPECT_EQ(GlobalSize(nullptr), 0u);
 }
 
+TEST(OleDataObject, ReleasingAMediumFreesItsMemoryOrReleasesItsOwner) {
+    const char bytes[] = "x";
+    STGMEDIUM own{TYMED_HGLOBAL, GlobalCopyOf(bytes, sizeof bytes), nullptr};
+    ReleaseStgMedium(&own);  // the sanitizer build sees a leak if nothing is freed
+    EXPECT_EQ(own.hGlobal, nullptr);
+
+    auto* owner = new CountingTarget;
+    owner->AddRef();
+    HGLOBAL shared = GlobalCopyOf(bytes, sizeof bytes);
+    STGMEDIUM lent{TYMED_HGLOBAL, shared, owner};
+    ReleaseStgMedium(&lent);
+    EXPECT_EQ(lent.pUnkForRelease, nullptr);
+    EXPECT_EQ(owner->Release(), 0u);              // the medium gave back its reference
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(shared)), "x");  // and left the owner's data alone
+    GlobalFree(shared);
+}
+
 TEST(OleDragDrop, RegistrationNeedsOleAndHoldsAReference) {
     int windowObject = 0;
     HWND window = &windowObject;

@@ -186,6 +186,20 @@ TEST_F(QtDropBridgeTest, RefusedDragIsIgnoredAndLeavingIsReported) {
     EXPECT_EQ(target->Calls, (std::vector<std::string>{"enter", "enter", "leave"}));
 }
 
+TEST_F(QtDropBridgeTest, SourcesWithoutLinkingGetACopyButNeverAMove) {
+    std::unique_ptr<QMimeData> mime(UriList("file:///tmp/a.pdf\r\n"));
+    QDragEnterEvent copyOrMove(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(Send(copyOrMove));
+    EXPECT_EQ(copyOrMove.dropAction(), Qt::CopyAction);
+    QDropEvent dropped(QPointF(6, 6), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(Send(dropped));
+    EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+
+    QDragEnterEvent moveOnly(QPoint(5, 5), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(Send(moveOnly));
+    EXPECT_EQ(target->Calls, (std::vector<std::string>{"enter", "drop", "enter"}));
+}
+
 TEST_F(QtDropBridgeTest, RevokingStopsTheDeliveryAndUnknownWindowsAreRefused) {
     ASSERT_EQ(RevokeDragDrop(DropWindowHandle(&widget)), S_OK);
     EXPECT_FALSE(widget.acceptDrops());

@@ -13,10 +13,10 @@ drop_window="$build/tests/drop_tools/drop_window"
 drag_inside_display() {
   local file="$1" output="$2"
   export QT_QPA_PLATFORM=xcb
-  local pids=()
-  trap 'kill "${pids[@]}" 2>/dev/null; wait "${pids[@]}" 2>/dev/null || true' EXIT
-  "$drop_window" "$output" & pids+=($!)
-  "$drag_source" "$file" & pids+=($!)
+  "$drop_window" "$output" & window_pid=$!
+  "$drag_source" "$file" & source_pid=$!
+  # Both programs end before the display does.
+  trap 'kill "$window_pid" "$source_pid" 2>/dev/null || true; wait "$window_pid" "$source_pid" 2>/dev/null || true' EXIT
 
   local target source
   target=$(timeout 30 xdotool search --sync --onlyvisible --name '^Sandrel drop window$' | head -n 1)
