@@ -38,7 +38,7 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
     const bool fromRoot = !open_ || (!key.IsEmpty() && key[1] == u'\\');
-    UnicodeString full = fromRoot ? key : path_ + u'\\' + key;
+    const UnicodeString full = fromRoot ? key : path_ + u'\\' + key;
     const TRegistryHive::KeyPath parts = TRegistryHive::SplitPath(full);
     if (root_ != HKEY_CURRENT_USER) return false;
     for (const UnicodeString& part : parts)
