@@ -69,7 +69,8 @@ bool CopyBytes(int from, int to) {
 
 void TFile::Copy(const UnicodeString& source, const UnicodeString& destination, bool overwrite) {
     const UnicodeString failure = u"Cannot copy \"" + source + u"\" to \"" + destination + u"\"";
-    FileHandle from(open(source.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe in place of the file cannot stall the copy.
+    FileHandle from(open(source.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (from.fd < 0 || fstat(from.fd, &info) != 0 || !S_ISREG(info.st_mode)) throw EInOutError(failure);
     const int create = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);

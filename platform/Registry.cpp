@@ -4,22 +4,6 @@
 
 namespace {
 
-// Splits a key path at "\", skipping empty parts.
-TRegistryHive::KeyPath SplitKey(const UnicodeString& key) {
-    TRegistryHive::KeyPath parts;
-    UnicodeString part;
-    for (int i = 1; i <= key.Length(); ++i) {
-        if (key[i] != u'\\') {
-            part += key[i];
-        } else if (!part.IsEmpty()) {
-            parts.push_back(part);
-            part = UnicodeString();
-        }
-    }
-    if (!part.IsEmpty()) parts.push_back(part);
-    return parts;
-}
-
 // Key names are kept on their own section line: no control characters.
 bool StorableKeyName(const UnicodeString& part) {
     for (int i = 1; i <= part.Length(); ++i)
@@ -54,8 +38,8 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
     const bool fromRoot = !open_ || (!key.IsEmpty() && key[1] == u'\\');
-    UnicodeString full = fromRoot ? key : path_ + u'\\' + key;
-    const TRegistryHive::KeyPath parts = SplitKey(full);
+    const UnicodeString full = fromRoot ? key : path_ + u'\\' + key;
+    const TRegistryHive::KeyPath parts = TRegistryHive::SplitPath(full);
     if (root_ != HKEY_CURRENT_USER) return false;
     for (const UnicodeString& part : parts)
         if (!StorableKeyName(part)) return false;
@@ -88,13 +72,13 @@ void TRegistry::RequireOpenKey(unsigned right, const UnicodeString& name) const 
 }
 
 bool TRegistry::ValueExists(const UnicodeString& name) const {
-    return open_ && TRegistryFile::Load().FindValue(SplitKey(path_), name) != nullptr;
+    return open_ && TRegistryFile::Load().FindValue(TRegistryHive::SplitPath(path_), name) != nullptr;
 }
 
 UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
     if (!open_ || (access_ & KEY_QUERY_VALUE) == 0) return {};
     const TRegistryHive hive = TRegistryFile::Load();
-    const TRegistryValue* value = hive.FindValue(SplitKey(path_), name);
+    const TRegistryValue* value = hive.FindValue(TRegistryHive::SplitPath(path_), name);
     if (value == nullptr) return {};
     if (value->Type != TRegistryValue::Kind::Text) throw ERegistryException(u"Invalid data type for '" + name + u"'");
     return value->Text;
@@ -103,7 +87,7 @@ UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
 int32_t TRegistry::ReadInteger(const UnicodeString& name) const {
     RequireOpenKey(KEY_QUERY_VALUE, name);
     const TRegistryHive hive = TRegistryFile::Load();
-    const TRegistryValue* value = hive.FindValue(SplitKey(path_), name);
+    const TRegistryValue* value = hive.FindValue(TRegistryHive::SplitPath(path_), name);
     if (value == nullptr || value->Type != TRegistryValue::Kind::Number)
         throw ERegistryException(u"Invalid data type for '" + name + u"'");
     return value->Number;
@@ -119,7 +103,7 @@ void TRegistry::WriteBool(const UnicodeString& name, bool value) { WriteInteger(
 
 void TRegistry::WriteValue(const UnicodeString& name, const TRegistryValue& value) {
     RequireOpenKey(KEY_SET_VALUE, name);
-    const TRegistryHive::KeyPath key = SplitKey(path_);
+    const TRegistryHive::KeyPath key = TRegistryHive::SplitPath(path_);
     const bool written = TRegistryFile::Update([&](TRegistryHive& hive) {
         hive.SetValue(key, name, value);
         return true;

@@ -132,20 +132,9 @@ bool ParseSection(const UnicodeString& line, TRegistryHive::KeyPath& key) {
     if (body.Length() < 2 || body[body.Length()] != u']') return false;
     const UnicodeString path = body.SubString(2, body.Length() - 2);
     if (path.SubString(1, kRootName.Length()).UpperCase() != kRootName) return false;
-    key.clear();
-    UnicodeString rest = path.SubString(kRootName.Length() + 1, path.Length());
-    if (rest.IsEmpty()) return true;
-    if (rest[1] != u'\\') return false;
-    UnicodeString part;
-    for (int i = 2; i <= rest.Length(); ++i) {
-        if (rest[i] != u'\\') {
-            part += rest[i];
-        } else if (!part.IsEmpty()) {
-            key.push_back(part);
-            part = UnicodeString();
-        }
-    }
-    if (!part.IsEmpty()) key.push_back(part);
+    const UnicodeString rest = path.SubString(kRootName.Length() + 1, path.Length());
+    if (!rest.IsEmpty() && rest[1] != u'\\') return false;
+    key = TRegistryHive::SplitPath(rest);
     return true;
 }
 
@@ -241,6 +230,21 @@ private:
 }  // namespace
 
 // ---- TRegistryHive -----------------------------------------------------------
+
+TRegistryHive::KeyPath TRegistryHive::SplitPath(const UnicodeString& path) {
+    KeyPath parts;
+    UnicodeString part;
+    for (int i = 1; i <= path.Length(); ++i) {
+        if (path[i] != u'\\') {
+            part += path[i];
+        } else if (!part.IsEmpty()) {
+            parts.push_back(part);
+            part = UnicodeString();
+        }
+    }
+    if (!part.IsEmpty()) parts.push_back(part);
+    return parts;
+}
 
 UnicodeString TRegistryHive::Fold(const KeyPath& key) {
     UnicodeString folded;

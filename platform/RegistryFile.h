@@ -41,6 +41,9 @@ public:
     // Parts of a key path, without the root; the root key itself is {}.
     using KeyPath = std::vector<UnicodeString>;
 
+    // "A\B\" and "\A\\B" are both {A, B}: empty parts are skipped.
+    static KeyPath SplitPath(const UnicodeString& path);
+
     static TRegistryHive Parse(const std::string& utf8);
     std::string Format() const;
 

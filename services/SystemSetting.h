@@ -11,6 +11,7 @@
 // level: 1 Software\<maker>, 2 Software\<maker>\<program>, any other
 // Software\<maker>\<program>\<sub>.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/UnicodeString.h"

@@ -43,24 +43,27 @@ bool TWindowsProgramCache::ReadBool(const UnicodeString& name, bool defaultValue
     return Registry->ReadBool(name);
 }
 
-bool TWindowsProgramCache::WriteString(const UnicodeString& name, const UnicodeString& value) {
-    if (!Registry) return false;
+namespace {
+
+// Runs a registry write; a failure becomes false.
+template <typename Write>
+bool Written(Write write) {
     try {
-        Registry->WriteString(name, value);
+        write();
         return true;
     } catch (...) {
         return false;
     }
 }
 
+}  // namespace
+
+bool TWindowsProgramCache::WriteString(const UnicodeString& name, const UnicodeString& value) {
+    return Registry && Written([&] { Registry->WriteString(name, value); });
+}
+
 bool TWindowsProgramCache::WriteInteger(const UnicodeString& name, int32_t value) {
-    if (!Registry) return false;
-    try {
-        Registry->WriteInteger(name, value);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return Registry && Written([&] { Registry->WriteInteger(name, value); });
 }
 
 bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) { return WriteInteger(name, value ? 1 : 0); }
