@@ -1,0 +1,95 @@
+#pragma once
+// Changes the page mode, page layout and reading direction in a PDF's catalog
+// in place: the catalog dictionary (and a separate viewer-preferences
+// object's dictionary) is replaced where it stands, the bytes behind it move,
+// and every number that names a byte position is rewritten to match. Nothing
+// is appended. Not a PDF parser: it reads small windows at known positions
+// and refuses, by a false result, whatever it cannot keep valid.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pdf/PositionNumber.h"
+#include "pdf/ViewSettings.h"
+#include "pdf/XrefEntry.h"
+#include "platform/MemoryStream.h"
+#include "platform/UnicodeString.h"
+
+class TPdfCatalogEditor {
+public:
+    using TBytes = std::vector<uint8_t>;
+    // An object (catalog, viewer preferences) must close within this many
+    // bytes of its offset.
+    static constexpr int32_t ObjectWindow = 4096;
+
+    TPdfCatalogEditor();
+    ~TPdfCatalogEditor();
+    TPdfCatalogEditor(const TPdfCatalogEditor&) = delete;
+    TPdfCatalogEditor& operator=(const TPdfCatalogEditor&) = delete;
+
+    bool LoadFromFile(const UnicodeString& path);
+    // The same from bytes already in memory.
+    bool LoadFromMemory(const void* data, int64_t size);
+    bool ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
+    bool SaveToFile(const UnicodeString& path);
+    const TMemoryStream& GetStream() const { return *Stream; }
+
+    // Reading (positions in byte buffers from 0, in text from 1).
+    int64_t ReadStartXref();
+    bool ReadXrefSection(int64_t position);
+    bool ReadXrefSubsection(int64_t& position);
+    static bool ParseXrefEntry(TXrefEntry& entry, const uint8_t* line);
+    bool LocateRootWithoutXrefTable(int64_t position);
+    int64_t FindKeywordLine(const UnicodeString& text) const;
+    static int32_t SkipWhitespace(const TBytes& buffer, int32_t position);
+    static int32_t SkipLine(const TBytes& buffer, int32_t position);
+    static int64_t ReadNumber(const TBytes& buffer, int32_t& position);
+    static int64_t ReadNumber(const UnicodeString& text, int position);
+    static UnicodeString ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end);
+    static UnicodeString ExtractDictionary(const UnicodeString& text, int start, int& end);
+    static int FindChar(const UnicodeString& text, int start, char16_t ch);
+    std::optional<TXrefEntry> FindRootEntry() const;
+    std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
+
+    // Rewriting.
+    UnicodeString BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                   int64_t& dictionaryPosition, int32_t& oldLength);
+    static UnicodeString RemoveEntry(const UnicodeString& text, const UnicodeString& key);
+    UnicodeString ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
+                                 TXrefEntry& viewerPreferences);
+    bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    void ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry, int64_t dictionaryPosition,
+                           int32_t oldLength);
+    static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
+
+    std::vector<TXrefEntry> Entries;
+    TXrefEntry RootEntry;
+    int32_t RootObjectNumber = 0;
+    // The numbers outside the entries that name byte positions: the final
+    // "startxref" and every trailer's "/Prev".
+    std::vector<TPositionNumber> PositionNumbers;
+
+private:
+    TBytes Window(int64_t position, int64_t size) const;
+    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
+    bool ReadOneXrefSection(int64_t position, int64_t& previous);
+    bool ReadTrailer(int64_t position, int64_t& previous);
+    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+                                      int64_t& dictionaryPosition, int32_t& oldLength) const;
+    bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
+    bool OffsetsStayInRange(int64_t growth) const;
+    void KeepPositionNumbersValid();
+
+    bool IsListed(int32_t objectNumber) const;
+    bool RegionIsUntouched(int64_t begin, int64_t end) const;
+
+    std::unique_ptr<TMemoryStream> Stream;
+    // Where the digits after "startxref" stand, as the last read found them.
+    TPositionNumber StartXrefDigits;
+    // Set when the file's cross-reference data is of a kind this editor
+    // cannot keep valid; the edit then fails without a fallback.
+    bool UnsupportedXref = false;
+};

@@ -1,0 +1,335 @@
+// The edit itself: the new catalog text, the reading direction, moving the
+// bytes behind a replaced dictionary and keeping every position number valid.
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "foundation/NullValues.h"
+#include "foundation/SaveByTempFile.h"
+#include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfSyntax.h"
+#include "platform/FormatFloat.h"
+
+using orvik::IsNullInt;
+using orvik::IsNullInt64;
+
+namespace {
+
+// Ten-digit entry fields hold offsets below this.
+constexpr int64_t kOffsetLimit = 10'000'000'000;
+constexpr int64_t kCopyBuffer = 1'048'576;
+// The most digits a position number can gain while the others grow.
+constexpr int64_t kNumberGrowth = 20;
+
+UnicodeString PageModeText(TViewPageMode mode) {
+    switch (mode) {
+        case TViewPageMode::PageOutlines: return u"/PageMode/UseOutlines";
+        case TViewPageMode::PageThumbs: return u"/PageMode/UseThumbs";
+        default: return {};
+    }
+}
+
+UnicodeString PageLayoutText(TViewPageLayout layout) {
+    switch (layout) {
+        case TViewPageLayout::Page: return u"/PageLayout/SinglePage";
+        case TViewPageLayout::PageTwo: return u"/PageLayout/TwoPageLeft";
+        case TViewPageLayout::PageTwoCover: return u"/PageLayout/TwoPageRight";
+        case TViewPageLayout::Column: return u"/PageLayout/OneColumn";
+        case TViewPageLayout::ColumnTwo: return u"/PageLayout/TwoColumnLeft";
+        case TViewPageLayout::ColumnTwoCover: return u"/PageLayout/TwoColumnRight";
+        default: return {};
+    }
+}
+
+UnicodeString DirectionText(TViewDirection direction) {
+    switch (direction) {
+        case TViewDirection::LeftToRight: return u"/Direction/L2R";
+        case TViewDirection::RightToLeft: return u"/Direction/R2L";
+        default: return {};
+    }
+}
+
+// The dictionary text with addition right after its opening "<<".
+UnicodeString InsertAfterOpening(const UnicodeString& dictionary, const UnicodeString& addition) {
+    const int open = TPdfSyntax::DictionaryOpening(dictionary);
+    return dictionary.SubString(1, open + 1) + addition + dictionary.SubString(open + 2, dictionary.Length());
+}
+
+bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) {
+    return begin < otherEnd && otherBegin < end;
+}
+
+}  // namespace
+
+bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    try {
+        return Apply(mode, layout, direction);
+    } catch (...) {
+        // The stream is replaced only once a new copy is complete, so it
+        // still holds the loaded file.
+        return false;
+    }
+}
+
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    Entries.clear();
+    PositionNumbers.clear();
+    RootObjectNumber = 0;
+    UnsupportedXref = false;
+
+    const int64_t startXref = ReadStartXref();
+    if (startXref < 0 || IsNullInt64(startXref) || startXref >= Stream->Size()) return false;
+    if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
+
+    if (ReadXrefSection(startXref)) {
+        if (Entries.empty() || RootObjectNumber == 0) return false;
+    } else {
+        if (UnsupportedXref) return false;
+        Entries.clear();
+        PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
+        RootObjectNumber = 0;
+        if (!LocateRootWithoutXrefTable(startXref) || RootObjectNumber == 0) return false;
+    }
+
+    const std::optional<TXrefEntry> root = FindRootEntry();
+    if (!root || root->Kind != 'n') return false;
+    int64_t catalogPosition = 0;
+    int32_t catalogOldLength = 0;
+    UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
+    if (catalog.IsEmpty()) return false;
+
+    TXrefEntry viewerPreferences;
+    catalog = ApplyDirection(catalog, direction, viewerPreferences);
+    if (catalog.IsEmpty()) return false;
+    if (!RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength)) return false;
+
+    // Everything that could fail is checked before the first byte changes.
+    int64_t growth = std::max(0, catalog.Length() - catalogOldLength);
+    const bool separate = viewerPreferences.ObjectNumber > 0;
+    if (separate) {
+        int64_t position = 0;
+        int32_t oldLength = 0;
+        const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
+        if (text.IsEmpty()) return false;
+        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogPosition + catalogOldLength))
+            return false;
+        if (!RegionIsUntouched(viewerPreferences.Offset, position + oldLength)) return false;
+        growth += std::max(0, text.Length() - oldLength);
+    }
+    if (!OffsetsStayInRange(growth)) return false;
+
+    if (separate && viewerPreferences.Offset > root->Offset)
+        viewerPreferences.Offset += catalog.Length() - catalogOldLength;
+    ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
+    if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
+    KeepPositionNumbersValid();
+    return true;
+}
+
+// Nothing that the edit rewrites may lie inside a dictionary it replaces,
+// and no object may start inside one.
+bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
+    for (const TXrefEntry& entry : Entries) {
+        if (Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
+        if (entry.Kind != 'f' && entry.Offset > begin && entry.Offset < end) return false;
+    }
+    for (const TPositionNumber& number : PositionNumbers) {
+        if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
+        if (number.Value > begin && number.Value < end) return false;
+    }
+    return true;
+}
+
+bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
+    const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
+    if (Stream->Size() + reserve >= kOffsetLimit) return false;
+    return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
+        return entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
+    });
+}
+
+UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+    const TBytes window = Window(entry.Offset, ObjectWindow);
+    // The header line must name the object the entry stands for.
+    int32_t header = SkipWhitespace(window, 0);
+    int32_t after = header;
+    if (IsNullInt(header) || ReadNumber(window, after) != entry.ObjectNumber) return {};
+    const int32_t start = SkipLine(window, header);
+    int32_t end = 0;
+    const UnicodeString dictionary = ExtractDictionary(window, start, end);
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return {};
+    dictionaryPosition = entry.Offset + start;
+    return dictionary;
+}
+
+UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                                  int64_t& dictionaryPosition, int32_t& oldLength) {
+    UnicodeString text = LocateDictionary(entry, dictionaryPosition);
+    if (text.IsEmpty()) return {};
+    oldLength = text.Length();
+    const int pageMode = TPdfSyntax::FindKey(text, u"/PageMode");
+    const int pageLayout = TPdfSyntax::FindKey(text, u"/PageLayout");
+    int insertion = pageMode == 0 ? pageLayout : pageLayout == 0 ? pageMode : std::min(pageMode, pageLayout);
+    if (insertion == 0) {
+        const int pages = TPdfSyntax::FindKey(text, u"/Pages");
+        if (pages == 0) return {};
+        int64_t number = 0;
+        int r = 0;
+        if (TPdfSyntax::ReadReference(text, TPdfSyntax::SkipSpace(text, pages + 6), number, r))
+            insertion = r + 1;
+        else
+            insertion = TPdfSyntax::DictionaryOpening(text) + 2;
+    }
+    // Both removals start at or after the insertion point, which so keeps
+    // marking the same place.
+    text = RemoveEntry(text, u"/PageMode");
+    text = RemoveEntry(text, u"/PageLayout");
+    const UnicodeString addition = PageModeText(mode) + PageLayoutText(layout);
+    return text.SubString(1, insertion - 1) + addition + text.SubString(insertion, text.Length());
+}
+
+UnicodeString TPdfCatalogEditor::RemoveEntry(const UnicodeString& text, const UnicodeString& key) {
+    const int at = TPdfSyntax::FindKey(text, key);
+    if (at == 0) return text;
+    // The value goes with its key whatever it is (name, reference, number,
+    // string, array, dictionary): a key left alone would break the dictionary.
+    const int end = TPdfSyntax::SkipValue(text, TPdfSyntax::SkipSpace(text, at + key.Length()));
+    if (end == 0) return text;
+    return text.SubString(1, at - 1) + text.SubString(end, text.Length());
+}
+
+UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
+                                                TXrefEntry& viewerPreferences) {
+    const UnicodeString addition = DirectionText(direction);
+    viewerPreferences.ObjectNumber = 0;
+    static const UnicodeString kKey = u"/ViewerPreferences";
+    const int at = TPdfSyntax::FindKey(catalog, kKey);
+    if (at == 0)
+        return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
+    const int value = TPdfSyntax::SkipSpace(catalog, at + kKey.Length());
+    if (value + 1 <= catalog.Length() && catalog[value] == u'<' && catalog[value + 1] == u'<') {
+        const int end = TPdfSyntax::SkipValue(catalog, value);
+        if (end == 0) return {};
+        const UnicodeString inline_ = catalog.SubString(value, end - value);
+        if (!TPdfSyntax::IsWellFormedDictionary(inline_)) return {};
+        return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
+               catalog.SubString(end, catalog.Length());
+    }
+    int64_t number = 0;
+    int r = 0;
+    if (!TPdfSyntax::ReadReference(catalog, value, number, r) || number > std::numeric_limits<int32_t>::max())
+        return {};
+    viewerPreferences.ObjectNumber = static_cast<int32_t>(number);
+    if (number == 0) return catalog;
+    if (!LocateViewerPreferences(catalog, value, r, viewerPreferences)) return {};
+    return catalog;
+}
+
+// The newest in-use entry of the object, or, when no section lists it, the
+// last line that holds exactly its header.
+bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition,
+                                                TXrefEntry& viewerPreferences) {
+    const int32_t number = viewerPreferences.ObjectNumber;
+    if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
+        viewerPreferences = *entry;
+        return true;
+    }
+    if (IsListed(number)) return false;
+    viewerPreferences.Offset = FindKeywordLine(catalog.SubString(at, rPosition - at) + u"obj");
+    return viewerPreferences.Offset != 0;
+}
+
+UnicodeString TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+                                                     int64_t& dictionaryPosition, int32_t& oldLength) const {
+    const UnicodeString text = LocateDictionary(viewerPreferences, dictionaryPosition);
+    if (text.IsEmpty()) return {};
+    oldLength = text.Length();
+    return InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+}
+
+bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
+    if (viewerPreferences.ObjectNumber <= 0) return true;
+    int64_t position = 0;
+    int32_t oldLength = 0;
+    const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
+    if (text.IsEmpty()) return false;
+    ReplaceDictionary(text, viewerPreferences, position, oldLength);
+    return true;
+}
+
+void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry,
+                                          int64_t dictionaryPosition, int32_t oldLength) {
+    const int32_t delta = text.Length() - oldLength;
+    const int64_t anchor = entry.Offset;
+    for (TXrefEntry& other : Entries) {
+        // A free entry's first field is the next free object, not a position.
+        if (other.Kind != 'f' && other.Offset > anchor) other.Offset += delta;
+        if (other.EntryPosition > anchor) other.EntryPosition += delta;
+    }
+    for (TPositionNumber& number : PositionNumbers) {
+        if (number.Value > anchor) number.Value += delta;
+        if (number.Position > anchor) number.Position += delta;
+    }
+
+    auto next = std::make_unique<TMemoryStream>();
+    next->SetSize(Stream->Size() + delta);
+    next->SetPosition(0);
+    Stream->SetPosition(0);
+    if (dictionaryPosition > 0) next->CopyFrom(*Stream, dictionaryPosition, kCopyBuffer);
+    const std::string bytes = text.ToBytes();
+    next->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    Stream->SetPosition(dictionaryPosition + oldLength);
+    const int64_t rest = Stream->Size() - Stream->Position();
+    if (rest > 0) next->CopyFrom(*Stream, rest, kCopyBuffer);
+    for (const TXrefEntry& other : Entries) WriteXrefOffset(*next, other);
+    Stream = std::move(next);
+}
+
+void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {
+    stream.SetPosition(entry.EntryPosition);
+    const std::string digits = FormatFloat(u"0000000000", static_cast<double>(entry.Offset)).ToBytes();
+    stream.Write(digits.data(), 10);
+}
+
+// Writes every position number with its new value. A zero-padded number keeps
+// its width, a shorter one is padded to it; one that needs more digits first
+// gets room, which moves the bytes behind it, and the round starts again.
+void TPdfCatalogEditor::KeepPositionNumbersValid() {
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (TPositionNumber& number : PositionNumbers) {
+            const std::string digits = std::to_string(number.Value);
+            if (static_cast<int32_t>(digits.size()) <= number.Width) continue;
+            TXrefEntry at;
+            at.Offset = number.Position;
+            const int32_t oldWidth = number.Width;
+            number.Width = static_cast<int32_t>(digits.size());
+            ReplaceDictionary(UnicodeString::FromAscii(digits), at, number.Position, oldWidth);
+            grown = true;
+            break;
+        }
+    }
+    for (const TPositionNumber& number : PositionNumbers) {
+        std::string digits = std::to_string(number.Value);
+        digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
+        Stream->SetPosition(number.Position);
+        Stream->Write(digits.data(), number.Width);
+    }
+}
+
+bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
+    try {
+        orvik::TSaveByTempFile save;
+        if (!save.Prepare(path, false) || save.TempFile.IsEmpty()) return false;
+        try {
+            Stream->SaveToFile(save.TempFile);
+        } catch (...) {
+            save.Abort();
+            return false;
+        }
+        return save.Commit(true);
+    } catch (...) {
+        return false;
+    }
+}

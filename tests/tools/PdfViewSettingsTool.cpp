@@ -1,0 +1,23 @@
+// Test and benchmark driver: loads a PDF, sets the three view settings and
+// saves it, as the tool does for one file.
+//   pdf_view_settings <input> <output> <mode> <layout> <direction>
+// Exit status: 0 done, 1 load failed, 2 edit failed, 3 save failed, 4 usage.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pdf/PdfCatalogEditor.h"
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s <input> <output> <mode> <layout> <direction>\n", argv[0]);
+        return 4;
+    }
+    TPdfCatalogEditor editor;
+    if (!editor.LoadFromFile(UnicodeString::FromUtf8(argv[1]))) return 1;
+    const auto code = [&](int i) { return static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)); };
+    if (!editor.ApplyViewSettings(static_cast<TViewPageMode>(code(3)), static_cast<TViewPageLayout>(code(4)),
+                                  static_cast<TViewDirection>(code(5))))
+        return 2;
+    return editor.SaveToFile(UnicodeString::FromUtf8(argv[2])) ? 0 : 3;
+}
