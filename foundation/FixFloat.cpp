@@ -23,11 +23,12 @@ UnicodeString Digits(int64_t value, int width) {
     return UnicodeString::FromAscii(text);
 }
 
-}  // namespace
-
+// Nine or more decimals: the library's programming error.
 void CheckDecimals(unsigned decimals) {
     if (decimals >= 9) throw false;
 }
+
+}  // namespace
 
 TFixFloat::TFixFloat(unsigned decimals, int32_t scaledValue, uint32_t typeCode)
     : TBasicNumeric(typeCode, scaledValue), Decimals(0) {

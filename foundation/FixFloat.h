@@ -94,7 +94,4 @@ private:
     int CompareExact(const TFixFloat& other) const;
 };
 
-// Nine or more decimals: the library's programming error.
-void CheckDecimals(unsigned decimals);
-
 }  // namespace orvik
