@@ -115,16 +115,10 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
 }
 
 void TSandrelMainForm::closeEvent(QCloseEvent* event) {
+    // The settings are saved on the way out; should that raise, the box says
+    // so and the window closes all the same.
     bool canClose = true;
-    try {
-        FormCloseQuery(this, canClose);
-    } catch (const Exception& e) {
-        ShowEscapedException(e.Message);
-    } catch (const std::exception& e) {
-        ShowEscapedException(UnicodeString::FromUtf8(e.what()));
-    } catch (...) {
-        ShowEscapedException(UnicodeString());
-    }
+    RunGuarded([&] { FormCloseQuery(this, canClose); });
     if (canClose)
         event->accept();
     else
@@ -132,8 +126,13 @@ void TSandrelMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSandrelMainForm::RunFormShow() {
+    RunGuarded([this] { FormShow(this); });
+}
+
+bool TSandrelMainForm::RunGuarded(const std::function<void()>& action) {
     try {
-        FormShow(this);
+        action();
+        return true;
     } catch (const Exception& e) {
         ShowEscapedException(e.Message);
     } catch (const std::exception& e) {
@@ -141,6 +140,7 @@ void TSandrelMainForm::RunFormShow() {
     } catch (...) {
         ShowEscapedException(UnicodeString());
     }
+    return false;
 }
 
 void TSandrelMainForm::ShowEscapedException(const UnicodeString& message) {
@@ -217,16 +217,9 @@ bool TSandrelMainForm::ProcessSeveralFiles(TStrings* paths) {
 }
 
 bool TSandrelMainForm::ProcessDroppedFiles(TStrings* paths) {
-    try {
-        return ProcessFiles(paths);
-    } catch (const Exception& e) {
-        ShowEscapedException(e.Message);
-    } catch (const std::exception& e) {
-        ShowEscapedException(UnicodeString::FromUtf8(e.what()));
-    } catch (...) {
-        ShowEscapedException(UnicodeString());
-    }
-    return false;
+    bool processed = false;
+    RunGuarded([&] { processed = ProcessFiles(paths); });
+    return processed;
 }
 
 UnicodeString TSandrelMainForm::MakeOutputPath(const UnicodeString& source, const UnicodeString& folder) {

@@ -4,6 +4,7 @@
 // named on the command line are converted one by one with the chosen values.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,9 @@ protected:
 
 private:
     void ApplyFonts();
+    // Runs action; an exception that leaves it is shown in the error box,
+    // the cursor set back. True when none did.
+    bool RunGuarded(const std::function<void()>& action);
     void ShowEscapedException(const UnicodeString& message);
     bool ProcessOneFile(const UnicodeString& path);
     bool ProcessSeveralFiles(TStrings* paths);
