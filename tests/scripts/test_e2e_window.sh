@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The real tool under a virtual display, driven as a user would with xdotool:
+#   0. Qt-looking arguments are file paths: not PDFs, so the tool says so;
 #   1. a first start without files: choose the three values, move the window,
 #      close it; the settings file and the registry file are written;
 #   2. a start with one PDF path: the values and the placement come back, the
@@ -72,7 +73,9 @@ wait_window() {
   local end=$((SECONDS + 20))
   while ((SECONDS < end)); do
     for w in $(windows_named "$title"); do
-      [[ " $* " == *" $w "* ]] || found=$w
+      [[ " $* " == *" $w "* ]] && continue
+      found=$w
+      break
     done
     [[ -n "$found" ]] && break
     sleep 0.1
@@ -81,10 +84,23 @@ wait_window() {
   echo "$found"
 }
 
+# The main window: titled "Sandrel" like the tool's message boxes, told
+# apart by its size.
+main_window_of_tool() {
+  for w in $(windows_named Sandrel); do
+    if xdo getwindowgeometry "$w" | grep -q 'Geometry: 288x180'; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
 start_tool() {
   "$sandrel" "$@" &
   pid=$!
-  main_window="$(wait_window Sandrel)"
+  wait_until 20 main_window_of_tool >/dev/null || fail "the main window did not appear"
+  main_window="$(main_window_of_tool)"
   sleep 0.5  # the window's start-up work runs right after it is shown
 }
 
@@ -105,6 +121,19 @@ click_close() {
 
 window_position() {
   xdo getwindowgeometry "$main_window" | sed -n 's/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'
+}
+
+# Conditions for wait_until, looked at anew at every try.
+window_at() {
+  [[ "$(window_position)" == "$1" ]]
+}
+
+has_window() {
+  [[ -n "$(windows_named "$1")" ]]
+}
+
+only_main_window() {
+  [[ "$(windows_named Sandrel)" == "$main_window" ]]
 }
 
 make_pdf() {
@@ -134,6 +163,15 @@ check_settings_file() {
   cmp -s "$settings" <(expected_settings) || fail "settings file: $(od -c "$settings" | head -5)"
 }
 
+echo "== 0: arguments that Qt would take for its own are file paths too"
+start_tool -platform offscreen
+message_box="$(wait_window Sandrel "$main_window")"
+xdo windowfocus --sync "$message_box"
+xdo key Return
+wait_until 10 only_main_window || fail "the message box stayed"
+click_close
+wait_tool_exit
+
 echo "== 1: choose the values, move the window, close"
 start_tool
 xdo windowfocus --sync "$main_window"
@@ -152,7 +190,7 @@ mkdir -p "$work/docs"
 make_pdf "$work/docs/one.pdf"
 cp "$work/docs/one.pdf" "$work/original.pdf"
 start_tool "$work/docs/one.pdf"
-wait_until 10 test "$(window_position)" = "150,100" || fail "placement not restored: $(window_position)"
+wait_until 10 window_at 150,100 || fail "placement not restored: $(window_position)"
 save_dialog="$(wait_window "Save As")"
 xdo windowfocus --sync "$save_dialog"
 xdo key Return  # the proposed name: the file itself
@@ -173,7 +211,7 @@ mkdir -p "$work/in" "$work/out"
 make_pdf "$work/in/first.pdf"
 make_pdf "$work/in/second.pdf"
 start_tool
-wait_until 10 test "$(window_position)" = "150,100" || fail "placement not restored: $(window_position)"
+wait_until 10 window_at 150,100 || fail "placement not restored: $(window_position)"
 xdo windowmove --sync "$main_window" 400 300
 "$drag_source" "$work/in/first.pdf" "$work/in/second.pdf" >/dev/null &
 drag_pid=$!
@@ -195,7 +233,7 @@ for attempt in 1 2 3; do
   xdo mousemove $((to_x + 3)) $((to_y + 3))
   sleep 0.5
   xdo mouseup 1
-  if wait_until 5 test -n "$(windows_named "保存フォルダーの指定")"; then
+  if wait_until 5 has_window "保存フォルダーの指定"; then
     picker="$(windows_named "保存フォルダーの指定" | head -n 1)"
     break
   fi
@@ -207,7 +245,7 @@ xdo key ctrl+a
 xdo type --delay 20 "$work/out"
 # The first Return may only close the name completer's list.
 for _ in 1 2 3; do
-  [[ -n "$(windows_named "保存フォルダーの指定")" ]] || break
+  has_window "保存フォルダーの指定" || break
   xdo key Return
   sleep 0.5
 done
