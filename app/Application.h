@@ -1,6 +1,7 @@
 #pragma once
 // The application object of the tool: start-up settings, the main form and
-// the message loop, and the box for an exception that escapes.
+// the message loop, and the box for an exception that escapes. Made once,
+// after the QApplication; OLE is initialised on the GUI thread while it lives.
 
 #include <memory>
 #include <vector>
