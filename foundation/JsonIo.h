@@ -13,10 +13,12 @@
 // Writing: root and object nodes as objects, the array kinds as arrays, the
 // value kinds as string, bool, integer and double values; declaration,
 // DOCTYPE and reserved nodes are left out. A value node with children outside
-// an array throws false; a child of an object without a name makes the JSON
-// writer raise EJsonWriterException.
+// an array throws false; a child of an object without a name (also one read
+// from an empty member name) makes the JSON writer raise EJsonWriterException.
 //
-// Neither direction recurses, so a document of any depth is read and written.
+// Neither direction recurses: a document of any depth is read; writing
+// stops with EJsonWriterException beyond the writer's nesting limit
+// (TJsonTextWriter::MaxDepth), where indented text would grow too large.
 
 #include "foundation/BasicIo.h"
 #include "platform/JsonTextWriter.h"

@@ -286,10 +286,14 @@ TEST(JsonIo, DeepNestingNeitherReadNorWriteRecurses) {
     constexpr int kDepth = 100000;
     TFileData data;
     ASSERT_TRUE(ReadText(data, "{\"a\":" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}"));
-    // Without indentation: indented, the text would grow with the square of the depth.
-    TJsonIo io(&data, 0);
+    // Read whole; the writer refuses such depth instead of growing its text
+    // with the square of it.
     TStringList lines;
-    TFileEncoding encoding = TFileEncoding::Utf8;
-    ASSERT_TRUE(io.Write(&lines, &encoding));
-    EXPECT_EQ(lines.Count(), 2 * kDepth + 1);  // the innermost array is "[]"
+    EXPECT_THROW(TJsonIo::WriteToStrings(&lines, &data), EJsonWriterException);
+
+    TFileData deepest;
+    TNode* node = &deepest.Root;
+    for (size_t level = 1; level < TJsonTextWriter::MaxDepth; ++level) node = node->AddArray(u"a");
+    ASSERT_TRUE(TJsonIo::WriteToStrings(&lines, &deepest));
+    EXPECT_EQ(lines.Count(), static_cast<int>(2 * TJsonTextWriter::MaxDepth - 1));
 }
