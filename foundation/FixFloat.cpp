@@ -23,11 +23,12 @@ UnicodeString Digits(int64_t value, int width) {
     return UnicodeString::FromAscii(text);
 }
 
-}  // namespace
-
+// Nine or more decimals: the library's programming error.
 void CheckDecimals(unsigned decimals) {
     if (decimals >= 9) throw false;
 }
+
+}  // namespace
 
 TFixFloat::TFixFloat(unsigned decimals, int32_t scaledValue, uint32_t typeCode)
     : TBasicNumeric(typeCode, scaledValue), Decimals(0) {
@@ -244,12 +245,12 @@ bool TFixFloat::operator==(double value) const {
     return std::fabs(ToDouble() - value) < kEpsilon;
 }
 
-int32_t TFixFloat::SumWith(int32_t value, bool subtract) const {
+int32_t TFixFloat::ScaledSum(int32_t value, bool subtract) const {
     const int64_t scaled = value * kPowerOfTen[Decimals];
     return ToScaledValue(subtract ? Value - scaled : Value + scaled);
 }
 
-int32_t TFixFloat::SumWith(double value, bool subtract) const {
+int32_t TFixFloat::ScaledSum(double value, bool subtract) const {
     int64_t scaled = 0;
     if (!ScaleDoubleWide(value, Decimals, scaled)) return NullInt;
     return ToScaledValue(subtract ? Value - scaled : Value + scaled);
@@ -258,41 +259,41 @@ int32_t TFixFloat::SumWith(double value, bool subtract) const {
 // A null object or operand leaves a copy of the object.
 TFixFloat TFixFloat::operator+(int32_t value) const {
     if (IsNull() || IsNullInt(value)) return *this;
-    return TFixFloat(Decimals, SumWith(value, false), kTypeCode);
+    return TFixFloat(Decimals, ScaledSum(value, false), kTypeCode);
 }
 
 TFixFloat TFixFloat::operator-(int32_t value) const {
     if (IsNull() || IsNullInt(value)) return *this;
-    return TFixFloat(Decimals, SumWith(value, true), kTypeCode);
+    return TFixFloat(Decimals, ScaledSum(value, true), kTypeCode);
 }
 
 TFixFloat TFixFloat::operator+(double value) const {
     if (IsNull() || IsNullFloat(value)) return *this;
-    return TFixFloat(Decimals, SumWith(value, false), kTypeCode);
+    return TFixFloat(Decimals, ScaledSum(value, false), kTypeCode);
 }
 
 TFixFloat TFixFloat::operator-(double value) const {
     if (IsNull() || IsNullFloat(value)) return *this;
-    return TFixFloat(Decimals, SumWith(value, true), kTypeCode);
+    return TFixFloat(Decimals, ScaledSum(value, true), kTypeCode);
 }
 
 TFixFloat& TFixFloat::operator+=(int32_t value) {
-    if (!IsNull() && !IsNullInt(value)) Value = SumWith(value, false);
+    if (!IsNull() && !IsNullInt(value)) Value = ScaledSum(value, false);
     return *this;
 }
 
 TFixFloat& TFixFloat::operator-=(int32_t value) {
-    if (!IsNull() && !IsNullInt(value)) Value = SumWith(value, true);
+    if (!IsNull() && !IsNullInt(value)) Value = ScaledSum(value, true);
     return *this;
 }
 
 TFixFloat& TFixFloat::operator+=(double value) {
-    if (!IsNull() && !IsNullFloat(value)) Value = SumWith(value, false);
+    if (!IsNull() && !IsNullFloat(value)) Value = ScaledSum(value, false);
     return *this;
 }
 
 TFixFloat& TFixFloat::operator-=(double value) {
-    if (!IsNull() && !IsNullFloat(value)) Value = SumWith(value, true);
+    if (!IsNull() && !IsNullFloat(value)) Value = ScaledSum(value, true);
     return *this;
 }
 

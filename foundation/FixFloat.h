@@ -78,14 +78,14 @@ public:
     TFixFloat& operator+=(double value);
     TFixFloat& operator-=(double value);
 
-    uint16_t Decimals;
+    // Value plus or minus an operand at this decimal count (int: whole
+    // units; double: rounded half away from zero); NullInt when the operand
+    // has no number or the result leaves the range. The object must not be
+    // null.
+    int32_t ScaledSum(int32_t value, bool subtract) const;
+    int32_t ScaledSum(double value, bool subtract) const;
 
-protected:
-    // Value plus an operand at this decimal count (int: whole units; double:
-    // rounded half away from zero); NullInt when the operand has no number or
-    // the sum leaves the range. The object must not be null.
-    int32_t SumWith(int32_t value, bool subtract) const;
-    int32_t SumWith(double value, bool subtract) const;
+    uint16_t Decimals;
 
 private:
     enum class TRoundMode { Nearest, TowardZero, AwayFromZero };
@@ -93,8 +93,5 @@ private:
     // -1, 0 or 1 as the numbers compare; neither may be null.
     int CompareExact(const TFixFloat& other) const;
 };
-
-// Nine or more decimals: the library's programming error.
-void CheckDecimals(unsigned decimals);
 
 }  // namespace orvik

@@ -8,6 +8,8 @@ namespace {
 constexpr int64_t kMillisecondsPerDay = 86400000;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr int64_t kUnixEpochDay = 25569;
+// About two million years either way: beyond it, and for NaN, there is no date.
+constexpr double kLargestDay = 1e9;
 
 struct TDateParts {
     int64_t year;
@@ -77,6 +79,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 }
 
 UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value) {
+    if (!(std::fabs(value) < kLargestDay)) return {};
     const TDateParts parts = Decode(value);
     UnicodeString text;
     bool afterHour = false;

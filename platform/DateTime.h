@@ -16,4 +16,5 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute 
 // (second), z and zzz (millisecond), "/" and ":" as the date and time
 // separators, text in double or single quotes and any other character copied.
 // Letters are not case-sensitive. A time rounds to the nearest millisecond.
+// NaN, the infinities and days beyond 1e9 either way give the empty text.
 UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/DecimalNumber.h"
@@ -110,11 +111,28 @@ UnicodeString ExponentText(TDecimalNumber number, const TNumberPattern& pattern,
     return text + Ascii(digits) + pattern.suffix;
 }
 
+// A whole number below 10^15 under a pattern of zeros alone (the cross-
+// reference offsets of a PDF): plain digits, zero-padded, without the decimal
+// detour. False when the fast road does not apply.
+bool TryFormatZeroPadded(const UnicodeString& format, double value, UnicodeString& text) {
+    const int width = format.Length();
+    if (width == 0 || width > 32 || !(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
+    for (int i = 1; i <= width; ++i)
+        if (format[i] != u'0') return false;
+    const long long whole = static_cast<long long>(value);
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%0*lld", width, whole < 0 ? -whole : whole);
+    text = (whole < 0 ? u"-" : u"") + UnicodeString::FromAscii(digits);
+    return true;
+}
+
 }  // namespace
 
 UnicodeString FormatFloat(const UnicodeString& format, double value, const TFormatSettings& settings) {
     if (std::isnan(value)) return u"NAN";
     if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
+    UnicodeString fast;
+    if (TryFormatZeroPadded(format, value, fast)) return fast;
     const TNumberPattern pattern = ParsePattern(format);
     const TDecimalNumber number = TDecimalNumber::FromDouble(value);
     if (pattern.exponent) return ExponentText(number, pattern, settings.DecimalSeparator);

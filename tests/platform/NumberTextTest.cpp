@@ -87,5 +87,8 @@ TEST(FormatDateTime, PlainPatterns) {
     EXPECT_EQ(FormatDateTime(u"yyyy/mm/dd hh:nn:ss.zzz", moment), u"2024/03/05 07:08:09.045");
     EXPECT_EQ(FormatDateTime(u"yy-m-d h:mm 'at' s", moment), u"24-3-5 7:08 at 9");
     EXPECT_EQ(FormatDateTime(u"yyyy/mm/dd", 0.0), u"1899/12/30");
+    EXPECT_EQ(FormatDateTime(u"yyyy/mm/dd hh", -1.25), u"1899/12/29 06");
+    EXPECT_EQ(FormatDateTime(u"yyyy", std::nan("")), u"");
+    EXPECT_EQ(FormatDateTime(u"yyyy", 1e300), u"");
     EXPECT_EQ(FormatDateTime(u"hh:nn:ss", EncodeDateTime(2000, 1, 1, 23, 59, 59, 999) + 0.6 / 86400000), u"00:00:00");
 }
