@@ -115,6 +115,7 @@ void TJsonTextWriter::WritePropertyName(const UnicodeString& name) {
 }
 
 void TJsonTextWriter::StartContainer(bool isObject, char16_t bracket) {
+    if (levels_.size() >= MaxDepth) Refuse("nesting deeper than " + std::to_string(MaxDepth) + " levels");
     BeginValue(isObject ? "an object" : "an array");
     text_ += bracket;
     levels_.push_back({isObject});

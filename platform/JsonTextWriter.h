@@ -8,7 +8,9 @@
 // digits; NaN and the infinities are the bare words NaN, Infinity and
 // -Infinity. A token that cannot stand where it is written (a value without a
 // member name inside an object, a member name outside an object, an
-// unbalanced end, a second outermost value) raises EJsonWriterException.
+// unbalanced end, a second outermost value) raises EJsonWriterException, and
+// so does nesting deeper than MaxDepth levels: indented text grows with the
+// square of the depth, so that a deeper chain would exhaust the memory.
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,8 @@
 
 class TJsonTextWriter {
 public:
+    static constexpr size_t MaxDepth = 1000;
+
     explicit TJsonTextWriter(int indentation) : indentation_(indentation) {}
 
     void WritePropertyName(const UnicodeString& name);

@@ -133,3 +133,11 @@ TEST(JsonTextWriter, RefusesMisplacedTokens) {
     EXPECT_THROW(secondRoot(), EJsonWriterException);
     EXPECT_THROW(nameWithoutValue(), EJsonWriterException);
 }
+
+TEST(JsonTextWriter, NestingHasALimit) {
+    TJsonTextWriter writer(2);
+    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteStartArray();
+    EXPECT_THROW(writer.WriteStartArray(), EJsonWriterException);
+    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteEndArray();
+    EXPECT_EQ(writer.Text().SubString(writer.Text().Length() - 8, 9), u"]\r\n  ]\r\n]");
+}

@@ -1,0 +1,264 @@
+#include "pdf/PdfCatalogEditor.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/SysUtils.h"
+#include "tests/pdf/PdfTestSupport.h"
+
+namespace {
+
+struct CatalogCase {
+    const char* name;
+    std::string catalog;
+    unsigned mode, layout, direction;
+    std::string expected;
+};
+
+TEST(PdfCatalogEditor, CatalogTexts) {
+    const CatalogCase cases[] = {
+        {"settings added after /Pages", "<</Type/Catalog/Pages 2 0 R>>", 1, 2, 0,
+         "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageLayout/TwoPageLeft/ViewerPreferences<<>>>>"},
+        {"old entries removed, direction added", "<</Type/Catalog/PageMode /UseThumbs/Pages 2 0 R/PageLayout/OneColumn>>",
+         0, 0, 2, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/R2L>>>>"},
+        {"inline direction replaced",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R/HideToolbar true>>>>", 0, 0, 2,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/R2L/HideToolbar true>>>>"},
+        {"inline direction removed",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences <</Direction/L2R/HideToolbar true>>>>", 0, 0, 0,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences <</HideToolbar true>>>>"},
+        {"values that are no names removed whole",
+         "<</Type/Catalog/PageMode 5 0 R/Pages 2 0 R/PageLayout[/A (x) <</B[1]>>]>>", 2, 4, 0,
+         "<</Type/Catalog/PageMode/UseThumbs/PageLayout/OneColumn/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"inline direction that is a reference",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction 7 0 R>>>>", 0, 0, 1,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>>>"},
+        {"key text inside a string left alone", "<</Type/Catalog/Pages 2 0 R/Title(/PageMode /x \\) )>>", 1, 0, 0,
+         "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/Title(/PageMode /x \\) )/ViewerPreferences<<>>>>"},
+        {"name with other characters", "<</PageMode/Use#20Foo-1/Type/Catalog/Pages 2 0 R>>", 1, 0, 0,
+         "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"unknown codes add nothing", "<</Type/Catalog/Pages 2 0 R>>", 9, 9, 9,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"two-column layouts and comments",
+         "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
+         "<</Type/Catalog % a comment\n/Pages 2 0 R/PageLayout/TwoColumnRight/ViewerPreferences<</Direction/L2R>>>>"},
+    };
+    for (const CatalogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = SimpleDocument(c.catalog);
+        const EditResult result = Edit(pdf, c.mode, c.layout, c.direction);
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(DictionaryAt(result.bytes, 9), c.expected);
+        ExpectPositionsValid(result.bytes);
+    }
+}
+
+TEST(PdfCatalogEditor, LayoutNames) {
+    const char* names[] = {"", "SinglePage", "TwoPageLeft", "TwoPageRight", "OneColumn", "TwoColumnLeft",
+                           "TwoColumnRight"};
+    for (unsigned layout = 1; layout <= 6; ++layout) {
+        const EditResult result = Edit(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), 0, layout, 0);
+        EXPECT_NE(result.bytes.find(std::string("/PageLayout/") + names[layout] + "/"), std::string::npos);
+    }
+}
+
+// Each input must make the edit fail and leave every byte as loaded.
+TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
+    std::string huge = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    huge.replace(huge.rfind(" 00000 n"), 0, "");
+    const size_t lastEntry = huge.rfind(" 00000 n") - 10;
+    huge.replace(lastEntry, 10, "9999999990");
+
+    std::string xrefStm = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    xrefStm.replace(xrefStm.find("/Root 1 0 R"), 0, "/XRefStm 9 ");
+
+    std::string wrongObject = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    wrongObject.replace(wrongObject.find("1 0 obj"), 7, "7 0 obj");
+
+    PdfBuilder freed;
+    freed.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    freed.Section({0, 1, 2}, "/Root 1 0 R").Section({0}, "/Root 1 0 R");
+    std::string freedCatalog = freed.Finish();
+    freedCatalog.replace(freedCatalog.rfind("xref\n0 1\n"), 9, "xref\n1 1\n");
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"catalog on its header's line", SimpleDocument("<</Type/Catalog/Pages 2 0 R>>").replace(16, 1, " ")},
+        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>")},
+        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>")},
+        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
+        {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>")},
+        {"offset at the ten-digit limit", huge},
+        {"cross-reference stream beside the table", xrefStm},
+        {"entry names another object", wrongObject},
+        {"catalog freed by the newest section", freedCatalog},
+        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"},
+        {"empty", ""},
+    };
+    for (const auto& [name, pdf] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+    }
+}
+
+TEST(PdfCatalogEditor, OffsetsBehindTheCatalogMove) {
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(eol.size() == 2 ? "CRLF" : eol == "\n" ? "LF" : "CR");
+        PdfBuilder pdf(eol);
+        pdf.Object(4, "<</Producer(before the catalog)>>")
+            .Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R>>")
+            .Section({0, 1, 2, 3, 4}, "/Root 1 0 R/Info 4 0 R");
+        const std::string original = pdf.Finish();
+        const EditResult grown = Edit(original, 1, 1, 0);
+        ASSERT_TRUE(grown.ok);
+        const long delta = static_cast<long>(grown.bytes.size() - original.size());
+        EXPECT_EQ(delta, 21 + 22 + 22);
+        ExpectPositionsValid(grown.bytes);
+        char line[12];
+        std::snprintf(line, sizeof line, "%010ld ", pdf.OffsetOf(4));
+        EXPECT_NE(grown.bytes.find(line), std::string::npos)
+            << "the entry of the object before the catalog keeps its digits";
+        const size_t moved = static_cast<size_t>(pdf.OffsetOf(2));
+        const size_t length = original.find("xref") - moved;
+        EXPECT_EQ(grown.bytes.substr(moved + static_cast<size_t>(delta), length), original.substr(moved, length));
+        // Shrinking moves the bytes towards the start by the same rule.
+        const EditResult shrunk = Edit(grown.bytes, 0, 0, 0);
+        ASSERT_TRUE(shrunk.ok);
+        EXPECT_EQ(shrunk.bytes.size(), original.size() + 22);
+        ExpectPositionsValid(shrunk.bytes);
+    }
+}
+
+TEST(PdfCatalogEditor, BytesOutsideTheEditStayTheSame) {
+    const std::string original = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    const EditResult result = Edit(original, 2, 0, 0);
+    ASSERT_TRUE(result.ok);
+    const std::string oldCatalog = "<</Type/Catalog/Pages 2 0 R>>";
+    const std::string newCatalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    std::string expected = original;
+    expected.replace(expected.find(oldCatalog), oldCatalog.size(), newCatalog);
+    const size_t xref = expected.find("xref\n");
+    EXPECT_EQ(result.bytes.substr(0, xref), expected.substr(0, xref));
+    EXPECT_EQ(result.bytes.substr(xref, 10), "xref\n0 4\n0");
+    EXPECT_EQ(result.bytes.size(), expected.size());
+}
+
+TEST(PdfCatalogEditor, NewestCatalogOfAnUpdateIsEdited) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Version/1.4>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R");
+    pdf.Object(5, "<</Type/Catalog/Pages 2 0 R>>").Section({5}, "/Root 5 0 R");
+    pdf.Object(5, "<</Type/Catalog/Pages 2 0 R/Lang(de)>>").Section({5}, "/Root 5 0 R");
+    const std::string original = pdf.Finish();
+    const EditResult result = Edit(original, 1, 0, 0);
+    ASSERT_TRUE(result.ok);
+    EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/Version/1.4>>"), std::string::npos);
+    EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R>>"), std::string::npos);
+    EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/Lang(de)"), std::string::npos);
+    ExpectPositionsValid(result.bytes);
+}
+
+TEST(PdfCatalogEditor, SeparateViewerPreferencesObject) {
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "behind the catalog" : "before the catalog");
+        PdfBuilder pdf;
+        if (!behind) pdf.Object(4, "<</HideToolbar true/Direction/L2R>>");
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 4 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        if (behind) pdf.Object(4, "<</HideToolbar true/Direction/L2R>>");
+        pdf.Section({0, 1, 2, 4}, "/Root 1 0 R");
+        const EditResult result = Edit(pdf.Finish(), 1, 0, 2);
+        ASSERT_TRUE(result.ok);
+        const long catalogGrowth = 21;
+        const long at = pdf.OffsetOf(4) + (behind ? catalogGrowth : 0);
+        EXPECT_EQ(DictionaryAt(result.bytes, static_cast<size_t>(at)), "<</Direction/R2L/HideToolbar true>>");
+        EXPECT_EQ(DictionaryAt(result.bytes, static_cast<size_t>(pdf.OffsetOf(1))),
+                  "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences 4 0 R>>")
+            << "the reference stays, no inline dictionary is added";
+        ExpectPositionsValid(result.bytes);
+    }
+}
+
+// A document whose first cross-reference section starts at xref, with one
+// update behind it.
+std::string DocumentWithXrefAt(long xref, const std::string& catalog) {
+    PdfBuilder pdf;
+    pdf.Object(1, catalog).Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Raw("%" + std::string(static_cast<size_t>(xref - pdf.Size() - 2), 'x') + "\n");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R");
+    pdf.Object(3, "<</Producer(update)>>").Section({3}, "/Info 3 0 R");
+    return pdf.Finish();
+}
+
+TEST(PdfCatalogEditor, PositionNumbersKeepValidWhenDigitsChange) {
+    // The catalog grows by 79: /Prev 9990 needs a fifth digit, which moves the
+    // bytes behind it once more.
+    const std::string grow = DocumentWithXrefAt(9990, "<</Type/Catalog/Pages 2 0 R>>");
+    ASSERT_NE(grow.find("/Prev 9990>>"), std::string::npos);
+    const EditResult grown = Edit(grow, 1, 1, 1);
+    ASSERT_TRUE(grown.ok);
+    EXPECT_NE(grown.bytes.find("/Prev 10069>>"), std::string::npos);
+    ExpectPositionsValid(grown.bytes);
+
+    // The catalog shrinks by 20: a number that needs fewer digits keeps its
+    // width with a leading zero.
+    const std::string shrink =
+        DocumentWithXrefAt(1010, "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageLayout/OneColumn/Lang(x)>>");
+    const EditResult shrunk = Edit(shrink, 0, 0, 0);
+    ASSERT_TRUE(shrunk.ok);
+    EXPECT_NE(shrunk.bytes.find("/Prev 0990>>"), std::string::npos);
+    ExpectPositionsValid(shrunk.bytes);
+
+    // A zero-padded startxref keeps its width.
+    std::string padded = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    const size_t digits = padded.rfind("startxref\n") + 10;
+    const long value = std::stol(padded.substr(digits));
+    padded.insert(digits, "000");
+    const EditResult result = Edit(padded, 1, 0, 0);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.bytes.substr(digits + 43), "000" + std::to_string(value + 43) + "\n%%EOF\n");
+    ExpectPositionsValid(result.bytes);
+}
+
+TEST(PdfCatalogEditor, WriteXrefOffsetWritesTenDigits) {
+    TMemoryStream stream;
+    stream.Write("xxxxxxxxxx 00000 n\r\n", 20);
+    TXrefEntry entry;
+    entry.EntryPosition = 0;
+    entry.Offset = 1234;
+    TPdfCatalogEditor::WriteXrefOffset(stream, entry);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 20), "0000001234 00000 n\r\n");
+}
+
+TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sandrel-pdf-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string pdf = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    std::ofstream(dir / "doc.pdf", std::ios::binary) << pdf;
+    TPdfCatalogEditor editor;
+    ASSERT_TRUE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    ASSERT_TRUE(editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None));
+    EXPECT_TRUE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    std::ifstream backup(dir / "doc.bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), pdf);
+    std::ifstream saved(dir / "doc.pdf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), StreamBytes(editor));
+
+    std::ofstream(dir / "blocker") << "a file where a folder is needed";
+    EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "blocker" / "out.pdf").string())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
+    EXPECT_FALSE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "missing.pdf").string())));
+    EXPECT_EQ(editor.GetStream().Size(), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "foundation/NullValues.h"
+#include "tests/pdf/PdfTestSupport.h"
+
+namespace {
+
+int64_t StartXrefOf(const std::string& bytes) {
+    TPdfCatalogEditor editor;
+    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return editor.ReadStartXref();
+}
+
+TEST(PdfReading, StartXrefInTheLast32Bytes) {
+    const std::string tail = "startxref\r\n1234\r\n%%EOF\r\n";
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail), 1234);
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(40, ' ')), 0);
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n1234"), orvik::NullInt64);
+    EXPECT_EQ(StartXrefOf("startxref\n12\n"), 0) << "shorter than 32 bytes";
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\nabc\n%%EOF\n"), orvik::NullInt64);
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n99999999999999999999\n"), orvik::NullInt64);
+    EXPECT_EQ(StartXrefOf(""), 0);
+}
+
+struct SectionCase {
+    const char* name;
+    std::string section;
+    bool ok;
+    std::vector<int> objects;
+};
+
+TEST(PdfReading, XrefSections) {
+    const std::string entry = "0000000000 65535 f\r\n";
+    const std::string trailer = "trailer\n<</Root 1 0 R>>\n";
+    const SectionCase cases[] = {
+        {"LF after xref", "xref\n0 1\n" + entry + trailer, true, {0}},
+        {"CRLF after xref", "xref\r\n0 1\r\n" + entry + trailer, true, {0}},
+        {"two subsections", "xref\n0 1\n" + entry + "5 2\n" + entry + entry + trailer, true, {0, 5, 6}},
+        {"empty subsection", "xref\n0 0\n" + trailer, true, {}},
+        {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, false, {}},
+        {"entries beyond the end", "xref\n0 3\n" + entry, false, {}},
+        {"huge count", "xref\n0 99999999\n" + entry + trailer, false, {}},
+        {"entry not decimal", "xref\n0 1\n-000000001 65535 f\r\n" + trailer, false, {}},
+        {"two blanks after /Root", "xref\n0 1\n" + entry + "trailer\n<</Root  1 0 R>>\n", false, {}},
+        {"no trailer dictionary", "xref\n0 1\n" + entry + "trailer\n<</Root 1 0 R\n", false, {}},
+        {"not xref", "xre\n0 1\n" + entry + trailer, false, {}},
+    };
+    for (const SectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = "%PDF-1.4\n" + c.section;
+        TPdfCatalogEditor editor;
+        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+        ASSERT_EQ(editor.ReadXrefSection(9), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(editor.RootObjectNumber, 1);
+        ASSERT_EQ(editor.Entries.size(), c.objects.size());
+        for (size_t i = 0; i < c.objects.size(); ++i) {
+            EXPECT_EQ(editor.Entries[i].ObjectNumber, c.objects[i]);
+            EXPECT_EQ(bytes.substr(static_cast<size_t>(editor.Entries[i].EntryPosition), 20), entry);
+        }
+    }
+}
+
+TEST(PdfReading, FreeEntryLine) {
+    TXrefEntry entry;
+    ASSERT_TRUE(TPdfCatalogEditor::ParseXrefEntry(entry, reinterpret_cast<const uint8_t*>("0000000000 65535 f\r\n")));
+    EXPECT_EQ(entry.Offset, 0);
+    EXPECT_EQ(entry.Generation, 65535);
+    EXPECT_EQ(entry.Kind, 'f');
+}
+
+TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R/Info<</A 1>>");
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en)>>").Section({1}, "/Root 1 0 R");
+    const std::string bytes = pdf.Finish();
+    TPdfCatalogEditor editor;
+    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(editor.ReadXrefSection(editor.ReadStartXref()));
+    ASSERT_EQ(editor.Entries.size(), 4u) << "the update's section, then the original one";
+    EXPECT_EQ(editor.Entries[0].Offset, pdf.OffsetOf(1));
+    EXPECT_EQ(editor.FindRootEntry()->Offset, pdf.OffsetOf(1)) << "the newest copy of the catalog";
+}
+
+TEST(PdfReading, PrevChainThatLoopsFails) {
+    std::string bytes = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    const size_t xref = bytes.find("xref\n");
+    bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R/Prev " + std::to_string(xref));
+    bytes.replace(bytes.rfind("startxref\n") + 10, std::to_string(xref).size() + 1, std::to_string(xref) + "\n");
+    TPdfCatalogEditor editor;
+    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EXPECT_FALSE(editor.ReadXrefSection(static_cast<int64_t>(xref)));
+    EXPECT_FALSE(Edit(bytes, 1, 1, 1).ok);
+}
+
+TEST(PdfReading, ScanningRoutines) {
+    const TPdfCatalogEditor::TBytes buffer = {'1', '2', ' ', '\r', '\n', ' ', '<', '<', '>', '>', '9'};
+    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 2), 6);
+    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 11), orvik::NullInt);
+    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 0), 6);
+    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 6), 11) << "no line end: the buffer's size";
+    int32_t p = 0;
+    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(buffer, p), 12);
+    EXPECT_EQ(p, 2);
+    p = 10;
+    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(buffer, p), orvik::NullInt64) << "digits up to the end";
+    int32_t end = 0;
+    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(buffer, 6, end), u"<<>>");
+    EXPECT_EQ(end, 9);
+    int textEnd = 0;
+    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"x <</A<</B 1>>>>"), 2, textEnd), u" <</A<</B 1>>>>");
+    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root 12 0 R"), 7), 12);
+    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root R"), 7), orvik::NullInt64);
+    EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
+}
+
+TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
+    // No classic table: startxref names an object whose dictionary has /Root.
+    std::string bytes = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/Old true>>\nendobj\n";
+    bytes += "2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n";
+    const size_t updated = bytes.size();
+    bytes += "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+    const size_t start = bytes.size();
+    bytes += "9 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+    TPdfCatalogEditor editor;
+    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(editor.LocateRootWithoutXrefTable(static_cast<int64_t>(start)));
+    EXPECT_EQ(editor.RootObjectNumber, 1);
+    EXPECT_EQ(editor.RootEntry.Offset, static_cast<int64_t>(updated));
+    const EditResult result = Edit(bytes, 2, 0, 0);
+    ASSERT_TRUE(result.ok);
+    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    EXPECT_EQ(DictionaryAt(result.bytes, updated), catalog);
+    const size_t newStart = start + catalog.size() - std::string("<</Type/Catalog/Pages 2 0 R>>").size();
+    EXPECT_NE(result.bytes.find("startxref\n" + std::to_string(newStart) + "\n"), std::string::npos);
+
+    std::string sameLine = bytes;
+    sameLine.replace(updated, 8, "1 0 obj ");
+    sameLine.replace(9, 8, "1 0 obj ");
+    const EditResult failed = Edit(sameLine, 2, 0, 0);
+    EXPECT_FALSE(failed.ok) << "a header that does not stand alone on its line is not found";
+    EXPECT_EQ(failed.bytes, sameLine);
+}
+
+}  // namespace

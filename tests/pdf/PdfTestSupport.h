@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the editor's tests: running an edit on bytes, checking
+// that every position in an edited file names what it should.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/PdfCatalogEditor.h"
+#include "tests/pdf/PdfBuilder.h"
+
+inline std::string StreamBytes(const TPdfCatalogEditor& editor) {
+    const TMemoryStream& stream = editor.GetStream();
+    return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
+}
+
+struct EditResult {
+    bool ok = false;
+    std::string bytes;
+};
+
+inline EditResult Edit(const std::string& pdf, unsigned mode, unsigned layout, unsigned direction) {
+    TPdfCatalogEditor editor;
+    EXPECT_TRUE(editor.LoadFromMemory(pdf.data(), static_cast<int64_t>(pdf.size())));
+    EditResult result;
+    result.ok = editor.ApplyViewSettings(static_cast<TViewPageMode>(mode), static_cast<TViewPageLayout>(layout),
+                                         static_cast<TViewDirection>(direction));
+    result.bytes = StreamBytes(editor);
+    return result;
+}
+
+// A document whose catalog (object 1) has the given dictionary text.
+inline std::string SimpleDocument(const std::string& catalog, const std::string& eol = "\n") {
+    PdfBuilder pdf(eol);
+    pdf.Object(1, catalog)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3}, "/Root 1 0 R");
+    return pdf.Finish();
+}
+
+// The dictionary of the object whose header line starts at offset.
+inline std::string DictionaryAt(const std::string& pdf, size_t offset) {
+    const size_t open = pdf.find("<<", offset);
+    const size_t close = pdf.find("endobj", open);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    std::string text = pdf.substr(open, close - open);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// Reads the edited file again: startxref and every /Prev must lead to a
+// section, and every in-use entry to the header line of its object.
+inline void ExpectPositionsValid(const std::string& pdf) {
+    TPdfCatalogEditor reader;
+    ASSERT_TRUE(reader.LoadFromMemory(pdf.data(), static_cast<int64_t>(pdf.size())));
+    const int64_t startXref = reader.ReadStartXref();
+    ASSERT_GT(startXref, 0);
+    ASSERT_TRUE(reader.ReadXrefSection(startXref));
+    for (const TXrefEntry& entry : reader.Entries) {
+        if (entry.Kind != 'n') continue;
+        const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
+        EXPECT_EQ(pdf.substr(static_cast<size_t>(entry.Offset), header.size()), header)
+            << "entry of object " << entry.ObjectNumber;
+    }
+}
