@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "foundation/NullValues.h"
@@ -51,6 +52,11 @@ TEST_F(NumberRoundingTest, RoundToModesAtHalves) {
     EXPECT_EQ(RoundTo(1.2345678905, 9, 0), 1.234567891);
     EXPECT_EQ(RoundTo(0.5, -400, 2), HUGE_VAL);  // 10^400 is no double
     EXPECT_EQ(RoundTo(0.5, 400, 2), 0.5);
+    // The extreme counts of the int range.
+    EXPECT_EQ(RoundTo(1.5, INT_MAX, 0), 1.5);
+    EXPECT_EQ(RoundTo(5.0, INT_MIN, 2), HUGE_VAL);
+    EXPECT_EQ(RoundTo(-5.0, INT_MIN, 1), -HUGE_VAL);
+    EXPECT_EQ(RoundTo(5.0, INT_MIN, 0), 0.0);
     EXPECT_FALSE(std::signbit(RoundTo(-0.4, 0, 0)));
 }
 
