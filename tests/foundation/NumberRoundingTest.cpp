@@ -140,7 +140,7 @@ TEST_F(NumberRoundingTest, TruncateDecimalText) {
         {u"42", 3, u"42"},         {u"4a", 3, u""},               {u"3.1x", 2, u""},
         {u"-3.999", 1, u"-3.9"},   {u".5", 3, u".500"},           {u"3.14159", 0, u"3"},
         {u"-0.5", 0, u"-0"},       {u".5", -1, u"0"},             {u"1.5e3", 2, u""},
-        {u"", 2, u""},             {u" -7 ", 0, u"-7"},
+        {u"", 2, u""},             {u" -7 ", 0, u"-7"},            {u"3.1", INT_MAX, u"3.100000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(TruncateDecimalText(c.text, c.decimals), c.result) << UnicodeString(c.text) << " " << c.decimals;
 }
