@@ -107,9 +107,9 @@ TExponential& TExponential::operator=(double value) {
 
 double TExponential::ToDouble() const {
     if (IsNull()) return NullFloat;
-    double value = 0.0;
-    if (TryStrToFloat(ToText(), value, TFormatSettings::Invariant())) return value;
-    return Value < 0 ? -HUGE_VAL : HUGE_VAL;  // beyond a double's range
+    // Like the other text-to-number conversions: a number beyond a double's
+    // range raises EConvertError; one too small for it reads as zero.
+    return StrToFloat(ToText(), TFormatSettings::Invariant());
 }
 
 TExponential& TExponential::operator=(const TExponential& other) {

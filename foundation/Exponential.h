@@ -36,6 +36,8 @@ public:
     // The double's nine leading digits, read at this object's decimals.
     void SetDouble(double value);
     TExponential& operator=(double value);
+    // The text form read with a point; NullFloat for the null value. Raises
+    // EConvertError when the number lies beyond a double's range.
     double ToDouble() const;
 
     // The other's mantissa at this object's decimals, and its exponent; the

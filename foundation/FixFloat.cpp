@@ -83,8 +83,10 @@ bool TFixFloat::FromText(const UnicodeString& text) {
         if (next >= u'5' && next <= u'9') ++fraction;
     }
     const int64_t magnitude = integerPart * kPowerOfTen[Decimals] + fraction;
-    const int32_t scaled = ToScaledValue(negative ? -magnitude : magnitude);
-    if (IsNullInt(scaled)) return false;  // no number of this decimal count
+    const int64_t wide = negative ? -magnitude : magnitude;
+    const int32_t scaled = ToScaledValue(wide);
+    // No number of this decimal count; the marker's own digits read as it.
+    if (IsNullInt(scaled) && wide != NullInt) return false;
     Value = scaled;
     return true;
 }
@@ -168,7 +170,8 @@ TFixFloat& TFixFloat::AssignRescaled(const TFixFloat& source) {
 
 TFixFloat TFixFloat::Rounded(int n, TRoundMode mode) const {
     if (IsNull()) return *this;
-    const int k = n == 0 ? Decimals : Decimals - n;
+    // In 64 bits: Decimals - n overflows an int for the smallest n.
+    const int64_t k = n == 0 ? Decimals : int64_t{Decimals} - n;
     if (k <= 0) return *this;
     if (k >= 9) throw false;
     const int64_t unit = kPowerOfTen[k];

@@ -55,16 +55,24 @@ bool Give(T& out, const T& value) {
 bool IsPoint(char16_t ch) { return ch == u'.' || ch == GetDecimalSeparator(); }
 bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
-// The character rules of ParseFixFloatText; the position of the one point
-// or ";" (0 when there is none) goes to separatorAt.
-bool HasFixFloatTextForm(const UnicodeString& text, int& separatorAt) {
+// What the scan of ParseFixFloatText found: the position of the one point or
+// ";" (0 when there is none) and the scaled value before a ";".
+struct TFixFloatTextScan {
+    int separatorAt = 0;
+    int32_t scaled = NullInt;
+};
+
+// The character rules of ParseFixFloatText. A ";" after the first position
+// ends the scaled value, which is converted there and then, so that a lone
+// sign or too many digits raise before any later character is looked at.
+bool ScanFixFloatText(const UnicodeString& text, TFixFloatTextScan& scan) {
     if (text.IsEmpty()) return false;
-    separatorAt = 0;
     for (int i = 1; i <= text.Length(); ++i) {
         const char16_t ch = text[i];
         if (IsPoint(ch) || ch == u';') {
-            if (separatorAt != 0) return false;
-            separatorAt = i;
+            if (scan.separatorAt != 0) return false;
+            scan.separatorAt = i;
+            if (ch == u';' && i > 1) scan.scaled = StrToInt(text.SubString(1, i - 1).Trim());
         } else if (!IsDigit(ch) && !(i == 1 && (ch == u'+' || ch == u'-'))) {
             return false;
         }
@@ -88,13 +96,13 @@ UnicodeString TNodeData::GetText() const {
 }
 
 bool TNodeData::ParseFixFloatText(const UnicodeString& text, TFixFloat& out, bool adopt) {
-    int separatorAt = 0;
-    if (!HasFixFloatTextForm(text, separatorAt)) return false;
+    TFixFloatTextScan scan;
+    if (!ScanFixFloatText(text, scan)) return false;
+    const int separatorAt = scan.separatorAt;
     TFixFloat result;
     if (separatorAt != 0 && text[separatorAt] == u';') {
-        const int32_t scaled = separatorAt == 1 ? NullInt : StrToInt(text.SubString(1, separatorAt - 1).Trim());
         const int32_t decimals = StrToInt(text.SubString(separatorAt + 1, text.Length()));
-        result = TFixFloat(static_cast<unsigned>(decimals < 8 ? decimals : 8), scaled);
+        result = TFixFloat(static_cast<unsigned>(decimals < 8 ? decimals : 8), scan.scaled);
     } else if (separatorAt != 0) {
         const int decimals = text.Length() - separatorAt;
         result = TFixFloat(static_cast<unsigned>(decimals < 8 ? decimals : 8), NullInt);

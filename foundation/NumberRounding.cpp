@@ -111,7 +111,10 @@ UnicodeString TruncateDecimalText(const UnicodeString& text, int decimals) {
         const UnicodeString integer = t.SubString(1, separator - 1);
         return integer.IsEmpty() || integer == u"-" || integer == u"+" ? UnicodeString(u"0") : integer;
     }
-    return (t + u"00000000").SubString(1, separator + decimals);
+    const UnicodeString padded = t + u"00000000";
+    // In 64 bits: a count near the int maximum asks for the whole text.
+    const long long count = static_cast<long long>(separator) + decimals;
+    return padded.SubString(1, count < padded.Length() ? static_cast<int>(count) : padded.Length());
 }
 
 }  // namespace orvik

@@ -199,7 +199,8 @@ UnicodeString FloatToText(double value, int decimals) {
     if (decimals > 0) return Format(FractionPattern(decimals), value);
     UnicodeString text = Format(FractionPattern(8), value);
     RemoveTrailingZeros(text);
-    if (!text.IsEmpty() && IsSeparatorChar(text[text.Length()])) text.SetLength(text.Length() - 1);
+    // Only "." and "," go with the zeros; any other separator stays.
+    if (!text.IsEmpty() && (text[text.Length()] == u'.' || text[text.Length()] == u',')) text.SetLength(text.Length() - 1);
     return text;
 }
 

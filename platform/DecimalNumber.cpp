@@ -40,7 +40,14 @@ void TDecimalNumber::Normalise() {
 }
 
 void TDecimalNumber::RoundToDecimals(int decimals, TRounding rounding) {
-    RoundKeeping(point_ + decimals, rounding);
+    // In 64 bits, as a caller's count may lie anywhere in the int range. A
+    // unit this far above the leading digit rounds every double to zero or to
+    // one unit beyond the double range alike, so the count can be bounded.
+    constexpr long long kFarAbove = -100000;
+    long long keep = static_cast<long long>(point_) + decimals;
+    if (keep < kFarAbove) keep = kFarAbove;
+    if (keep > static_cast<long long>(digits_.size())) return;
+    RoundKeeping(static_cast<int>(keep), rounding);
 }
 
 void TDecimalNumber::RoundToSignificant(int count, TRounding rounding) { RoundKeeping(count, rounding); }

@@ -57,7 +57,8 @@ bool IsBelowOne(const std::string& plain) {
     const long long integerEnd = static_cast<long long>(point == std::string::npos ? mantissa.size() : point);
     long long power = integerEnd - static_cast<long long>(firstNonZero) - 1;
     if (point != std::string::npos && firstNonZero > point) power = integerEnd - static_cast<long long>(firstNonZero);
-    return power + exponent < 0;
+    // power is bounded by the text's length; the exponent may be any long long.
+    return exponent < -power;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/NullValues.h"
+#include "platform/Exceptions.h"
 #include "tests/foundation/DecimalSeparatorScope.h"
 
 using namespace orvik;
@@ -87,7 +88,7 @@ TEST(Exponential, DoublesInAndOut) {
     EXPECT_EQ(value.Exponent, 0);
     value = std::nan("");
     EXPECT_TRUE(value.IsNull());
-    EXPECT_EQ(Exp(2, 150, 400).ToDouble(), HUGE_VAL);
+    EXPECT_THROW(Exp(2, 150, 400).ToDouble(), EConvertError);  // beyond a double's range
     EXPECT_EQ(Exp(2, 150, -400).ToDouble(), 0.0);
 }
 

@@ -78,6 +78,7 @@ TEST(FixFloat, FromText) {
         {2, u"-21474836.47", true, -2147483647}, {0, u"2.7", true, 2}, {0, u"-2.7", true, -2},
         {8, u"1.123456789", true, 112345679}, {8, u"21.474836475", false, 777},
         {3, u"-0.0004", true, 0},    {2, u"1e3", false, 777},
+        {0, u"-2147483640", true, NullInt}, {2, u"-21474836.40", true, NullInt},
     };
     for (const Case& c : cases) {
         TFixFloat value(c.decimals, 777);
@@ -248,6 +249,8 @@ TEST(FixFloat, RoundingToDecimals) {
     ExpectFix(Fix(2, NullInt).Round(1), 2, NullInt);
     EXPECT_THROW(Fix(2, 1).Round(-7), bool);
     EXPECT_THROW(Fix(2, 1).Ceil(-7), bool);
+    EXPECT_THROW(Fix(2, 1).Truncate(INT32_MIN), bool);
+    ExpectFix(Fix(2, 125).Round(INT32_MAX), 2, 125);
     EXPECT_EQ(TFixFloat(2, 125, 0x1202).Round(1).TypeCode, 0x1202u);
     ExpectFix(Fix(0, 2147483647).Round(-1), 0, NullInt);  // the carry leaves the range
 }

@@ -230,7 +230,8 @@ TEST_F(NodeDataTest, ParseFixFloatText) {
     TFixFloat kept = Fix(1, 0);
     EXPECT_TRUE(TNodeData::ParseFixFloatText(u"-12.36", kept, false));
     ExpectFix(kept, 1, -123);
-    for (const char16_t* raising : {u"-", u"+", u"-;2", u"12;", u";", u"99999999999", u"1;99999999999"}) {
+    // The scaled value is read when its ";" is met, before later characters count.
+    for (const char16_t* raising : {u"-", u"+", u"-;2", u"12;", u";", u"99999999999", u"1;99999999999", u"-;2x", u"+;;"}) {
         TFixFloat out = Fix(4, 9);
         EXPECT_THROW(TNodeData::ParseFixFloatText(raising, out, true), EConvertError) << UnicodeString(raising);
         ExpectFix(out, 4, 9);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "foundation/NullValues.h"
@@ -51,6 +52,11 @@ TEST_F(NumberRoundingTest, RoundToModesAtHalves) {
     EXPECT_EQ(RoundTo(1.2345678905, 9, 0), 1.234567891);
     EXPECT_EQ(RoundTo(0.5, -400, 2), HUGE_VAL);  // 10^400 is no double
     EXPECT_EQ(RoundTo(0.5, 400, 2), 0.5);
+    // The extreme counts of the int range.
+    EXPECT_EQ(RoundTo(1.5, INT_MAX, 0), 1.5);
+    EXPECT_EQ(RoundTo(5.0, INT_MIN, 2), HUGE_VAL);
+    EXPECT_EQ(RoundTo(-5.0, INT_MIN, 1), -HUGE_VAL);
+    EXPECT_EQ(RoundTo(5.0, INT_MIN, 0), 0.0);
     EXPECT_FALSE(std::signbit(RoundTo(-0.4, 0, 0)));
 }
 
@@ -134,7 +140,7 @@ TEST_F(NumberRoundingTest, TruncateDecimalText) {
         {u"42", 3, u"42"},         {u"4a", 3, u""},               {u"3.1x", 2, u""},
         {u"-3.999", 1, u"-3.9"},   {u".5", 3, u".500"},           {u"3.14159", 0, u"3"},
         {u"-0.5", 0, u"-0"},       {u".5", -1, u"0"},             {u"1.5e3", 2, u""},
-        {u"", 2, u""},             {u" -7 ", 0, u"-7"},
+        {u"", 2, u""},             {u" -7 ", 0, u"-7"},            {u"3.1", INT_MAX, u"3.100000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(TruncateDecimalText(c.text, c.decimals), c.result) << UnicodeString(c.text) << " " << c.decimals;
 }

@@ -130,7 +130,7 @@ TEST_F(ValueTextTest, FloatToTextUsesTheDecimalSeparator) {
     EXPECT_EQ(FloatToText(100000.0, -1), u"1,0E+5");
     EXPECT_EQ(FloatToTextTrim(2.5, 3, true), u"2,5");
     DecimalSeparatorScope other(u'\u066b');
-    EXPECT_EQ(FloatToText(100.0, -1), u"100");  // no separator left behind
+    EXPECT_EQ(FloatToText(100.0, -1), u"100\u066b");  // only "." and "," go with the zeros
 }
 
 TEST_F(ValueTextTest, FloatToTextTrim) {
