@@ -18,7 +18,12 @@ public:
     // 0-based; index must lie in 0..Count()-1.
     const UnicodeString& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
     UnicodeString& operator[](int index) { return lines_[static_cast<size_t>(index)]; }
-    void Add(const UnicodeString& line) { lines_.push_back(line); }
+    const UnicodeString& Strings(int index) const { return (*this)[index]; }
+    // Appends the line and answers its index.
+    int Add(const UnicodeString& line) {
+        lines_.push_back(line);
+        return Count() - 1;
+    }
     void Clear() { lines_.clear(); }
 
     // Every line followed by CR LF, the last one too; empty for no lines.
