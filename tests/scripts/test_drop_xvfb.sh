@@ -2,7 +2,8 @@
 # A real drag under a virtual X display: a small drag source of the tests
 # drags a file onto a window registered as a drop target (orvik::TDrop over
 # the Qt bridge), and the drop callback must receive exactly the file's path.
-# xvfb-run -a picks a free display, so that parallel runs do not meet.
+# xvfb-run -a picks a free display from a random start, so that parallel runs
+# do not race for the same number.
 set -euo pipefail
 
 build="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
@@ -64,7 +65,7 @@ file="$work/フォルダー with blank/ドロップ 100% #1.pdf"
 printf '%%PDF-1.4\n' >"$file"
 output="$work/dropped.txt"
 
-timeout 120 xvfb-run -a -s "-screen 0 800x400x24" bash "$0" --inside-display "$file" "$output"
+timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 800x400x24" bash "$0" --inside-display "$file" "$output"
 
 expected="$file"
 actual="$(cat "$output")"
