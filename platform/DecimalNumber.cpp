@@ -68,7 +68,7 @@ void TDecimalNumber::RoundKeeping(int keep, TRounding rounding) {
     if (keep <= 0) {  // every digit goes; a round-up leaves one unit of the kept place
         digits_.clear();
         if (up) {
-            digits_ = "1";
+            digits_.push_back('1');
             point_ = point_ - keep + 1;
         }
         Normalise();
