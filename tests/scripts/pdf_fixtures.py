@@ -322,6 +322,8 @@ FIXTURES = {
     "offset_field_must_widen": offset_field_must_widen,
     "hybrid": hybrid,
     "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
+    "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",
+                                         "--encrypt", "u", "o", "256", "--"]),
 }
 
 # Files whose catalog lies inside an object stream: the edit must fail and
