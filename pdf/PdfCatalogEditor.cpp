@@ -48,6 +48,7 @@ TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     try {
+        Splices.clear();
         Stream->LoadFromFile(path);
         Stream->SetPosition(0);
         return true;
@@ -59,6 +60,7 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     try {
+        Splices.clear();
         Stream->Clear();
         Stream->Write(data, size);
         Stream->SetPosition(0);
