@@ -42,7 +42,9 @@ void AppendItem(ItemIdListBytes& list, ItemKind kind, std::u16string_view text) 
     if (!text.empty()) std::memcpy(list.data() + at + ItemHeaderSize, text.data(), text.size() * sizeof(char16_t));
 }
 
-void AppendTerminator(ItemIdListBytes& list) { list.resize(list.size() + CountSize, 0); }
+void AppendTerminator(ItemIdListBytes& list) {
+    for (std::size_t i = 0; i < CountSize; ++i) list.push_back(0);
+}
 
 // The text of the item at item, whose byte count is count.
 std::u16string ItemText(const std::uint8_t* item, std::uint16_t count) {
