@@ -1,0 +1,621 @@
+#!/usr/bin/python3
+"""Builds a varied corpus of real-world PDF files for the view-settings editor.
+
+The files come from the PDF producers installed on this machine (Ghostscript,
+qpdf, pikepdf, reportlab, cairo, img2pdf, poppler, mupdf) and from a small raw
+writer below that produces the layouts those producers never write: other line
+ends, several subsections, free entries, comments, incremental updates, padded
+position numbers, hybrid files and odd catalog texts.
+
+    make_corpus.py <output folder>      writes the files and lists them
+
+Each file carries an expectation for the editor:
+  edit            the edit must succeed and keep the file valid
+  edit-or-refuse  the editor may refuse the file (it lies outside what the
+                  editor can edit as text), but must then leave it untouched
+A missing producer skips its files with a note; it never fails the build.
+"""
+
+import dataclasses
+import os
+import re
+import shutil
+import subprocess
+import sys
+import zlib
+from pathlib import Path
+
+
+@dataclasses.dataclass
+class Made:
+    name: str
+    path: Path
+    producer: str
+    expect: str = "edit"
+    note: str = ""
+
+
+class Corpus:
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.made = []
+        self.skipped = []
+
+    def path(self, name):
+        return self.folder / (name + ".pdf")
+
+    def add(self, name, producer, expect="edit", note=""):
+        path = self.path(name)
+        if path.exists() and path.stat().st_size > 0:
+            self.made.append(Made(name, path, producer, expect, note))
+        else:
+            self.skipped.append((name, "producer wrote no file"))
+
+    def skip(self, name, reason):
+        self.skipped.append((name, reason))
+
+
+def run(*args, **kw):
+    return subprocess.run([str(a) for a in args], check=True, capture_output=True, timeout=60, **kw)
+
+
+def have(tool):
+    return shutil.which(tool) is not None
+
+
+def have_module(name):
+    try:
+        __import__(name)
+        return True
+    except ImportError:
+        return False
+
+
+# ---------------------------------------------------------------- raw writer
+
+class RawPdf:
+    """A minimal PDF writer with control over every byte of the layout."""
+
+    def __init__(self, eol=b"\n", version=b"1.4"):
+        self.eol = eol
+        self.version = version
+        self.objects = {}  # number -> (generation, body bytes)
+
+    def put(self, number, body, generation=0):
+        self.objects[number] = (generation, body if isinstance(body, bytes) else body.encode("latin-1"))
+
+    def write(self, root, extra_trailer=b"", subsections=None, free=(), comments=False,
+              header_same_line=False, entry_eol=None, pad_startxref=0, order=None, header_end=None,
+              tail=b""):
+        eol = self.eol
+        out = bytearray(b"%PDF-" + self.version + eol + b"%\xe2\xe3\xcf\xd3" + eol)
+        if comments:
+            out += b"% written by the corpus raw writer" + eol
+        offsets = {}
+        for number in order or sorted(self.objects):
+            generation, body = self.objects[number]
+            offsets[number] = len(out)
+            header = b"%d %d obj" % (number, generation)
+            out += header + (b" " if header_same_line else eol) + body + eol + b"endobj" + eol
+            if comments:
+                out += b"%% end of object %d" % number + eol
+        size = max([max(self.objects) + 1] + [first + count for first, count in subsections or []])
+        xref_at = len(out)
+        out += xref_table(offsets, self.objects, size, subsections, free, eol, entry_eol, header_end)
+        out += b"trailer" + eol + b"<</Size %d/Root %d %d R" % (size, root, self.objects[root][0]) + extra_trailer + b">>" + eol
+        out += b"startxref" + eol + (b"%0*d" % (pad_startxref, xref_at) if pad_startxref else b"%d" % xref_at)
+        out += eol + b"%%EOF" + eol + tail
+        return bytes(out)
+
+
+def xref_table(offsets, objects, size, subsections, free, eol, entry_eol, header_end=None):
+    """A classic section; subsections is a list of (first, count) or None for one."""
+    entry_end = entry_eol or (b"\r\n" if eol == b"\r\n" else b" " + eol)
+    header_end = header_end or eol
+    free = set(free)
+    listed = [n for first, count in subsections or [(0, size)] for n in range(first, first + count)]
+    free_numbers = sorted(n for n in listed if n == 0 or n in free or n not in offsets)
+    next_free = {n: free_numbers[(i + 1) % len(free_numbers)] for i, n in enumerate(free_numbers)}
+
+    def entry(n):
+        if n in offsets and n not in free:
+            return b"%010d %05d n" % (offsets[n], objects[n][0]) + entry_end
+        return b"%010d %05d f" % (next_free[n], 0 if n == 0 else 1) + entry_end
+
+    out = bytearray(b"xref" + eol)
+    for first, count in subsections or [(0, size)]:
+        out += b"%d %d" % (first, count) + header_end
+        for n in range(first, first + count):
+            out += entry(n)
+    return bytes(out)
+
+
+def last_startxref(data):
+    return int(re.findall(rb"startxref\s+(\d+)", data[-1024:])[-1])
+
+
+def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b""):
+    """Appends an incremental update that writes the given objects again."""
+    out = bytearray(data)
+    if not out.endswith((b"\n", b"\r")):
+        out += eol
+    offsets = {}
+    for number, body in sorted(objects.items()):
+        offsets[number] = len(out)
+        out += b"%d 0 obj" % number + eol + body + eol + b"endobj" + eol
+    xref_at = len(out)
+    out += b"xref" + eol
+    for number in sorted(offsets):
+        out += b"%d 1" % number + eol + b"%010d 00000 n" % offsets[number] + (b" " + eol if eol != b"\r\n" else eol)
+    out += b"trailer" + eol
+    out += b"<</Size %d/Root %d 0 R/Prev %d" % (size, root, last_startxref(data)) + extra_trailer + b">>" + eol
+    out += b"startxref" + eol + b"%d" % xref_at + eol + b"%%EOF" + eol
+    return bytes(out)
+
+
+PAGE_CONTENT = b"BT /F1 24 Tf 72 700 Td (Hello >> /Pages) Tj ET"
+
+
+def simple_objects(pdf, catalog, pages=1, vp=None):
+    """Catalog 1, pages 2, font 3, page/content pairs from 4; vp: body of object 20."""
+    pdf.put(1, catalog)
+    kids = " ".join("%d 0 R" % (4 + 2 * i) for i in range(pages))
+    pdf.put(2, "<</Type/Pages/Kids[%s]/Count %d>>" % (kids, pages))
+    pdf.put(3, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")
+    for i in range(pages):
+        pdf.put(4 + 2 * i, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+                           "/Resources<</Font<</F1 3 0 R>>>>/Contents %d 0 R>>" % (5 + 2 * i))
+        content = PAGE_CONTENT
+        stream_eol = b"\r\n" if pdf.eol == b"\r" else pdf.eol
+        pdf.put(5 + 2 * i, b"<</Length %d>>" % len(content) + pdf.eol + b"stream" + stream_eol + content
+                + pdf.eol + b"endstream")
+    if vp is not None:
+        pdf.put(20, vp)
+
+
+def raw_cases(c):
+    cat = "<</Type/Catalog/Pages 2 0 R>>"
+
+    def written(name, pdf, expect="edit", note="", **write):
+        c.path(name).write_bytes(pdf.write(1, **write))
+        c.add(name, "raw", expect, note)
+
+    def simple(name, catalog=cat, eol=b"\n", vp=None, pages=1, **write):
+        pdf = RawPdf(eol=eol)
+        simple_objects(pdf, catalog, pages=pages, vp=vp)
+        written(name, pdf, **write)
+
+    simple("raw-lf")
+    simple("raw-crlf", eol=b"\r\n")
+    simple("raw-cr", eol=b"\r")
+    simple("raw-entries-cr-lf", entry_eol=b"\r\n")
+    simple("raw-comments", comments=True)
+    simple("raw-multiline-catalog", "<<\n  /Type /Catalog\n  /Pages 2 0 R\n  /PageMode /UseThumbs\n>>")
+    simple("raw-subsections", pages=3, subsections=[(0, 1), (1, 4), (5, 5)])
+    simple("raw-free-entries", pages=2, subsections=[(0, 12)])
+    simple("raw-gap-subsections", pages=2, vp="<</Direction/L2R>>",
+           catalog="<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>",
+           subsections=[(0, 8), (20, 1)])
+    simple("raw-padded-startxref", pad_startxref=10)
+    simple("raw-existing-values", "<</Type/Catalog/PageMode /UseThumbs/Pages 2 0 R/PageLayout/OneColumn"
+                                  "/ViewerPreferences<</Direction/L2R/HideToolbar true>>>>")
+    simple("raw-values-before-pages", "<</PageLayout/TwoColumnRight/PageMode/UseOutlines/Type/Catalog/Pages 2 0 R>>")
+    simple("raw-values-with-blanks", "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone /PageLayout /SinglePage >>")
+    pdf = RawPdf()
+    simple_objects(pdf, "<</Type/Catalog/Pages 2 0 R/PageMode 21 0 R/PageLayout 22 0 R"
+                        "/ViewerPreferences<</Direction 23 0 R>>>>")
+    pdf.put(21, "/UseThumbs")
+    pdf.put(22, "/TwoPageLeft")
+    pdf.put(23, "/R2L")
+    written("raw-indirect-values", pdf, note="the three values as references")
+    simple("raw-vp-object-after", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>",
+           vp="<</Direction/R2L/FitWindow true>>")
+    pdf = RawPdf()
+    simple_objects(pdf, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp="<</CenterWindow true>>")
+    written("raw-vp-object-before", pdf, order=[20, 2, 3, 4, 5, 1])
+    simple("raw-vp-empty", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>")
+    simple("raw-nested", "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/DR<</Font<</F1 3 0 R>>>>>>"
+                         "/PageLabels<</Nums[0<</S/r>>1<</S/D/St 5>>]>>/OpenAction[4 0 R/XYZ null null 0]>>")
+    simple("raw-name-escapes", "<</Type/Catalog/Pages 2 0 R/Sandrel#20Note/Value#23One/PageMode/Use#4Futlines>>",
+           note="a #-escaped /PageMode value")
+    simple("raw-string-brackets", "<</Type/Catalog/Lang(en>>)/Pages 2 0 R/Sandrel(/PageMode /Pages <<)>>",
+           note="strings holding >> and key names in the catalog")
+    simple("raw-hex-string", "<</Type/Catalog/Pages 2 0 R/Sandrel<414243>>>")
+    pdf = RawPdf()
+    simple_objects(pdf, cat)
+    pdf.put(1, cat, generation=3)
+    written("raw-catalog-gen3", pdf)
+    simple("raw-dict-on-header-line", header_same_line=True,
+           note="the dictionary on the object's header line")
+    simple("raw-free-high", subsections=[(0, 8), (1000, 1)], note="a free entry naming object 1000")
+    simple("raw-subsection-header-blank", header_end=b" \n")
+    simple("raw-string-keys", "<</Type/Catalog/Lang(/PageMode/UseNone)/Pages 2 0 R/Sandrel(/ViewerPreferences 9 0 R)>>",
+           note="key names inside catalog strings")
+    simple("raw-tab-separators", "<</Type/Catalog/Pages 2 0 R/PageMode\t/UseThumbs/PageLayout\x0c/OneColumn"
+                                 "/ViewerPreferences\t<</Direction\t/L2R>>>>", note="TAB and FF as separators")
+    simple("raw-comment-in-catalog", "<</Type/Catalog/Pages 2 0 R/PageMode % the mode\n/UseThumbs>>",
+           note="a comment between key and value")
+    simple("raw-odd-name-chars", "<</Type/Catalog/Pages 2 0 R/PageMode/Use.Odd-Mode_1/PageLayout/Two-Page.Layout>>",
+           note="names with characters other than letters and digits")
+    simple("raw-vp-nested", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</PrintPageRange[1 1]/Enforce[/PrintScaling]"
+                            "/PrintScaling/None/Direction/L2R>>>>")
+    simple("raw-comment-before-dict", "% the catalog\n<</Type/Catalog/Pages 2 0 R>>",
+           note="a comment line between header and dictionary")
+    simple("raw-big-catalog", "<</Type/Catalog/Pages 2 0 R/Sandrel[%s]>>" % " ".join(["(filler)"] * 600),
+           note="a catalog dictionary of 5 400 bytes")
+    simple("raw-trailing-newlines", tail=b"\n" * 40, note="blank lines after %%EOF")
+    simple("raw-info-id", extra_trailer=b"/Info 3 0 R/ID[<0123456789ABCDEF0123456789ABCDEF><00112233445566778899AABBCCDDEEFF>]")
+    # a large content stream so that the catalog at the start moves
+    # position numbers across a digit boundary (9999 -> 10000)
+    for name, pad in (("raw-digit-growth", 0), ("raw-digit-growth-padded", 10)):
+        pdf = RawPdf()
+        simple_objects(pdf, cat)
+        base = pdf.write(1)
+        filler = 9990 - len(base) - len(b"<</Length >>\nstream\n\nendstream") - 20
+        while True:
+            body = b"<</Length %d>>\nstream\n" % filler + b"%" * filler + b"\nendstream"
+            pdf.put(5, body)
+            data = pdf.write(1, pad_startxref=pad)
+            sx = last_startxref(data)
+            if sx >= 9990:
+                break
+            filler += 9990 - sx
+        c.path(name).write_bytes(data)
+        c.add(name, "raw", note="startxref %d" % sx)
+    # incremental updates: the live catalog is the newest copy
+    pdf = RawPdf()
+    simple_objects(pdf, "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>")
+    base = pdf.write(1)
+    c.path("raw-update-catalog").write_bytes(
+        append_update(base, {1: b"<</Type/Catalog/Pages 2 0 R/PageLayout/OneColumn/Lang(en)>>"}, 1, 6))
+    c.add("raw-update-catalog", "raw", note="the catalog written again by an update")
+    c.path("raw-update-page").write_bytes(
+        append_update(base, {5: b"<</Length 5>>\nstream\nq Q  \nendstream"}, 1, 6))
+    c.add("raw-update-page", "raw", note="an update that leaves the catalog in the first section")
+    twice = append_update(append_update(base, {1: b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>",
+                                               20: b"<</Direction/L2R>>"}, 1, 21),
+                          {20: b"<</Direction/R2L/HideMenubar true>>"}, 1, 21, eol=b"\r\n")
+    c.path("raw-update-twice-vp").write_bytes(twice)
+    c.add("raw-update-twice-vp", "raw", note="two updates, the viewer preferences object written again")
+    padded = append_update(base, {1: b"<</Type/Catalog/Pages 2 0 R/PageMode/UseNone>>"}, 1, 6)
+    prev = last_startxref(base)
+    padded = padded.replace(b"/Prev %d" % prev, b"/Prev %010d" % prev)
+    padded = padded[:padded.rindex(b"startxref")] + b"startxref\n%010d\n%%%%EOF\n" % last_startxref(padded)
+    c.path("raw-update-padded-prev").write_bytes(padded)
+    c.add("raw-update-padded-prev", "raw", note="zero-padded /Prev and startxref in an update")
+    c.path("raw-update-new-root").write_bytes(
+        append_update(base, {9: b"<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines>>"}, 9, 10))
+    c.add("raw-update-new-root", "raw", note="an update whose trailer names another catalog object")
+    hybrid_case(c)
+
+
+def hybrid_case(c):
+    """A hybrid file: a classic table for the plain objects and, through
+    /XRefStm, a cross-reference stream for an object stream's members."""
+    eol = b"\n"
+    pdf = RawPdf()
+    simple_objects(pdf, "<</Type/Catalog/Pages 2 0 R/Metadata 30 0 R>>")
+    objstm_number, member, xrefstm_number = 31, 30, 32
+    member_text = b"<</Type/Sandrel/Note(in an object stream)>>"
+    head = b"%d 0 " % member
+    pdf.put(objstm_number, b"<</Type/ObjStm/N 1/First %d/Length %d>>" % (len(head), len(head + member_text))
+            + eol + b"stream" + eol + head + member_text + eol + b"endstream")
+    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for number in sorted(pdf.objects):
+        generation, body = pdf.objects[number]
+        offsets[number] = len(data)
+        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    size = xrefstm_number + 1
+    rows = []
+    for n in range(size):
+        if n == member:
+            rows.append(bytes([2]) + objstm_number.to_bytes(4, "big") + (0).to_bytes(2, "big"))
+        elif n == xrefstm_number:
+            rows.append(bytes([1]) + len(data).to_bytes(4, "big") + (0).to_bytes(2, "big"))
+        elif n in offsets:
+            rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + (0).to_bytes(2, "big"))
+        else:
+            rows.append(bytes([0]) + (0).to_bytes(4, "big") + (0 if n else 65535).to_bytes(2, "big"))
+    stream = zlib.compress(b"".join(rows))
+    xrefstm_at = len(data)
+    data += (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length %d>>\nstream\n"
+             % (xrefstm_number, size, len(stream)) + stream + b"\nendstream\nendobj\n")
+    offsets_classic = {n: o for n, o in offsets.items()}
+    table = xref_table(offsets_classic, pdf.objects, size, None, (member, objstm_number, xrefstm_number),
+                       eol, None)
+    xref_at = len(data)
+    data += table + b"trailer\n<</Size %d/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n" % (
+        size, xrefstm_at, xref_at)
+    c.path("raw-hybrid").write_bytes(bytes(data))
+    c.add("raw-hybrid", "raw", note="hybrid: classic table with /XRefStm")
+
+
+# ------------------------------------------------------------ Ghostscript
+
+POSTSCRIPT = """%!PS-Adobe-3.0
+[ /Title (Sandrel corpus) /Author (Corpus) /DOCINFO pdfmark
+{marks}
+/Helvetica findfont 24 scalefont setfont
+1 1 {pages} {{ /n exch def 72 700 moveto (Page ) show n 10 string cvs show
+  72 650 moveto (Text with >> and /Pages) show showpage }} for
+"""
+
+GS_MARKS = {
+    "plain": "",
+    "outlines": "[ /PageMode /UseOutlines /DOCVIEW pdfmark\n"
+                "[ /Title (Chapter one) /Page 1 /OUT pdfmark\n[ /Title (Chapter two) /Page 2 /OUT pdfmark",
+    "labels": "[ {Catalog} << /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >> /PUT pdfmark",
+    "viewerprefs": "[ {Catalog} << /ViewerPreferences << /Direction /R2L /HideToolbar true >> "
+                   "/PageLayout /TwoColumnLeft >> /PUT pdfmark",
+}
+
+
+def ghostscript_cases(c):
+    if not have("gs"):
+        c.skip("gs-*", "ghostscript not installed")
+        return
+    for marks, text in GS_MARKS.items():
+        ps = c.folder / ("gs-%s.ps" % marks)
+        ps.write_text(POSTSCRIPT.format(marks=text, pages=3))
+        for level in ("1.2", "1.3", "1.4", "1.5", "1.6", "1.7"):
+            if marks != "plain" and level not in ("1.4", "1.7"):
+                continue
+            name = "gs-%s-%s" % (marks, level)
+            run("gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                "-dCompatibilityLevel=" + level, "-sOutputFile=" + str(c.path(name)), ps)
+            c.add(name, "ghostscript " + level)
+    if have("ps2pdf"):
+        run("ps2pdf", c.folder / "gs-outlines.ps", c.path("gs-ps2pdf"))
+        c.add("gs-ps2pdf", "ps2pdf")
+
+
+# ------------------------------------------------------------------ pikepdf
+
+def pikepdf_base(path, vp_indirect=False, existing=True, odd_strings=False):
+    import pikepdf
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+    for i in range(3):
+        page = pdf.add_blank_page(page_size=(612, 792))
+        page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+        page.Contents = pdf.make_stream(b"BT /F1 24 Tf 72 700 Td (Page %d >> /Pages) Tj ET" % (i + 1))
+    with pdf.open_outline() as outline:
+        for i in range(3):
+            outline.root.append(pikepdf.OutlineItem("Chapter %d" % (i + 1), i))
+    pdf.Root.PageLabels = pikepdf.Dictionary(Nums=pikepdf.Array([0, pikepdf.Dictionary(S=pikepdf.Name.r),
+                                                                 1, pikepdf.Dictionary(S=pikepdf.Name.D)]))
+    if existing:
+        pdf.Root.PageMode = pikepdf.Name.UseThumbs
+        pdf.Root.PageLayout = pikepdf.Name.TwoPageRight
+    vp = pikepdf.Dictionary(Direction=pikepdf.Name.L2R, DisplayDocTitle=True)
+    pdf.Root.ViewerPreferences = pdf.make_indirect(vp) if vp_indirect else vp
+    pdf.Root.Lang = pikepdf.String("en-US >> /Pages" if odd_strings else "en-US")
+    pdf.Root[pikepdf.Name("/Sandrel Key(1)")] = pikepdf.Name("/Odd Value")
+    pdf.docinfo["/Title"] = "Sandrel corpus >> (test)"
+    pdf.save(path, static_id=True)
+    return path
+
+
+def pikepdf_cases(c):
+    if not have_module("pikepdf"):
+        c.skip("pikepdf-*", "python3-pikepdf not installed")
+        return
+    import pikepdf
+    base = pikepdf_base(c.path("pikepdf-base"))
+    c.add("pikepdf-base", "pikepdf")
+    pikepdf_base(c.path("pikepdf-vp-indirect"), vp_indirect=True)
+    c.add("pikepdf-vp-indirect", "pikepdf", note="viewer preferences as a separate object")
+    pikepdf_base(c.path("pikepdf-no-values"), existing=False)
+    c.add("pikepdf-no-values", "pikepdf")
+    pikepdf_base(c.path("pikepdf-odd-strings"), odd_strings=True)
+    c.add("pikepdf-odd-strings", "pikepdf", note="a catalog string holding >> and /Pages")
+    variants = {
+        "pikepdf-qdf": dict(qdf=True),
+        "pikepdf-uncompressed": dict(compress_streams=False),
+        "pikepdf-linearized": dict(linearize=True),
+        "pikepdf-objstm": dict(object_stream_mode=pikepdf.ObjectStreamMode.generate),
+        "pikepdf-normalized": dict(normalize_content=True, compress_streams=False),
+        "pikepdf-aes256": dict(encryption=pikepdf.Encryption(owner="owner", user="", R=6),
+                               object_stream_mode=pikepdf.ObjectStreamMode.disable),
+    }
+    for name, options in variants.items():
+        with pikepdf.open(base) as pdf:
+            pdf.save(c.path(name), **options)
+        c.add(name, "pikepdf " + ",".join(options))
+    with pikepdf.open(c.path("pikepdf-vp-indirect")) as pdf:
+        pdf.save(c.path("pikepdf-vp-indirect-objstm"), object_stream_mode=pikepdf.ObjectStreamMode.generate)
+    c.add("pikepdf-vp-indirect-objstm", "pikepdf generate")
+
+
+# --------------------------------------------------------------------- qpdf
+
+QPDF_VARIANTS = {
+    "qpdf-qdf": ["--qdf"],
+    "qpdf-linearize": ["--linearize"],
+    "qpdf-objstm-generate": ["--object-streams=generate"],
+    "qpdf-objstm-disable": ["--object-streams=disable"],
+    "qpdf-normalize": ["--qdf", "--normalize-content=y"],
+    "qpdf-newline-endstream": ["--newline-before-endstream", "--object-streams=disable"],
+    "qpdf-uncompressed": ["--stream-data=uncompress", "--object-streams=disable"],
+    "qpdf-rc4-40": ["--allow-weak-crypto", "--encrypt", "", "owner", "40", "--"],
+    "qpdf-rc4-128": ["--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n",
+                     "--", "--object-streams=disable"],
+    "qpdf-aes128": ["--encrypt", "", "owner", "128", "--use-aes=y", "--", "--object-streams=disable"],
+    "qpdf-aes256": ["--encrypt", "", "owner", "256", "--", "--object-streams=disable"],
+    "qpdf-aes256-objstm": ["--encrypt", "", "owner", "256", "--", "--object-streams=generate"],
+    "qpdf-linearize-objstm": ["--linearize", "--object-streams=generate"],
+    "qpdf-version-1.3": ["--force-version=1.3", "--object-streams=disable"],
+}
+
+
+def qpdf_cases(c, sources):
+    if not have("qpdf"):
+        c.skip("qpdf-*", "qpdf not installed")
+        return
+    for source_name, source in sources:
+        for name, args in QPDF_VARIANTS.items():
+            out_name = "%s-from-%s" % (name, source_name)
+            ids = ["--static-id"] if "--encrypt" in args else ["--deterministic-id"]
+            try:
+                run("qpdf", *ids, *args, source, c.path(out_name))
+            except subprocess.CalledProcessError as error:
+                if error.returncode != 3:  # 3: written, with warnings
+                    c.skip(out_name, error.stderr.decode(errors="replace").strip())
+                    continue
+            c.add(out_name, "qpdf " + " ".join(a for a in args if a))
+    if sources:
+        decrypted = "qpdf-decrypt"
+        run("qpdf", "--decrypt", c.path("qpdf-aes128-from-" + sources[0][0]), c.path(decrypted))
+        c.add(decrypted, "qpdf --decrypt")
+
+
+# ------------------------------------------------------------ other makers
+
+def reportlab_cases(c):
+    if not have_module("reportlab"):
+        c.skip("reportlab-*", "python3-reportlab not installed")
+        return
+    from reportlab.pdfgen import canvas
+    for name, invariant, compress in (("reportlab", 1, 1), ("reportlab-uncompressed", 1, 0)):
+        pdf = canvas.Canvas(str(c.path(name)), invariant=invariant, pageCompression=compress)
+        for i in range(3):
+            pdf.setFont("Helvetica", 24)
+            pdf.drawString(72, 700, "Page %d >> /Pages" % (i + 1))
+            pdf.bookmarkPage("p%d" % i)
+            pdf.addOutlineEntry("Chapter %d" % (i + 1), "p%d" % i, level=0)
+            pdf.showPage()
+        pdf.showOutline()
+        pdf.setViewerPreference("Direction", "R2L")
+        pdf.save()
+        c.add(name, "reportlab")
+
+
+def cairo_cases(c):
+    if not have_module("cairo"):
+        c.skip("cairo-*", "python3-cairo not installed")
+        return
+    import cairo
+    for name, version in (("cairo-1.5", cairo.PDFVersion.VERSION_1_5), ("cairo-1.4", cairo.PDFVersion.VERSION_1_4)):
+        surface = cairo.PDFSurface(str(c.path(name)), 612, 792)
+        surface.restrict_to_version(version)
+        surface.set_metadata(cairo.PDFMetadata.TITLE, "Sandrel corpus >> /Pages")
+        ctx = cairo.Context(surface)
+        for i in range(3):
+            surface.set_page_label("p-%d" % (i + 1))
+            ctx.select_font_face("sans")
+            ctx.set_font_size(24)
+            ctx.move_to(72, 92)
+            ctx.show_text("Page %d" % (i + 1))
+            surface.add_outline(cairo.PDF_OUTLINE_ROOT, "Chapter %d" % (i + 1), "page=%d" % (i + 1), 0)
+            ctx.show_page()
+        surface.finish()
+        c.add(name, "cairo")
+
+
+def img2pdf_cases(c):
+    if not have_module("img2pdf") or not have_module("PIL"):
+        c.skip("img2pdf-*", "img2pdf or python3-pil not installed")
+        return
+    import img2pdf
+    from PIL import Image
+    png = c.folder / "img2pdf.png"
+    Image.new("RGB", (40, 30), (200, 30, 60)).save(png)
+    for engine in ("internal", "pikepdf"):
+        name = "img2pdf-" + engine
+        try:
+            data = img2pdf.convert(str(png), engine=getattr(img2pdf.Engine, engine))
+        except (AttributeError, TypeError):
+            c.skip(name, "img2pdf has no engine " + engine)
+            continue
+        c.path(name).write_bytes(data)
+        c.add(name, "img2pdf " + engine)
+
+
+def poppler_cases(c, a, b):
+    if not have("pdfunite") or not have("pdfseparate"):
+        c.skip("poppler-*", "poppler-utils not installed")
+        return
+    run("pdfunite", a, b, c.path("poppler-unite"))
+    c.add("poppler-unite", "pdfunite")
+    run("pdfseparate", "-f", "2", "-l", "2", a, c.folder / "poppler-separate-%d.pdf")
+    c.add("poppler-separate-2", "pdfseparate")
+
+
+def mupdf_cases(c, source):
+    if not have("mutool"):
+        c.skip("mupdf-*", "mupdf-tools not installed")
+        return
+    page = c.folder / "mupdf-page.txt"
+    page.write_text("%%MediaBox 0 0 612 792\n%%Font F1 Helvetica\nBT /F1 24 Tf 72 700 Td (Hello >>) Tj ET\n")
+    run("mutool", "create", "-o", c.path("mupdf-create"), page, page)
+    c.add("mupdf-create", "mutool create")
+    for name, args in (("mupdf-clean-g", ["-g"]), ("mupdf-clean-gggg", ["-gggg"]),
+                       ("mupdf-clean-d", ["-d"]), ("mupdf-clean-a", ["-a"]), ("mupdf-clean-z", ["-gz"]),
+                       ("mupdf-clean-l", ["-l"]), ("mupdf-clean-aes", ["-E", "aes-128", "-O", "owner"])):
+        run("mutool", "clean", *args, source, c.path(name))
+        c.add(name, "mutool clean " + " ".join(args))
+
+
+def update_cases(c, sources):
+    """Incremental updates that rewrite the catalog of real producers' files."""
+    if not have_module("pikepdf"):
+        return
+    import pikepdf
+    for source_name, source in sources:
+        data = source.read_bytes()
+        with pikepdf.open(source) as pdf:
+            if pdf.is_encrypted:
+                continue
+            number = pdf.Root.objgen[0]
+            text = pdf.Root.unparse(resolved=True)
+            size = int(pdf.trailer.Size)
+        text = re.sub(rb"/PageMode\s*/[A-Za-z]+", b"", text)[:-2] + b"/PageMode/UseOutlines/Sandrel(updated)>>"
+        name = "update-of-" + source_name
+        c.path(name).write_bytes(append_update(data, {number: text}, number, size))
+        c.add(name, "incremental update on " + source_name,
+              note="a classic section whose /Prev may name a cross-reference stream")
+
+
+def guarded(c, maker, *args):
+    """A producer that fails skips the rest of its files instead of the corpus."""
+    try:
+        maker(c, *args)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as error:
+        detail = getattr(error, "stderr", b"") or b""
+        c.skip(maker.__name__, "%s %s" % (error, detail.decode(errors="replace").strip()))
+
+
+def build(folder):
+    c = Corpus(folder)
+    for maker in (raw_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
+        guarded(c, maker)
+    sources = [(m.name, m.path) for m in c.made if m.name in ("gs-outlines-1.7", "pikepdf-base", "cairo-1.5")]
+    guarded(c, qpdf_cases, sources)
+    by_name = {m.name: m.path for m in c.made}
+    if "gs-outlines-1.7" in by_name and "pikepdf-base" in by_name:
+        guarded(c, poppler_cases, by_name["gs-outlines-1.7"], by_name["pikepdf-base"])
+    if "gs-viewerprefs-1.7" in by_name:
+        guarded(c, mupdf_cases, by_name["gs-viewerprefs-1.7"])
+    guarded(c, update_cases, [(m.name, m.path) for m in c.made
+                     if m.name in ("gs-plain-1.4", "pikepdf-objstm", "qpdf-linearize-from-pikepdf-base",
+                                   "mupdf-clean-g", "reportlab", "cairo-1.5")])
+    return c
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    c = build(sys.argv[1])
+    for m in c.made:
+        print("%-45s %-14s %s %s" % (m.name, m.expect, m.producer, m.note))
+    for name, reason in c.skipped:
+        print("skipped %s: %s" % (name, reason))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
