@@ -2,6 +2,7 @@
 // bytes behind a replaced dictionary and keeping every position number valid.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -18,7 +19,6 @@ namespace {
 
 // Ten-digit entry fields hold offsets below this.
 constexpr int64_t kOffsetLimit = 10'000'000'000;
-constexpr int64_t kCopyBuffer = 1'048'576;
 // The most digits a position number can gain while the others grow.
 constexpr int64_t kNumberGrowth = 20;
 
@@ -212,6 +212,7 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
         const int end = TPdfSyntax::SkipValue(catalog, value);
         if (end == 0) return {};
         const UnicodeString inline_ = catalog.SubString(value, end - value);
+        if (!TPdfSyntax::IsWellFormedDictionary(inline_)) return {};
         return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
                catalog.SubString(end, catalog.Length());
     }
@@ -271,18 +272,17 @@ void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXref
         if (number.Position > anchor) number.Position += delta;
     }
 
-    auto next = std::make_unique<TMemoryStream>();
-    next->SetSize(Stream->Size() + delta);
-    next->SetPosition(0);
-    Stream->SetPosition(0);
-    if (dictionaryPosition > 0) next->CopyFrom(*Stream, dictionaryPosition, kCopyBuffer);
+    // The bytes behind the dictionary move by delta inside the one buffer:
+    // one pass over them, and never a second copy of the file in memory.
+    const int64_t tail = dictionaryPosition + oldLength;
+    const int64_t size = Stream->Size();
+    if (delta > 0) Stream->SetSize(size + delta);
+    uint8_t* data = Stream->Memory();
+    std::memmove(data + tail + delta, data + tail, static_cast<size_t>(size - tail));
     const std::string bytes = text.ToBytes();
-    next->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-    Stream->SetPosition(dictionaryPosition + oldLength);
-    const int64_t rest = Stream->Size() - Stream->Position();
-    if (rest > 0) next->CopyFrom(*Stream, rest, kCopyBuffer);
-    for (const TXrefEntry& other : Entries) WriteXrefOffset(*next, other);
-    Stream = std::move(next);
+    std::memcpy(data + dictionaryPosition, bytes.data(), bytes.size());
+    if (delta < 0) Stream->SetSize(size + delta);
+    for (const TXrefEntry& other : Entries) WriteXrefOffset(*Stream, other);
 }
 
 void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {

@@ -93,6 +93,11 @@ int TPdfSyntax::SkipContainer(const UnicodeString& text, int pos, int depth, boo
         if (p > text.Length()) return 0;
         if (dictionary && At(text, p, u'>', u'>')) return p + 2;
         if (!dictionary && text[p] == u']') return p + 1;
+        if (dictionary) {
+            // A dictionary holds name keys, each with a value.
+            if (text[p] != u'/') return 0;
+            p = SkipSpace(text, SkipValueAt(text, p, depth + 1));
+        }
         p = SkipValueAt(text, p, depth + 1);
         if (p == 0) return 0;
     }

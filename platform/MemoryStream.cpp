@@ -1,6 +1,7 @@
 #include "platform/MemoryStream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,20 @@ void TMemoryStream::Reserve(int64_t capacity) {
     if (!grown) throw std::bad_alloc();
     data_ = grown;
     capacity_ = capacity;
+    AdviseHugePages();
+}
+
+// A whole file in memory is touched page by page on its first load or copy;
+// huge pages make those first touches hundreds of times fewer. The advice
+// covers the buffer's whole mapping, so that the mapping stays one piece and
+// can still grow in place. Only advice: where refused, nothing changes.
+void TMemoryStream::AdviseHugePages() {
+    constexpr uintptr_t kPage = 4096;
+    constexpr int64_t kHugePage = 2 * 1024 * 1024;
+    if (capacity_ < 4 * kHugePage) return;
+    const auto begin = reinterpret_cast<uintptr_t>(data_) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data_) + static_cast<uintptr_t>(capacity_) + kPage - 1) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void TMemoryStream::SetSize(int64_t size) {
@@ -73,7 +88,8 @@ void TMemoryStream::LoadFromFile(const UnicodeString& path) {
         Fail("Not a regular file", path);
     }
     SetSize(0);
-    Reserve(std::max<int64_t>(info.st_size, 1));
+    // One byte more than the file, so that reading up to the end needs no growth.
+    Reserve(info.st_size + 1);
     int64_t filled = 0;
     for (;;) {
         if (filled == capacity_) Reserve(capacity_ * 2);
@@ -92,9 +108,12 @@ void TMemoryStream::LoadFromFile(const UnicodeString& path) {
 void TMemoryStream::SaveToFile(const UnicodeString& path) const {
     FileDescriptor file(open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) Fail("Cannot create file", path);
+    // Moderate pieces: one huge write() is several times slower than the same
+    // bytes written a megabyte at a time.
+    constexpr int64_t kPiece = 1024 * 1024;
     int64_t done = 0;
     while (done < size_) {
-        const ssize_t put = write(file.get(), data_ + done, static_cast<size_t>(size_ - done));
+        const ssize_t put = write(file.get(), data_ + done, static_cast<size_t>(std::min(size_ - done, kPiece)));
         if (put < 0) {
             if (errno == EINTR) continue;
             Fail("Cannot write file", path);

@@ -44,6 +44,7 @@ public:
 
 private:
     void Reserve(int64_t capacity);
+    void AdviseHugePages();
 
     uint8_t* data_ = nullptr;
     int64_t size_ = 0;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Times the whole edit of a large PDF (load, apply, save through a temporary
+# file) against copying the same file through user space (cat) into the same
+# folder; prints the median of several alternated runs and their ratio.
+#   bash bench/bench_pdf_edit.sh [build-dir] [megabytes] [objects] [runs]
+set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir=${1:-$source_dir/build}
+megabytes=${2:-500}
+objects=${3:-120000}
+runs=${4:-5}
+driver="$build_dir/tests/pdf_view_settings"
+[[ -x "$driver" ]] || { echo "build the driver first: $driver" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sandrel-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "writing a ${megabytes} MB PDF with ${objects} objects in $work"
+/usr/bin/python3 "$source_dir/bench/make_large_pdf.py" "$work/large.pdf" "$megabytes" "$objects"
+ls -l "$work/large.pdf"
+
+seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc; }
+edit() { "$driver" "$work/large.pdf" "$work/edited.pdf" 1 2 2; }
+copy() { cat "$work/large.pdf" >"$work/copy.pdf"; }
+
+cat "$work/large.pdf" >/dev/null  # both start from a warm page cache
+edit_times=()
+copy_times=()
+for ((i = 0; i < runs; i++)); do
+  rm -f "$work/edited.pdf" "$work/edited.bak" "$work/copy.pdf"
+  sync
+  edit_times+=("$(seconds edit)")
+  sync
+  copy_times+=("$(seconds copy)")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+edit_median=$(median "${edit_times[@]}")
+copy_median=$(median "${copy_times[@]}")
+echo "edit runs: ${edit_times[*]}"
+echo "cat runs:  ${copy_times[*]}"
+echo "median edit ${edit_median}s, median cat ${copy_median}s"
+echo "ratio edit/cat: $(echo "scale=2; $edit_median / $copy_median" | bc)"

@@ -1,0 +1,204 @@
+"""Varied PDF fixtures for the editor's oracle tests, written by hand (classic
+tables in every shape the editor must handle) and by qpdf, pikepdf and
+Ghostscript. Each maker writes one file; FIXTURES lists them by name."""
+
+import os
+import subprocess
+import tempfile
+
+import pikepdf
+
+
+class Classic:
+    """Writes a classic PDF object by object, with cross-reference sections
+    (one subsection per run of consecutive numbers) and updates."""
+
+    def __init__(self, eol=b"\n", header=b"%PDF-1.4"):
+        self.eol = eol
+        self.data = bytearray(header + eol + b"%\xe2\xe3\xcf\xd3" + eol)
+        self.offsets = {}
+        self.free = {}
+        self.last_section = None
+
+    def obj(self, number, body, same_line=False):
+        self.offsets[number] = len(self.data)
+        self.free.pop(number, None)
+        sep = b" " if same_line else self.eol
+        self.data += b"%d 0 obj" % number + sep + body + self.eol + b"endobj" + self.eol
+        return self
+
+    def raw(self, text):
+        self.data += text
+        return self
+
+    def delete(self, number, generation=1):
+        self.offsets.pop(number, None)
+        self.free[number] = generation
+        return self
+
+    def entry(self, number, head_of_free=0):
+        end = b"\r\n" if self.eol == b"\r\n" else b" " + self.eol
+        if number == 0:
+            return b"%010d 65535 f" % head_of_free + end
+        if number in self.free:
+            return b"%010d %05d f" % (0, self.free[number]) + end
+        return b"%010d 00000 n" % self.offsets[number] + end
+
+    def section(self, numbers, trailer):
+        numbers = sorted(set(numbers))
+        frees = sorted(n for n in numbers if n in self.free)
+        at = len(self.data)
+        self.data += b"xref" + self.eol
+        i = 0
+        while i < len(numbers):
+            j = i
+            while j + 1 < len(numbers) and numbers[j + 1] == numbers[j] + 1:
+                j += 1
+            self.data += b"%d %d" % (numbers[i], j - i + 1) + self.eol
+            for n in numbers[i:j + 1]:
+                self.data += self.entry(n, frees[0] if n == 0 and frees else 0)
+            i = j + 1
+        size = max(list(self.offsets) + list(self.free) + [0]) + 1
+        prev = b"" if self.last_section is None else b"/Prev %d" % self.last_section
+        self.data += b"trailer" + self.eol + b"<</Size %d " % size + trailer + prev + b">>" + self.eol
+        self.last_section = at
+        return self
+
+    def finish(self):
+        return bytes(self.data) + b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
+
+
+PAGES = b"<</Type/Pages/Kids[3 0 R]/Count 1>>"
+PAGE = b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>"
+CONTENT = b"<</Length 37>>\nstream\nBT /F1 12 Tf 72 712 Td (Hello) Tj ET\nendstream"
+
+
+def basic(eol, catalog=b"<</Type/Catalog/Pages 2 0 R>>"):
+    pdf = Classic(eol)
+    pdf.obj(1, catalog).obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT.replace(b"\n", eol))
+    return pdf.section([0, 1, 2, 3, 4], b"/Root 1 0 R")
+
+
+def write(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def lf(path):
+    write(path, basic(b"\n").finish())
+
+
+def crlf(path):
+    write(path, basic(b"\r\n").finish())
+
+
+def cr(path):
+    write(path, basic(b"\r").finish())
+
+
+def settings_present(path):
+    write(path, basic(b"\n", b"<<\n/Type /Catalog\n/PageMode /UseThumbs\n/Pages 2 0 R\n/PageLayout /OneColumn\n"
+                      b"/ViewerPreferences << /HideToolbar true /Direction /R2L >>\n/Lang (en-GB)\n>>").finish())
+
+
+def settings_not_names(path):
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/PageMode 5 0 R/PageLayout[/OneColumn]"
+               b"/ViewerPreferences<</Direction(R2L)>>>>")
+    pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT).obj(5, b"/UseNone")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5], b"/Root 1 0 R").finish())
+
+
+def incremental_updates(path):
+    pdf = basic(b"\n")
+    pdf.obj(5, b"<</Producer(first update)>>")
+    pdf.obj(1, b"<</Type/Catalog % the first update's catalog\n/Pages 2 0 R/PageMode/UseOutlines>>")
+    pdf.section([1, 5], b"/Root 1 0 R/Info 5 0 R")
+    pdf.raw(b"% comment between updates\n")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/Lang(de)>>")
+    pdf.obj(6, b"<</Producer(second update)>>")
+    pdf.section([1, 6], b"/Root 1 0 R/Info 6 0 R")
+    write(path, pdf.finish())
+
+
+def subsections_and_free(path):
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    pdf.obj(7, b"<</Producer(sparse numbers)>>").obj(9, b"(unused)")
+    pdf.delete(5).delete(6, 2)
+    pdf.section([0, 1, 2, 3, 4, 5, 6, 7, 9], b"/Root 1 0 R/Info 7 0 R")
+    write(path, pdf.finish())
+
+
+def separate_viewer_preferences(path):
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT).obj(5, b"<</FitWindow true/Direction/L2R>>")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5], b"/Root 1 0 R").finish())
+
+
+def viewer_preferences_first(path):
+    pdf = Classic(b"\r\n")
+    pdf.obj(5, b"<< /CenterWindow true >>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT.replace(b"\n", b"\r\n"))
+    pdf.obj(1, b"<< /Type /Catalog /ViewerPreferences 5 0 R /Pages 2 0 R >>")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5], b"/Root 1 0 R").finish())
+
+
+def near_power_of_ten(path):
+    pdf = basic(b"\n")
+    pad = 9990 - len(pdf.data) - 2
+    pdf.raw(b"%" + b"x" * pad + b"\n")
+    pdf.obj(5, b"<</Producer(update)>>").section([5], b"/Root 1 0 R/Info 5 0 R")
+    write(path, pdf.finish())
+
+
+def qpdf_made(args):
+    def make(path):
+        with tempfile.TemporaryDirectory() as tmp:
+            source = os.path.join(tmp, "in.pdf")
+            lf(source)
+            subprocess.run(["qpdf", *args, source, path], check=True)
+    return make
+
+
+def pikepdf_made(path, **save):
+    pdf = pikepdf.new()
+    for _ in range(3):
+        pdf.add_blank_page(page_size=(300, 400))
+    pdf.Root.ViewerPreferences = pdf.make_indirect(pikepdf.Dictionary(HideMenubar=True))
+    pdf.Root.PageLayout = pikepdf.Name.TwoColumnLeft
+    with pdf.open_outline() as outline:
+        outline.root.append(pikepdf.OutlineItem("First", 0))
+    pdf.save(path, object_stream_mode=pikepdf.ObjectStreamMode.disable, **save)
+
+
+def ghostscript_made(path):
+    with tempfile.TemporaryDirectory() as tmp:
+        source = os.path.join(tmp, "in.ps")
+        with open(source, "w") as out:
+            out.write("%!PS\n/Helvetica findfont 20 scalefont setfont\n")
+            for page in range(3):
+                out.write("72 700 moveto (Page %d) show showpage\n" % (page + 1))
+        subprocess.run(["gs", "-q", "-sDEVICE=pdfwrite", "-dNOPAUSE", "-dBATCH", "-dCompatibilityLevel=1.4",
+                        "-sOutputFile=" + path, source], check=True)
+
+
+FIXTURES = {
+    "lf": lf,
+    "crlf": crlf,
+    "cr": cr,
+    "settings_present": settings_present,
+    "settings_not_names": settings_not_names,
+    "incremental_updates": incremental_updates,
+    "subsections_and_free": subsections_and_free,
+    "separate_viewer_preferences": separate_viewer_preferences,
+    "viewer_preferences_first": viewer_preferences_first,
+    "near_power_of_ten": near_power_of_ten,
+    "qpdf_plain": qpdf_made(["--object-streams=disable"]),
+    "qpdf_qdf": qpdf_made(["--qdf", "--object-streams=disable"]),
+    "qpdf_linearized": qpdf_made(["--linearize", "--object-streams=disable"]),
+    "qpdf_encrypted": qpdf_made(["--object-streams=disable", "--encrypt", "u", "o", "128", "--use-aes=y", "--"]),
+    "pikepdf": pikepdf_made,
+    "pikepdf_linearized": lambda path: pikepdf_made(path, linearize=True),
+    "ghostscript": ghostscript_made,
+}

@@ -1,0 +1,108 @@
+"""Edits every fixture with several settings through the command-line driver
+and checks the result with independent tools: qpdf --check reports nothing
+the input did not have, pikepdf reads back exactly the three values set, and
+every byte outside the replaced dictionaries and the rewritten numbers is
+unchanged."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import warnings
+
+import pikepdf
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_fixtures import FIXTURES  # noqa: E402
+
+DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
+MODES = [None, "/UseOutlines", "/UseThumbs"]
+LAYOUTS = [None, "/SinglePage", "/TwoPageLeft", "/TwoPageRight", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight"]
+DIRECTIONS = [None, "/L2R", "/R2L"]
+SETTINGS = [(0, 0, 0), (1, 2, 2), (2, 6, 1), (1, 4, 0), (0, 3, 2)]
+
+
+def qpdf_warnings(path):
+    run = subprocess.run(["qpdf", "--password=u", "--check", path], capture_output=True, text=True)
+    assert run.returncode in (0, 3), f"qpdf --check {path} failed:\n{run.stdout}{run.stderr}"
+    lines = (run.stdout + run.stderr).splitlines()
+    # Warnings name the file and offsets, which the edit moves.
+    return {re.sub(r"offset \d+", "offset N", line.replace(path, "FILE"))
+            for line in lines if "WARNING" in line or "error" in line.lower()}
+
+
+def object_offsets(path):
+    """Object number -> offset of the live copy, as qpdf reads the file."""
+    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True, check=True)
+    return {int(m[1]): int(m[2]) for m in re.finditer(r"^(\d+)/\d+: uncompressed; offset = (\d+)", run.stdout, re.M)}
+
+
+def edited_objects(path):
+    with pikepdf.open(path, password="u") as pdf:
+        numbers = [pdf.Root.objgen[0]]
+        prefs = pdf.Root.get("/ViewerPreferences")
+        if prefs is not None and prefs.is_indirect:
+            numbers.append(prefs.objgen[0])
+        return numbers
+
+
+def normalised(data, path, numbers):
+    """The bytes with the replaced objects' dictionaries and every number that
+    names a position blanked out."""
+    offsets = object_offsets(path)
+    spans = sorted((offsets[n], data.index(b"endobj", offsets[n])) for n in numbers)
+    for start, end in reversed(spans):
+        data = data[:start] + b"<OBJECT>" + data[end:]
+    data = re.sub(rb"\d{10} (\d{5} [nf])", rb"########## \1", data)
+    data = re.sub(rb"(startxref\s+)\d+", rb"\1#", data)
+    data = re.sub(rb"(/Prev\s*)\d+", rb"\1#", data)
+    return data
+
+
+def check(name, source, settings, tmp):
+    target = os.path.join(tmp, f"{name}-{''.join(map(str, settings))}.pdf")
+    run = subprocess.run([DRIVER, source, target, *map(str, settings)])
+    assert run.returncode == 0, f"{name} {settings}: driver exit {run.returncode}"
+
+    new_warnings = qpdf_warnings(target) - qpdf_warnings(source)
+    assert not new_warnings, f"{name} {settings}: new qpdf warnings {new_warnings}"
+
+    mode, layout, direction = settings
+    with pikepdf.open(target, password="u") as pdf:
+        root = pdf.Root
+        got = (root.get("/PageMode"), root.get("/PageLayout"), root.ViewerPreferences.get("/Direction"))
+        got = tuple(None if v is None else str(v) for v in got)
+        want = (MODES[mode], LAYOUTS[layout], DIRECTIONS[direction])
+        assert got == want, f"{name} {settings}: read back {got}"
+
+    with open(source, "rb") as f:
+        before = f.read()
+    with open(target, "rb") as f:
+        after = f.read()
+    assert normalised(before, source, edited_objects(source)) == normalised(after, target, edited_objects(target)), \
+        f"{name} {settings}: bytes changed outside the edit"
+
+
+def main():
+    warnings.filterwarnings("ignore", message="A password was provided")
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, make in FIXTURES.items():
+            source = os.path.join(tmp, name + ".pdf")
+            make(source)
+            failed_before = failures
+            for settings in SETTINGS:
+                try:
+                    check(name, source, settings, tmp)
+                except AssertionError as error:
+                    failures += 1
+                    print("FAIL", error)
+            print("ok  " if failures == failed_before else "FAIL", name)
+    if failures:
+        print(f"{failures} failures")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
