@@ -238,8 +238,10 @@ def raw_cases(c):
            note="a comment between key and value")
     simple("raw-odd-name-chars", "<</Type/Catalog/Pages 2 0 R/PageMode/Use.Odd-Mode_1/PageLayout/Two-Page.Layout>>",
            note="names with characters other than letters and digits")
+    simple("raw-nested-keys", "<</Type/Catalog/Sandrel<</PageMode/UseNone/Pages 9/ViewerPreferences 5>>/Pages 2 0 R>>",
+           note="the keys inside a nested dictionary before the real ones")
     simple("raw-vp-nested", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</PrintPageRange[1 1]/Enforce[/PrintScaling]"
-                            "/PrintScaling/None/Direction/L2R>>>>")
+                            "/PrintScaling/None/Sandrel<</Direction/R2L>>/Direction/L2R>>>>")
     simple("raw-comment-before-dict", "% the catalog\n<</Type/Catalog/Pages 2 0 R>>",
            note="a comment line between header and dictionary")
     simple("raw-big-catalog", "<</Type/Catalog/Pages 2 0 R/Sandrel[%s]>>" % " ".join(["(filler)"] * 600),
@@ -287,17 +289,45 @@ def raw_cases(c):
     c.path("raw-update-new-root").write_bytes(
         append_update(base, {9: b"<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines>>"}, 9, 10))
     c.add("raw-update-new-root", "raw", note="an update whose trailer names another catalog object")
-    hybrid_case(c)
+    hybrid_case(c, "raw-hybrid", "<</Type/Catalog/Pages 2 0 R/Sandrel 30 0 R>>",
+                b"<</Type/Sandrel/Note(in an object stream)>>", "hybrid: classic table with /XRefStm")
+    hybrid_case(c, "raw-hybrid-vp-compressed", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 30 0 R>>",
+                b"<</Direction/L2R>>", "hybrid whose viewer preferences object lies in an object stream")
+    broken_cases(c, base)
 
 
-def hybrid_case(c):
+def broken_cases(c, base):
+    """Damaged files: the editor may refuse them, but must never make them worse."""
+    def damaged(name, data, note, expect="edit-or-refuse"):
+        c.path(name).write_bytes(data)
+        c.add(name, "raw damaged", expect, note)
+
+    sx = last_startxref(base)
+    tail = base.rindex(b"startxref")
+    damaged("broken-startxref-off-by-one", base[:tail] + b"startxref\n%d\n%%%%EOF\n" % (sx - 1),
+            "startxref names the line end before xref")
+    damaged("broken-truncated", base[:-60], "the last 60 bytes cut off")
+    damaged("broken-no-eof-marker", base[:base.rindex(b"%%EOF")], "no %%EOF line")
+    shifted = re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m.group(1)) + 3), base)
+    damaged("broken-offsets-plus-3", shifted, "every entry 3 bytes too far")
+    short = re.sub(rb"(\d{10} \d{5} [nf]) \n", rb"\1\n", base)
+    short = short[:short.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % short.index(b"xref\n0 ")
+    damaged("broken-19-byte-entries", short, "entries of 19 bytes")
+    loop = base.replace(b"trailer\n<<", b"trailer\n<</Prev %d" % sx)
+    damaged("broken-prev-loop", loop, "/Prev names its own section", expect="edit-or-refuse")
+    damaged("broken-root-missing", base.replace(b"/Root 1 0 R", b"/Root 40 0 R"), "/Root names no object",
+            expect="refuse")
+    early = re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m.group(1)) - 1), base)
+    damaged("raw-offsets-at-line-end", early, "every entry names the line end before its object")
+
+
+def hybrid_case(c, name, catalog, member_text, note):
     """A hybrid file: a classic table for the plain objects and, through
-    /XRefStm, a cross-reference stream for an object stream's members."""
+    /XRefStm, a cross-reference stream for an object stream's member 30."""
     eol = b"\n"
     pdf = RawPdf()
-    simple_objects(pdf, "<</Type/Catalog/Pages 2 0 R/Metadata 30 0 R>>")
+    simple_objects(pdf, catalog)
     objstm_number, member, xrefstm_number = 31, 30, 32
-    member_text = b"<</Type/Sandrel/Note(in an object stream)>>"
     head = b"%d 0 " % member
     pdf.put(objstm_number, b"<</Type/ObjStm/N 1/First %d/Length %d>>" % (len(head), len(head + member_text))
             + eol + b"stream" + eol + head + member_text + eol + b"endstream")
@@ -328,8 +358,8 @@ def hybrid_case(c):
     xref_at = len(data)
     data += table + b"trailer\n<</Size %d/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n" % (
         size, xrefstm_at, xref_at)
-    c.path("raw-hybrid").write_bytes(bytes(data))
-    c.add("raw-hybrid", "raw", note="hybrid: classic table with /XRefStm")
+    c.path(name).write_bytes(bytes(data))
+    c.add(name, "raw", note=note)
 
 
 # ------------------------------------------------------------ Ghostscript

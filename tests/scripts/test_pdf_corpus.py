@@ -435,21 +435,44 @@ class Case:
         self.work = work
         self.data = made.path.read_bytes()
         self.xref = qpdf_xref(made.path)
-        self.facts = catalog_facts(made.path)
         self.rc, self.warnings = qpdf_warnings(made.path)
+        self.unreadable = None
+        try:
+            self.facts = catalog_facts(made.path)
+        except Exception as error:  # noqa: BLE001 - pikepdf's own error types
+            if made.expect == "edit":
+                raise
+            # no library can read it: nothing may be edited
+            self.unreadable = str(error)
+            self.facts = {"root": None, "vp": None}
         self.quirks = set()
-        self.chain, self.streams = cross_reference_regions(self.data, self.xref, self.quirks)
         self.catalog_offset = self.xref.get(self.facts["root"])
-        self.linearized = bool(linearization_regions(self.data))
-        if self.catalog_offset is not None:
-            self.quirks.update(text_scan_quirks(self.data, self.catalog_offset, "catalog"))
         vp = self.facts["vp"]
-        if vp is not None and self.xref.get(vp) is not None:
-            self.quirks.update(text_scan_quirks(self.data, self.xref[vp], "viewer preferences"))
+        self.vp_compressed = vp is not None and vp in self.xref and self.xref[vp] is None
+        self.damaged = self.rc != 0 or made.expect != "edit"
+        try:
+            if self.unreadable:
+                raise Failure(self.unreadable)
+            self.chain, self.streams = cross_reference_regions(self.data, self.xref, self.quirks)
+            self.linearized = bool(linearization_regions(self.data))
+            if self.catalog_offset is not None:
+                self.quirks.update(text_scan_quirks(self.data, self.catalog_offset, "catalog"))
+            if vp is not None and self.xref.get(vp) is not None:
+                self.quirks.update(text_scan_quirks(self.data, self.xref[vp], "viewer preferences"))
+        except Failure:
+            if not self.damaged:
+                raise
+            # a damaged file that the walk cannot follow: its result is
+            # checked by qpdf and pikepdf alone
+            self.chain, self.streams, self.linearized = None, False, False
 
     def expectation(self):
+        if self.made.expect == "refuse" or self.unreadable:
+            return "refuse", self.made.note
         if self.catalog_offset is None:
             return "refuse", "catalog inside an object stream"
+        if self.vp_compressed:
+            return "refuse", "viewer preferences inside an object stream"
         if self.streams and not XREF_STREAMS_EDITED:
             return "edit-or-refuse", "cross-reference streams"
         if self.rc != 0:
@@ -497,8 +520,6 @@ class Case:
 
     def check_output(self, path, combination):
         new = path.read_bytes()
-        if self.catalog_offset is None:
-            raise Failure("a catalog inside an object stream was reported as edited")
         rc, warnings = qpdf_warnings(path)
         added = warnings - self.warnings
         if added and self.linearized and all(LINEARIZATION_WARNING.search(w) for w in added):
@@ -508,12 +529,13 @@ class Case:
             raise KnownLimit("linearization hints no longer match: %s" % sorted(added)[0])
         if added or rc > max(self.rc, 0):
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
-        moved = compare_bytes(self.data, new, self.regions())
-        new_xref = qpdf_xref(path)
-        for number, offset in self.xref.items():
-            if offset is not None and new_xref.get(number) != moved(offset):
-                raise Failure("object %d: qpdf finds it at %s, it moved to %d" % (number, new_xref.get(number),
-                                                                                  moved(offset)))
+        if self.chain is not None:
+            moved = compare_bytes(self.data, new, self.regions())
+            new_xref = qpdf_xref(path)
+            for number, offset in self.xref.items():
+                if offset is not None and new_xref.get(number) != moved(offset):
+                    raise Failure("object %d: qpdf finds it at %s, it moved to %d"
+                                  % (number, new_xref.get(number), moved(offset)))
         check_readback(self.facts, catalog_facts(path), combination)
 
 
