@@ -9,6 +9,9 @@ position numbers, hybrid files and odd catalog texts.
 
     make_corpus.py <output folder>      writes the files and lists them
 
+SANDREL_CORPUS_RANDOM (default 40) and SANDREL_CORPUS_SEED (default 2026)
+set the number and the seed of the randomly composed files.
+
 Each file carries an expectation for the editor:
   edit            the edit must succeed and keep the file valid
   edit-or-refuse  the editor may refuse the file (it lies outside what the
@@ -618,6 +621,94 @@ def guarded(c, maker, *args):
         c.skip(maker.__name__, "%s %s" % (error, detail.decode(errors="replace").strip()))
 
 
+# ------------------------------------------------------------- random files
+
+SEPARATORS = [b"", b" ", b"\n", b"\r\n", b"\r", b"\t", b"  ", b" \n ", b"\x0c"]
+
+
+def random_catalog(rng):
+    """A catalog dictionary from a palette of real entries, in random order and
+    with random separators; object 20 may serve as viewer preferences."""
+    def sep(needed=False):
+        choice = rng.choice(SEPARATORS)
+        return choice or (b" " if needed else b"")
+
+    def dictionary(entries):
+        return b"<<" + b"".join(sep() + key + sep(value[:1] not in b"/<[(") + value for key, value in entries) \
+            + sep() + b">>"
+
+    entries = [(b"/Type", b"/Catalog"), (b"/Pages", b"2" + sep(True).strip(b"\t\x0c") + b" 0 R")]
+    if rng.random() < 0.6:
+        entries.append((b"/PageMode", rng.choice([b"/UseNone", b"/UseOutlines", b"/UseThumbs", b"/FullScreen",
+                                                  b"/UseOC", b"/UseAttachments", b"21 0 R"])))
+    if rng.random() < 0.6:
+        entries.append((b"/PageLayout", rng.choice([b"/SinglePage", b"/OneColumn", b"/TwoColumnLeft",
+                                                    b"/TwoPageRight", b"22 0 R"])))
+    vp = rng.random()
+    if vp < 0.3:
+        entries.append((b"/ViewerPreferences", b"20 0 R"))
+    elif vp < 0.7:
+        prefs = [(b"/HideToolbar", b"true"), (b"/PrintPageRange", b"[1 1]"), (b"/Enforce", b"[/PrintScaling]"),
+                 (b"/NonFullScreenPageMode", b"/UseOutlines")]
+        prefs = rng.sample(prefs, rng.randint(0, 3))
+        if rng.random() < 0.7:
+            prefs.append((b"/Direction", rng.choice([b"/L2R", b"/R2L", b"23 0 R"])))
+        rng.shuffle(prefs)
+        entries.append((b"/ViewerPreferences", dictionary(prefs)))
+    extras = [(b"/Lang", b"(en-US)"), (b"/PageLabels", b"<</Nums[0<</S/D>>]>>"), (b"/Outlines", b"24 0 R"),
+              (b"/OpenAction", b"[4 0 R/Fit]"), (b"/MarkInfo", b"<</Marked true>>"),
+              (b"/Names", b"<</Dests<</Names[(a)[4 0 R/Fit]]>>>>"), (b"/Sandrel", b"(a \\( paren \\) and \\\\)"),
+              (b"/Version", b"/1.4")]
+    entries += rng.sample(extras, rng.randint(0, len(extras)))
+    rng.shuffle(entries)
+    return dictionary(entries)
+
+
+def random_cases(c, count, seed):
+    import random
+    rng = random.Random(seed)
+    for k in range(count):
+        eol = rng.choice([b"\n", b"\r\n", b"\r"])
+        pdf = RawPdf(eol=eol, version=rng.choice([b"1.3", b"1.4", b"1.7"]))
+        pages = rng.randint(1, 3)
+        simple_objects(pdf, random_catalog(rng), pages=pages, vp=dictionary_of_viewer_preferences(rng))
+        pdf.put(21, "/UseThumbs")
+        pdf.put(22, "/TwoColumnRight")
+        pdf.put(23, "/R2L")
+        pdf.put(24, "<</Type/Outlines/Count 0>>")
+        numbers = sorted(pdf.objects)
+        order = numbers[:]
+        rng.shuffle(order)
+        listed = sorted(set(numbers) | set(rng.sample(range(10, 20), rng.randint(0, 4))) | {0})
+        runs, first = [], listed[0]
+        for a, b in zip(listed, listed[1:] + [None]):
+            if b != a + 1 or rng.random() < 0.15:
+                runs.append((first, a - first + 1))
+                first = b
+        data = pdf.write(1, subsections=runs, order=order, comments=rng.random() < 0.3,
+                         pad_startxref=rng.choice([0, 0, 10]))
+        for _ in range(rng.choice([0, 0, 1, 2])):
+            update = {}
+            if rng.random() < 0.7:
+                update[1] = random_catalog(rng)
+            if rng.random() < 0.5:
+                update[20] = dictionary_of_viewer_preferences(rng)
+            update.setdefault(5, b"<</Length 3>>" + eol + b"stream\r\nq Q" + eol + b"endstream")
+            data = append_update(data, update, 1, 25, eol=rng.choice([b"\n", b"\r\n"]))
+        name = "random-%02d" % k
+        c.path(name).write_bytes(data)
+        c.add(name, "random writer", note="seed %d" % seed)
+
+
+def dictionary_of_viewer_preferences(rng):
+    choice = rng.random()
+    if choice < 0.3:
+        return b"<<>>"
+    if choice < 0.6:
+        return b"<</Direction" + rng.choice([b"/L2R", b" /R2L", b"\n/L2R", b" 23 0 R"]) + b"/FitWindow true>>"
+    return b"<< /CenterWindow false /Direction /R2L >>"
+
+
 def build(folder):
     c = Corpus(folder)
     for maker in (raw_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
@@ -629,6 +720,8 @@ def build(folder):
         guarded(c, poppler_cases, by_name["gs-outlines-1.7"], by_name["pikepdf-base"])
     if "gs-viewerprefs-1.7" in by_name:
         guarded(c, mupdf_cases, by_name["gs-viewerprefs-1.7"])
+    guarded(c, random_cases, int(os.environ.get("SANDREL_CORPUS_RANDOM", "40")),
+            int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
     guarded(c, update_cases, [(m.name, m.path) for m in c.made
                      if m.name in ("gs-plain-1.4", "pikepdf-objstm", "qpdf-linearize-from-pikepdf-base",
                                    "mupdf-clean-g", "reportlab", "cairo-1.5")])
