@@ -365,6 +365,140 @@ def hybrid_case(c, name, catalog, member_text, note):
     c.add(name, "raw", note=note)
 
 
+# ------------------------------------------- cross-reference streams (raw)
+
+def png_rows(raw, columns, predictor, rng):
+    """PNG-predicted rows: each row gets its filter byte (15: chosen per row)."""
+    out, previous = bytearray(), bytes(columns)
+    for at in range(0, len(raw), columns):
+        row = raw[at:at + columns]
+        kind = rng.randint(0, 4) if predictor == 15 else predictor - 10
+        encoded = bytearray()
+        for i, value in enumerate(row):
+            left = row[i - 1] if i else 0
+            up = previous[i]
+            corner = previous[i - 1] if i else 0
+            if kind == 0:
+                guess = 0
+            elif kind == 1:
+                guess = left
+            elif kind == 2:
+                guess = up
+            elif kind == 3:
+                guess = (left + up) // 2
+            else:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+            encoded.append((value - guess) & 0xFF)
+        out += bytes([kind]) + encoded
+        previous = row
+    return bytes(out)
+
+
+def tiff_rows(raw, columns):
+    out = bytearray()
+    for at in range(0, len(raw), columns):
+        row = raw[at:at + columns]
+        out += bytes((row[i] - (row[i - 1] if i else 0)) & 0xFF for i in range(len(row)))
+    return bytes(out)
+
+
+def xref_stream_section(start, entries, number, root, widths=(1, 4, 2), flate=True, predictor=None,
+                        length_ref=None, prev=None, rng=None):
+    """The cross-reference stream object `number` written at `start`; entries
+    maps object numbers to (type, field 2, field 3). Lists itself; with
+    length_ref its /Length is a separate object written just before it."""
+    import random
+    rng = rng or random.Random(1)
+    entries = dict(entries)
+    length_object = b""
+    if length_ref:
+        length_object = b"%d 0 obj\n%%010d\nendobj\n" % length_ref
+        entries[length_ref] = (1, start, 0)
+    at = start + len(length_object % 0 if length_ref else b"")
+    entries[number] = (1, at, 0)
+    if not widths[0]:  # without a type field every entry is of type 1
+        entries = {n: e for n, e in entries.items() if e[0] == 1}
+    entries = {n: (e[0], e[1], min(e[2], (1 << 8 * widths[2]) - 1)) for n, e in entries.items()}
+    numbers = sorted(entries)
+    index, first = [], numbers[0]
+    for a, b in zip(numbers, numbers[1:] + [None]):
+        if b != a + 1:
+            index += [first, a - first + 1]
+            first = b
+    raw = b"".join(b"".join(value.to_bytes(width, "big") for value, width in zip(entries[n], widths) if width)
+                   for n in numbers)
+    columns = sum(widths)
+    params = b""
+    if predictor and predictor >= 10:
+        raw = png_rows(raw, columns, predictor, rng)
+        params = b"/DecodeParms<</Predictor %d/Columns %d>>" % (predictor, columns)
+    elif predictor == 2:
+        raw = tiff_rows(raw, columns)
+        params = b"/DecodeParms<</Predictor 2/Columns %d>>" % columns
+    body = zlib.compress(raw) if flate else raw
+    size = max(numbers) + 1
+    head = b"<</Type/XRef/Size %d/W[%s]/Index[%s]/Root %d 0 R" % (
+        size, b" ".join(b"%d" % w for w in widths), b" ".join(b"%d" % i for i in index), root)
+    head += (b"/Filter/FlateDecode" if flate else b"") + params
+    head += b"/Length %d 0 R" % length_ref if length_ref else b"/Length %d" % len(body)
+    head += b"/Prev %d" % prev if prev is not None else b""
+    text = (length_object % len(body) if length_ref else b"")
+    text += b"%d 0 obj\n" % number + head + b">>\nstream\n" + body + b"\nendstream\nendobj\n"
+    return text + b"startxref\n%d\n%%%%EOF\n" % at
+
+
+def xref_stream_file(catalog, vp=None, **section):
+    pdf = RawPdf(version=b"1.5")
+    simple_objects(pdf, catalog, vp=vp)
+    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    entries = {0: (0, 0, 65535)}
+    for number in sorted(pdf.objects):
+        entries[number] = (1, len(data), 0)
+        data += b"%d 0 obj\n" % number + pdf.objects[number][1] + b"\nendobj\n"
+    return bytes(data + xref_stream_section(len(data), entries, 40, 1, **section))
+
+
+def xref_stream_cases(c):
+    import random
+    cat = b"<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>"
+    variants = {
+        "xrefstm-unfiltered": dict(flate=False),
+        "xrefstm-flate": dict(),
+        "xrefstm-w-1-2-1": dict(widths=(1, 2, 1)),
+        "xrefstm-w-0-3-1": dict(widths=(0, 3, 1)),
+        "xrefstm-w-1-8-2": dict(widths=(1, 8, 2)),
+        "xrefstm-length-ref": dict(length_ref=39),  # qpdf accepts it only with a warning
+        "xrefstm-tiff-2": dict(predictor=2),
+    }
+    for predictor in range(10, 16):
+        variants["xrefstm-png-%d" % predictor] = dict(predictor=predictor, rng=random.Random(predictor))
+    for name, section in variants.items():
+        c.path(name).write_bytes(xref_stream_file(cat, **section))
+        c.add(name, "raw xref stream", note=name[8:])
+    vp = xref_stream_file(b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp=b"<</Direction/L2R>>",
+                          predictor=12)
+    c.path("xrefstm-vp-object").write_bytes(vp)
+    c.add("xrefstm-vp-object", "raw xref stream", note="separate viewer preferences object")
+    # an update written as a second cross-reference stream, and one on a classic file
+    base = xref_stream_file(cat, predictor=12)
+    catalog = b"<</Type/Catalog/Pages 2 0 R/PageLayout/OneColumn>>"
+    at = len(base)
+    update = base + b"1 0 obj\n" + catalog + b"\nendobj\n"
+    update += xref_stream_section(len(update), {1: (1, at, 0)}, 41, 1, predictor=12, prev=last_startxref(base))
+    c.path("xrefstm-update").write_bytes(update)
+    c.add("xrefstm-update", "raw xref stream", note="an update as a second cross-reference stream")
+    pdf = RawPdf()
+    simple_objects(pdf, cat)
+    classic = pdf.write(1)
+    at = len(classic)
+    mixed = classic + b"1 0 obj\n" + catalog + b"\nendobj\n"
+    mixed += xref_stream_section(len(mixed), {1: (1, at, 0)}, 41, 1, prev=last_startxref(classic))
+    c.path("xrefstm-update-on-classic").write_bytes(mixed)
+    c.add("xrefstm-update-on-classic", "raw xref stream", note="a cross-reference stream update on a classic file")
+
+
 # ------------------------------------------------------------ Ghostscript
 
 POSTSCRIPT = """%!PS-Adobe-3.0
@@ -711,7 +845,7 @@ def dictionary_of_viewer_preferences(rng):
 
 def build(folder):
     c = Corpus(folder)
-    for maker in (raw_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
+    for maker in (raw_cases, xref_stream_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
         guarded(c, maker)
     sources = [(m.name, m.path) for m in c.made if m.name in ("gs-outlines-1.7", "pikepdf-base", "cairo-1.5")]
     guarded(c, qpdf_cases, sources)
