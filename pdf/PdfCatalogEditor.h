@@ -25,6 +25,9 @@ public:
     // An object (catalog, viewer preferences) must close within this many
     // bytes of its offset.
     static constexpr int32_t ObjectWindow = 4096;
+    // A dictionary that does not close within its window is read on up to
+    // this many bytes (a catalog with large inline values).
+    static constexpr int32_t LongestDictionary = 8 << 20;
 
     TPdfCatalogEditor();
     ~TPdfCatalogEditor();
@@ -79,6 +82,9 @@ private:
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
     bool ReadOneXrefSection(int64_t position, int64_t& previous);
     bool ReadTrailer(int64_t position, int64_t& previous);
+    bool SkipBlankBytes(int64_t& position) const;
+    UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
+    static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
     UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
                                       int64_t& dictionaryPosition, int32_t& oldLength) const;

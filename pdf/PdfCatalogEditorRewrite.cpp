@@ -154,13 +154,9 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
 
 UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
     const TBytes window = Window(entry.Offset, ObjectWindow);
-    // The header line must name the object the entry stands for.
-    int32_t header = SkipWhitespace(window, 0);
-    int32_t after = header;
-    if (IsNullInt(header) || ReadNumber(window, after) != entry.ObjectNumber) return {};
-    const int32_t start = SkipLine(window, header);
-    int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(window, start, end);
+    // The header must name the object the entry stands for.
+    const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber);
+    const UnicodeString dictionary = DictionaryAt(window, entry.Offset, start);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return {};
     dictionaryPosition = entry.Offset + start;
     return dictionary;

@@ -88,7 +88,10 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     freedCatalog.replace(freedCatalog.rfind("xref\n0 1\n"), 9, "xref\n1 1\n");
 
     const std::pair<const char*, std::string> cases[] = {
-        {"catalog on its header's line", SimpleDocument("<</Type/Catalog/Pages 2 0 R>>").replace(16, 1, " ")},
+        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>")},
         {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>")},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>")},
         {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
@@ -105,6 +108,54 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
         const EditResult result = Edit(pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string pdf;
+    std::string catalog;  // as it stands in the file
+};
+
+std::string WithTail(const std::string& pdf, const std::string& tail) { return pdf + tail; }
+
+// Well-formed layouts that real writers produce: each is edited, the new
+// catalog stands where the old one stood and every position stays valid.
+TEST(PdfCatalogEditor, WellFormedLayoutsAreEdited) {
+    const std::string plain = "<</Type/Catalog/Pages 2 0 R>>";
+    std::string blankBeforeTrailer = SimpleDocument(plain);
+    blankBeforeTrailer.replace(blankBeforeTrailer.find("trailer"), 0, "\n");
+    const std::string bigValue = "/Names[" + std::string(6000, ' ') + "(a)1 0 R]";
+    const LayoutCase cases[] = {
+        {"blank line before trailer", blankBeforeTrailer, plain},
+        {"blank bytes after the end", WithTail(SimpleDocument(plain), std::string(40, '\n')), plain},
+        {"NUL padding after the end", WithTail(SimpleDocument(plain), std::string(700, '\0')), plain},
+        {"dictionary on the header's line", DocumentWithCatalogObject("1 0 obj " + plain), plain},
+        {"dictionary right after obj", DocumentWithCatalogObject("1 0 obj" + plain), plain},
+        {"comment before the dictionary", DocumentWithCatalogObject("1 0 obj % note >>\r\n\t" + plain), plain},
+        {"tabs in the header", DocumentWithCatalogObject("1\t0 \tobj\n" + plain), plain},
+        {"string with brackets", SimpleDocument("<</Type/Catalog/Lang(en>>)/Pages 2 0 R>>"),
+         "<</Type/Catalog/Lang(en>>)/Pages 2 0 R>>"},
+        {"hex string before the end", SimpleDocument("<</Type/Catalog/Pages 2 0 R/X<41>>>"),
+         "<</Type/Catalog/Pages 2 0 R/X<41>>>"},
+        {"catalog longer than the object window", SimpleDocument("<</Type/Catalog/Pages 2 0 R" + bigValue + ">>"),
+         "<</Type/Catalog/Pages 2 0 R" + bigValue + ">>"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 2, 2);
+        ASSERT_TRUE(result.ok);
+        const std::string added = "/PageMode/UseOutlines/PageLayout/TwoPageLeft";
+        std::string expected = c.catalog;
+        expected.insert(expected.find("2 0 R") + 5, added);
+        expected.insert(expected.size() - 2, "/ViewerPreferences<</Direction/R2L>>");
+        std::string whole = c.pdf;
+        whole.replace(whole.find(c.catalog), c.catalog.size(), expected);
+        const size_t xref = whole.find("xref\n");
+        EXPECT_EQ(result.bytes.substr(0, xref), whole.substr(0, xref)) << "only the catalog changed before the table";
+        const size_t tail = c.pdf.size() - c.pdf.rfind("%%EOF");
+        EXPECT_EQ(result.bytes.substr(result.bytes.size() - tail), c.pdf.substr(c.pdf.size() - tail));
+        ExpectPositionsValid(result.bytes);
     }
 }
 

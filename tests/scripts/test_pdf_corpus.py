@@ -43,10 +43,13 @@ XREF_STREAMS_EDITED = False
 
 # Files the editor fails on today, by name, with the reason. Only scope limits
 # of the editor belong here; every other failure is a fault to mend. Layouts
-# that the editor's text scan does not read at all (a blank line before
-# "trailer", a catalog on its header line, brackets inside catalog strings)
-# are recognised from the file itself and reported as known, not listed here.
+# beyond the editor's reading limits (a dictionary longer than it reads,
+# "startxref" far from the end, odd bytes before "trailer") are recognised
+# from the file itself and reported as known, not listed here.
 KNOWN_FAILURES = {}
+
+# The longest catalog, viewer preferences or trailer dictionary the editor reads.
+LONGEST_DICTIONARY = 8 << 20
 
 COMBINATIONS = [(1, 2, 2), (0, 0, 0), (2, 6, 1)]
 MODES = {1: "/UseOutlines", 2: "/UseThumbs"}
@@ -188,8 +191,8 @@ def cross_reference_regions(data, xref, quirks):
     regions = [Region("number", base + tail[-1].start(1), base + tail[-1].end(1), "startxref",
                       int(tail[-1].group(1)))]
     streams = False
-    if b"startxref" not in data[-32:]:
-        quirks.add("\"startxref\" not within the last 32 bytes")
+    if b"startxref" not in data[-1024:]:
+        quirks.add("\"startxref\" not within the last 1024 bytes")
     todo, seen = [int(tail[-1].group(1))], set()
     while todo:
         position = todo.pop()
@@ -209,17 +212,17 @@ def cross_reference_regions(data, xref, quirks):
                     if entry[17:18] == b"n":
                         regions.append(Region("entry", i, i + 10, "entry", int(entry[:10])))
                     i += 20
-                if skip_space(data, i) != i:
-                    quirks.add("blank bytes between the last entry and the next subsection or \"trailer\"")
+                blank = i
+                while blank < len(data) and data[blank] in b"\r\n ":
+                    blank += 1
+                if skip_space(data, i) != blank:
+                    quirks.add("bytes other than CR, LF and SPACE between the last entry and the next subsection"
+                               " or \"trailer\"")
                 i = skip_space(data, i)
             start = skip_space(data, i + 7)
             trailer = data[start:dictionary_end(data, start)]
-            if naive_dictionary_end(data, start, 2048) is None:
-                quirks.add("a trailer that the bracket scan does not close within 2048 bytes")
-            for key in (b"/Root", b"/Prev"):
-                at = trailer.find(key)
-                if at >= 0 and not trailer[at + len(key) + 1:at + len(key) + 2].isdigit():
-                    quirks.add("more than one separator after %s" % key.decode())
+            if len(trailer) > LONGEST_DICTIONARY:
+                quirks.add("a trailer longer than the editor reads")
         else:
             streams = True
             end = object_end(data, position)
@@ -239,44 +242,13 @@ def cross_reference_regions(data, xref, quirks):
     return regions, streams
 
 
-def naive_dictionary_end(data, start, window):
-    """Where a scan that counts only "<<" and ">>" closes the dictionary at
-    start (or one byte later) within a window of the given size; None when
-    it does not close there. Strings and hex strings are not recognised."""
-    limit = min(len(data), start + window)
-    if not (data[start:start + 1] == b"<" or data[start + 1:start + 2] == b"<"):
-        return None
-    depth, i = 0, start + 2
-    while i < limit:
-        if data[i] == 0x3C and i + 1 < limit and data[i + 1] == 0x3C:
-            depth += 1
-            i += 1
-        elif data[i] == 0x3E and i + 1 < limit and data[i + 1] == 0x3E:
-            if depth == 0:
-                return i + 2
-            depth -= 1
-            i += 2
-        else:
-            i += 1
-    return None
-
-
 def text_scan_quirks(data, offset, what):
-    """The ways an object at offset lies outside what a line-and-bracket scan
-    reads: its dictionary must begin on a line after the header line and
-    close, bracket-counted, where it really closes, within 4096 bytes."""
-    i = offset
-    while i < len(data) and data[i] in b"\r\n ":
-        i += 1
-    while i < len(data) and data[i] not in b"\r\n":
-        i += 1
-    while i < len(data) and data[i] in b"\r\n ":
-        i += 1
+    """The ways an object at offset lies outside what the editor reads: its
+    dictionary, after the header "N G obj", white space and comments, must be
+    no longer than the editor reads."""
     start, end = object_dictionary(data, offset)
-    if i != start:
-        return ["the %s dictionary not on the line after its header" % what]
-    if naive_dictionary_end(data, start, 4096 - (start - offset)) != end:
-        return ["the %s dictionary holds strings with brackets or does not close within 4096 bytes" % what]
+    if end - start > LONGEST_DICTIONARY:
+        return ["the %s dictionary is longer than the editor reads" % what]
     return []
 
 
@@ -309,6 +281,8 @@ def qpdf_warnings(path):
     text = (result.stdout + result.stderr).decode(errors="replace")
     lines = set()
     for line in text.splitlines():
+        if line.startswith(("No syntax or stream encoding errors", "errors that qpdf cannot detect")):
+            continue  # qpdf's note on a clean file, printed only when the check finds nothing
         if "WARNING" in line or "ERROR" in line or "error" in line.lower() or "damaged" in line:
             line = line.replace(str(path), "FILE")
             lines.add(re.sub(r"offset \d+", "offset N", line))
