@@ -285,6 +285,24 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
     return ReadTrailer(current, previous);
 }
 
+// True when the first object is a linearization dictionary whose file
+// length "/L" is the file's size, so that readers take the file as
+// linearized.
+bool TPdfCatalogEditor::IsLinearized() const {
+    const TBytes head = Window(0, kHeadWindow * 2);
+    static const char kKey[] = "/Linearized";
+    const auto key = std::search(head.begin(), head.end(), kKey, kKey + sizeof kKey - 1);
+    if (key == head.end()) return false;
+    static const char kOpen[] = "<<";
+    const auto open = std::find_end(head.begin(), key, kOpen, kOpen + 2);
+    if (open == key) return false;
+    int32_t end = 0;
+    const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return false;
+    const int length = TPdfSyntax::FindKey(dictionary, u"/L");
+    return length != 0 && ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) == Stream->Size();
+}
+
 // Some writers leave blank lines between the last entry and the next
 // subsection header or "trailer".
 bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {

@@ -84,6 +84,7 @@ private:
     bool ReadOneXrefSection(int64_t position, int64_t& previous);
     bool ReadTrailer(int64_t position, int64_t& previous);
     bool SkipBlankBytes(int64_t& position) const;
+    bool IsLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;

@@ -112,6 +112,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max(0, catalog.Length() - catalogOldLength);
+    int64_t delta = catalog.Length() - catalogOldLength;
     const bool separate = viewerPreferences.ObjectNumber > 0;
     if (separate) {
         int64_t position = 0;
@@ -122,6 +123,15 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return false;
         if (!RegionIsUntouched(viewerPreferences.Offset, position + oldLength)) return false;
         growth += std::max(0, text.Length() - oldLength);
+        delta += text.Length() - oldLength;
+    }
+    // A linearized file keeps claiming to be one while its length matches its
+    // linearization dictionary, and its hints then no longer fit the new page
+    // mode; one blank more makes every reader take it as the plain file it
+    // has become, as after any edit that changes the length.
+    if (delta == 0 && IsLinearized()) {
+        catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+        ++growth;
     }
     if (!OffsetsStayInRange(growth)) return false;
 

@@ -315,3 +315,42 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document whose first object is a linearization dictionary; its /L holds
+// the file's size when lengthRight is set.
+std::string LinearizedDocument(const std::string& catalog, bool lengthRight) {
+    PdfBuilder pdf;
+    pdf.Object(4, "<</Linearized 1/L 0000000000/O 3/E 0/N 1/T 0/H[0 0]>>")
+        .Object(1, catalog)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
+    std::string bytes = pdf.Finish();
+    char length[11];
+    std::snprintf(length, sizeof length, "%010zu", bytes.size() + (lengthRight ? 0 : 1));
+    bytes.replace(bytes.find("0000000000/O"), 10, length);
+    return bytes;
+}
+
+}  // namespace
+
+// An edit that keeps the length of a linearized file would leave it claiming
+// linearization with stale hints: one blank is added so that it no longer does.
+TEST(PdfCatalogEditor, LinearizedFileNeverKeepsItsLength) {
+    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    const std::string linearized = LinearizedDocument(catalog, true);
+    const EditResult padded = Edit(linearized, 2, 0, 0);
+    ASSERT_TRUE(padded.ok);
+    EXPECT_EQ(padded.bytes.size(), linearized.size() + 1);
+    EXPECT_NE(padded.bytes.find(catalog.substr(0, catalog.size() - 2) + " >>"), std::string::npos);
+    ExpectPositionsValid(padded.bytes);
+    EXPECT_EQ(Edit(padded.bytes, 2, 0, 0).bytes, padded.bytes) << "no longer linearized: nothing more to add";
+
+    const std::string stale = LinearizedDocument(catalog, false);
+    EXPECT_EQ(Edit(stale, 2, 0, 0).bytes, stale) << "a length that does not match is not linearized";
+    const EditResult grown = Edit(linearized, 1, 0, 0);
+    ASSERT_TRUE(grown.ok);
+    EXPECT_EQ(grown.bytes.size(), linearized.size() + 2) << "a length that changes anyway gets no blank";
+}

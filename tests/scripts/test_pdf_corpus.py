@@ -39,7 +39,7 @@ import make_corpus  # noqa: E402
 
 # Set to True once the editor keeps cross-reference streams valid: from then on
 # a file with them whose catalog is a plain object must be edited, not refused.
-XREF_STREAMS_EDITED = False
+XREF_STREAMS_EDITED = True
 
 # Files the editor fails on today, by name, with the reason. Only scope limits
 # of the editor belong here; every other failure is a fault to mend. Layouts
@@ -64,11 +64,6 @@ class Failure(Exception):
     pass
 
 
-class KnownLimit(Exception):
-    """A result that in-place editing cannot avoid."""
-
-
-LINEARIZATION_WARNING = re.compile(r"first page|hint table|linearization|/E\)|/T\)|/O\)", re.I)
 
 
 # ------------------------------------------------------------- PDF syntax
@@ -496,11 +491,9 @@ class Case:
         new = path.read_bytes()
         rc, warnings = qpdf_warnings(path)
         added = warnings - self.warnings
-        if added and self.linearized and all(LINEARIZATION_WARNING.search(w) for w in added):
-            # qpdf checks the hints against the page mode (outlines belong to
-            # the first page when it is /UseOutlines); a new page mode in a
-            # file whose length stayed the same keeps it linearized but stale.
-            raise KnownLimit("linearization hints no longer match: %s" % sorted(added)[0])
+        # A linearized file that kept its length would stay linearized with
+        # hints that no longer match the page mode; the editor changes its
+        # length, so qpdf finds nothing new here either.
         if added or rc > max(self.rc, 0):
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
         if self.chain is not None:
@@ -525,9 +518,6 @@ def run_case(made, work):
         label = "%d,%d,%d" % combination
         try:
             outcome = case.run(combination)
-        except KnownLimit as limit:
-            outcomes.append((label, "known", str(limit)))
-            continue
         except Exception as error:  # noqa: BLE001
             detail = str(error) if isinstance(error, Failure) else repr(error)
             outcomes.append((label, "known" if known else "FAIL", detail))
