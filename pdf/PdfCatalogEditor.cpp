@@ -285,10 +285,10 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
     return ReadTrailer(current, previous);
 }
 
-// True when the first object is a linearization dictionary whose file
-// length "/L" is the file's size, so that readers take the file as
-// linearized.
-bool TPdfCatalogEditor::IsLinearized() const {
+// True when the edited file changes something and still has the length that
+// the linearization dictionary in its first object states, so that readers
+// would take it as linearized.
+bool TPdfCatalogEditor::StaysLinearized() const {
     const TBytes head = Window(0, kHeadWindow * 2);
     static const char kKey[] = "/Linearized";
     const auto key = std::search(head.begin(), head.end(), kKey, kKey + sizeof kKey - 1);
@@ -300,7 +300,16 @@ bool TPdfCatalogEditor::IsLinearized() const {
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    return length != 0 && ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) == Stream->Size();
+    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) != OutputSize())
+        return false;
+    return ChangesAnything();
+}
+
+bool TPdfCatalogEditor::ChangesAnything() const {
+    return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
+        return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
+               std::memcmp(splice.Bytes.data(), Stream->Memory() + splice.Position, splice.Bytes.size()) != 0;
+    });
 }
 
 // Some writers leave blank lines between the last entry and the next

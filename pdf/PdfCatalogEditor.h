@@ -84,7 +84,8 @@ private:
     bool ReadOneXrefSection(int64_t position, int64_t& previous);
     bool ReadTrailer(int64_t position, int64_t& previous);
     bool SkipBlankBytes(int64_t& position) const;
-    bool IsLinearized() const;
+    bool StaysLinearized() const;
+    bool ChangesAnything() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
@@ -143,4 +144,8 @@ private:
     // Set when the file's cross-reference data is of a kind this editor
     // cannot keep valid; the edit then fails without a fallback.
     bool UnsupportedXref = false;
+    // Set when the edit would keep a linearized file's length, and while it
+    // is then made again with one blank more in the catalog.
+    bool LengthStaysLinearized = false;
+    bool PadCatalog = false;
 };

@@ -64,8 +64,17 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     try {
-        return Apply(mode, layout, direction);
+        PadCatalog = false;
+        LengthStaysLinearized = false;
+        if (Apply(mode, layout, direction)) return true;
+        if (!LengthStaysLinearized) return false;
+        // Once more with one blank more in the catalog.
+        PadCatalog = true;
+        const bool padded = Apply(mode, layout, direction);
+        PadCatalog = false;
+        return padded;
     } catch (...) {
+        PadCatalog = false;
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
         Splices.clear();
@@ -112,7 +121,6 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max(0, catalog.Length() - catalogOldLength);
-    int64_t delta = catalog.Length() - catalogOldLength;
     const bool separate = viewerPreferences.ObjectNumber > 0;
     if (separate) {
         int64_t position = 0;
@@ -123,13 +131,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return false;
         if (!RegionIsUntouched(viewerPreferences.Offset, position + oldLength)) return false;
         growth += std::max(0, text.Length() - oldLength);
-        delta += text.Length() - oldLength;
     }
-    // A linearized file keeps claiming to be one while its length matches its
-    // linearization dictionary, and its hints then no longer fit the new page
-    // mode; one blank more makes every reader take it as the plain file it
-    // has become, as after any edit that changes the length.
-    if (delta == 0 && IsLinearized()) {
+    if (PadCatalog) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
@@ -141,6 +144,15 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
     if (!KeepPositionsValid()) {
         Splices.clear();
+        return false;
+    }
+    // A linearized file keeps claiming to be one while its length matches
+    // its linearization dictionary, and its hints then no longer fit the new
+    // catalog; with one blank more in the catalog every reader takes it as
+    // the plain file it has become. Decided before the first byte is written.
+    if (StaysLinearized()) {
+        Splices.clear();
+        LengthStaysLinearized = true;
         return false;
     }
     WriteXrefOffsets();

@@ -318,9 +318,9 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
 
 namespace {
 
-// A document whose first object is a linearization dictionary; its /L holds
-// the file's size when lengthRight is set.
-std::string LinearizedDocument(const std::string& catalog, bool lengthRight) {
+// A document whose first object is a linearization dictionary whose /L
+// is the file's size plus lengthOffset.
+std::string LinearizedDocument(const std::string& catalog, size_t lengthOffset) {
     PdfBuilder pdf;
     pdf.Object(4, "<</Linearized 1/L 0000000000/O 3/E 0/N 1/T 0/H[0 0]>>")
         .Object(1, catalog)
@@ -329,28 +329,34 @@ std::string LinearizedDocument(const std::string& catalog, bool lengthRight) {
         .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
     std::string bytes = pdf.Finish();
     char length[11];
-    std::snprintf(length, sizeof length, "%010zu", bytes.size() + (lengthRight ? 0 : 1));
+    std::snprintf(length, sizeof length, "%010zu", bytes.size() + lengthOffset);
     bytes.replace(bytes.find("0000000000/O"), 10, length);
     return bytes;
 }
 
 }  // namespace
 
-// An edit that keeps the length of a linearized file would leave it claiming
-// linearization with stale hints: one blank is added so that it no longer does.
-TEST(PdfCatalogEditor, LinearizedFileNeverKeepsItsLength) {
-    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
-    const std::string linearized = LinearizedDocument(catalog, true);
-    const EditResult padded = Edit(linearized, 2, 0, 0);
+// An edited file whose length matches its linearization dictionary would
+// claim linearization with stale hints: the catalog gets one blank more.
+TEST(PdfCatalogEditor, EditedFileNeverClaimsLinearization) {
+    const std::string outlines = "<</Type/Catalog/Pages 2 0 R/PageMode /UseOutlines>>";
+    const std::string linearized = LinearizedDocument(outlines, 0);
+    const EditResult padded = Edit(linearized, 0, 0, 0);
     ASSERT_TRUE(padded.ok);
-    EXPECT_EQ(padded.bytes.size(), linearized.size() + 1);
-    EXPECT_NE(padded.bytes.find(catalog.substr(0, catalog.size() - 2) + " >>"), std::string::npos);
+    EXPECT_EQ(padded.bytes.size(), linearized.size() + 1) << "the same length but for the blank";
+    EXPECT_NE(padded.bytes.find("<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>> >>"), std::string::npos);
     ExpectPositionsValid(padded.bytes);
-    EXPECT_EQ(Edit(padded.bytes, 2, 0, 0).bytes, padded.bytes) << "no longer linearized: nothing more to add";
+    EXPECT_EQ(Edit(padded.bytes, 0, 0, 0).bytes, padded.bytes) << "a second edit changes nothing";
 
-    const std::string stale = LinearizedDocument(catalog, false);
-    EXPECT_EQ(Edit(stale, 2, 0, 0).bytes, stale) << "a length that does not match is not linearized";
-    const EditResult grown = Edit(linearized, 1, 0, 0);
+    const std::string plain = "<</Type/Catalog/Pages 2 0 R>>";
+    const std::string landsOnLength = LinearizedDocument(plain, 43);
+    const EditResult grown = Edit(landsOnLength, 1, 0, 0);
     ASSERT_TRUE(grown.ok);
-    EXPECT_EQ(grown.bytes.size(), linearized.size() + 2) << "a length that changes anyway gets no blank";
+    EXPECT_EQ(grown.bytes.size(), landsOnLength.size() + 44) << "a length that would match by chance";
+    const std::string alreadyStale = LinearizedDocument(plain, 0);
+    EXPECT_EQ(Edit(alreadyStale, 1, 0, 0).bytes.size(), alreadyStale.size() + 43) << "no blank needed";
+
+    const std::string settingsKept = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    const std::string unchanged = LinearizedDocument(settingsKept, 0);
+    EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
 }
