@@ -23,8 +23,8 @@
 class TPdfCatalogEditor {
 public:
     using TBytes = std::vector<uint8_t>;
-    // An object (catalog, viewer preferences) must close within this many
-    // bytes of its offset.
+    // An object (catalog, viewer preferences) is first read through a window
+    // of this many bytes at its offset.
     static constexpr int32_t ObjectWindow = 4096;
     // A dictionary that does not close within its window is read on up to
     // this many bytes (a catalog with large inline values).
