@@ -74,8 +74,9 @@ public:
     std::vector<TXrefEntry> Entries;
     TXrefEntry RootEntry;
     int32_t RootObjectNumber = 0;
-    // The numbers outside the entries that name byte positions: the final
-    // "startxref" and every trailer's "/Prev".
+    // The numbers outside the entries that the edit keeps right: the final
+    // "startxref", every "/Prev" and "/XRefStm", and each cross-reference
+    // stream's "/Length" and field widths.
     std::vector<TPositionNumber> PositionNumbers;
 
 private:
@@ -99,13 +100,13 @@ private:
     // replaced dictionary is moved in memory; saving writes the pieces.
     struct TSplice {
         int64_t Position;  // in the loaded bytes
-        int32_t OldLength;
+        int64_t OldLength;
         std::string Bytes;
     };
     int64_t OutputSize() const;
     int64_t InputPosition(int64_t outputPosition) const;
     void ForEachPiece(const std::function<void(const uint8_t*, int64_t)>& sink) const;
-    void AddSplice(int64_t outputPosition, int32_t oldLength, const std::string& bytes);
+    void AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes);
     void Materialize();
     void ShiftPositions(int64_t anchor, int64_t delta);
     void WriteXrefOffsets();

@@ -36,7 +36,7 @@ void TPdfCatalogEditor::ForEachPiece(const std::function<void(const uint8_t*, in
     if (Stream->Size() > from) sink(data + from, Stream->Size() - from);
 }
 
-void TPdfCatalogEditor::AddSplice(int64_t outputPosition, int32_t oldLength, const std::string& bytes) {
+void TPdfCatalogEditor::AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes) {
     const TSplice splice{InputPosition(outputPosition), oldLength, bytes};
     const auto at = std::upper_bound(Splices.begin(), Splices.end(), splice.Position,
                                      [](int64_t position, const TSplice& other) { return position < other.Position; });

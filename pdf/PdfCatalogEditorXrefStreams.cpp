@@ -252,6 +252,6 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     std::sort(rewrites.begin(), rewrites.end(),
               [](const TRewrite& a, const TRewrite& b) { return a.Position < b.Position; });
     for (const TRewrite& rewrite : rewrites)
-        AddSplice(rewrite.Position, static_cast<int32_t>(rewrite.OldLength), rewrite.Bytes);
+        AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     return true;
 }
