@@ -16,7 +16,8 @@ using orvik::NullInt64;
 
 namespace {
 
-constexpr int32_t kEndWindow = 32;
+// "startxref" is looked for in this many bytes at the file's end.
+constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
 constexpr int32_t kTrailerWindow = 2048;
 constexpr int32_t kEntrySize = 20;
@@ -28,6 +29,63 @@ bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
     const size_t n = std::strlen(keyword);
     return buffer.size() >= n && std::memcmp(buffer.data(), keyword, n) == 0;
+}
+
+// The position of the second ">" that closes the dictionary whose "<<"
+// stands at open, or -1 when it does not close before limit. Literal
+// strings (balanced parentheses, backslash escapes), hex strings and comments
+// are passed over whole, so that brackets inside them do not count.
+template <typename Index, typename CharAt>
+Index DictionaryClose(const CharAt& at, Index open, Index limit) {
+    if (at(open) != '<' || at(open + 1) != '<') return -1;
+    int depth = 0;
+    Index i = open;
+    while (i < limit) {
+        const auto ch = at(i);
+        if (ch == '<' && at(i + 1) == '<') {
+            ++depth;
+            i += 2;
+        } else if (ch == '>' && at(i + 1) == '>') {
+            if (--depth == 0) return i + 1 < limit ? i + 1 : -1;
+            i += 2;
+        } else if (ch == '<') {
+            while (++i < limit && at(i) != '>') {
+            }
+            ++i;
+        } else if (ch == '(') {
+            for (int nesting = 0; i < limit; ++i) {
+                if (at(i) == '\\') {
+                    ++i;
+                } else if (at(i) == '(') {
+                    ++nesting;
+                } else if (at(i) == ')' && --nesting == 0) {
+                    break;
+                }
+            }
+            ++i;
+        } else if (ch == '%') {
+            while (i < limit && at(i) != '\r' && at(i) != '\n') ++i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// Entry lines are 20 bytes; some writers end them with a single CR or LF,
+// 19 bytes in all, which readers accept. The first line tells: a line end
+// right after its kind byte, followed by the next line's first byte rather
+// than by more white space.
+int32_t EntryLineLength(const uint8_t* line, int64_t available) {
+    if (available < kEntrySize) return kEntrySize;
+    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !IsEditorWhite(line[19]);
+    return shortEnd ? kEntrySize - 1 : kEntrySize;
+}
+
+// A 19-byte line must show its layout exactly: blanks between the fields,
+// a line end after the kind.
+bool IsShortEntryLine(const uint8_t* line) {
+    return line[10] == ' ' && line[16] == ' ' && (line[18] == 13 || line[18] == 10);
 }
 
 // A field of an entry line: decimal digits only (no sign, no blank).
@@ -142,44 +200,22 @@ UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t
     const auto size = static_cast<int32_t>(buffer.size());
     if (start < 0 || start >= size) return {};
     const auto at = [&](int32_t i) { return i < size ? buffer[static_cast<size_t>(i)] : uint8_t{0}; };
-    if (at(start) != '<' && at(start + 1) != '<') return {};
-    int depth = 0;
-    for (int32_t i = start + 2; i < size;) {
-        if (at(i) == '<' && at(i + 1) == '<') {
-            ++depth;
-            i += 1;
-        } else if (at(i) == '>' && at(i + 1) == '>') {
-            end = i + 1;
-            if (depth == 0) return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
-            --depth;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return {};
+    const int32_t open = at(start) == '<' && at(start + 1) == '<' ? start : start + 1;
+    const int32_t close = DictionaryClose<int32_t>(at, open, size);
+    if (close < 0) return {};
+    end = close;
+    return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
 }
 
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const UnicodeString& text, int start, int& end) {
     const int size = text.Length();
     if (start < 1 || start > size) return {};
     const auto at = [&](int i) { return i <= size ? text[i] : u'\0'; };
-    if (at(start) != u'<' && at(start + 1) != u'<') return {};
-    int depth = 0;
-    for (int i = start + 2; i <= size;) {
-        if (at(i) == u'<' && at(i + 1) == u'<') {
-            ++depth;
-            i += 1;
-        } else if (at(i) == u'>' && at(i + 1) == u'>') {
-            end = i + 1;
-            if (depth == 0) return text.SubString(start, end - start + 1);
-            --depth;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return {};
+    const int open = at(start) == u'<' && at(start + 1) == u'<' ? start : start + 1;
+    const int close = DictionaryClose<int>(at, open, size + 1);
+    if (close < 0) return {};
+    end = close;
+    return text.SubString(start, end - start + 1);
 }
 
 int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t ch) {
@@ -214,22 +250,21 @@ int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
 
 int64_t TPdfCatalogEditor::ReadStartXref() {
     StartXrefDigits = {};
-    const TBytes window = Window(Stream->Size() - kEndWindow, kEndWindow);
+    // Blank lines or NUL padding after the end-of-file marker push the
+    // keyword away from the very end: the last one in the tail counts.
+    const int64_t tailStart = std::max<int64_t>(0, Stream->Size() - kTailWindow);
+    const TBytes window = Window(tailStart, Stream->Size() - tailStart);
+    const auto size = static_cast<int32_t>(window.size());
     static const char kKeyword[] = "startxref";
-    int32_t at = -1;
-    for (int32_t i = 0; i + 9 <= kEndWindow; ++i) {
-        if (std::memcmp(window.data() + i, kKeyword, 9) == 0) {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0 || at + 9 == kEndWindow) return 0;
+    int32_t at = size - 9;
+    while (at >= 0 && std::memcmp(window.data() + at, kKeyword, 9) != 0) --at;
+    if (at < 0 || at + 9 == size) return 0;
     const int32_t digits = SkipWhitespace(window, at + 9);
     if (IsNullInt(digits)) return 0;
     int32_t end = digits;
     const int64_t value = ReadNumber(window, end);
     if (IsNullInt64(value)) return NullInt64;
-    StartXrefDigits = {Stream->Size() - kEndWindow + digits, end - digits, value, end - digits};
+    StartXrefDigits = {tailStart + digits, end - digits, value, end - digits};
     return value;
 }
 
@@ -260,17 +295,65 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
     if (IsNullInt(first)) return false;
     int64_t current = position + first;
     for (;;) {
-        if (!ReadXrefSubsection(current)) return false;
+        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current)) return false;
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
     return ReadTrailer(current, previous);
 }
 
+// True when the edited file changes something and still has the length that
+// the linearization dictionary in its first object states, so that readers
+// would take it as linearized.
+bool TPdfCatalogEditor::StaysLinearized() const {
+    const TBytes head = Window(0, kHeadWindow * 2);
+    static const char kKey[] = "/Linearized";
+    const auto key = std::search(head.begin(), head.end(), kKey, kKey + sizeof kKey - 1);
+    if (key == head.end()) return false;
+    static const char kOpen[] = "<<";
+    const auto open = std::find_end(head.begin(), key, kOpen, kOpen + 2);
+    if (open == key) return false;
+    int32_t end = 0;
+    const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return false;
+    const int length = TPdfSyntax::FindKey(dictionary, u"/L");
+    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) != OutputSize())
+        return false;
+    return ChangesAnything();
+}
+
+bool TPdfCatalogEditor::ChangesAnything() const {
+    return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
+        return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
+               std::memcmp(splice.Bytes.data(), Stream->Memory() + splice.Position, splice.Bytes.size()) != 0;
+    });
+}
+
+// Some writers leave blank lines between the last entry and the next
+// subsection header or "trailer".
+bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
+    const int32_t next = SkipWhitespace(Window(position, kHeadWindow), 0);
+    if (IsNullInt(next)) return false;
+    position += next;
+    return true;
+}
+
+// The dictionary that opens at start in a window read at windowPosition;
+// one that does not close within the window is read again in a window that
+// reaches up to the longest dictionary this editor accepts.
+UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const {
+    int32_t end = 0;
+    const UnicodeString text = ExtractDictionary(window, start, end);
+    if (!text.IsEmpty() || start < 0) return text;
+    const int64_t position = windowPosition + start;
+    const int64_t available = OutputSize() - position;
+    if (available <= static_cast<int64_t>(window.size()) - start) return {};
+    return ExtractDictionary(Window(position, std::min<int64_t>(available, LongestDictionary)), 0, end);
+}
+
 bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     const TBytes window = Window(position, kTrailerWindow);
     const int32_t start = SkipWhitespace(window, 7);
-    int32_t end = 0;
-    const UnicodeString trailer = ExtractDictionary(window, start, end);
+    const UnicodeString trailer = DictionaryAt(window, position, start);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer)) return false;
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
@@ -289,14 +372,17 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
     if (root != 0 && RootObjectNumber == 0) {
-        const int64_t number = ReadNumber(trailer, root + 6);
-        if (IsNullInt64(number) || number > std::numeric_limits<int32_t>::max()) return false;
+        int64_t number = 0;
+        int r = 0;
+        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::SkipSpace(trailer, root + 5), number, r) ||
+            number > std::numeric_limits<int32_t>::max())
+            return false;
         RootObjectNumber = static_cast<int32_t>(number);
     }
     previous = -1;
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
     if (prev == 0) return true;
-    const int digits = prev + 6;
+    const int digits = TPdfSyntax::SkipSpace(trailer, prev + 5);
     const int64_t value = ReadNumber(trailer, digits);
     if (IsNullInt64(value)) return false;
     int width = 0;
@@ -318,19 +404,22 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
     const int64_t start = position + s;
-    // Entries must lie inside the file; every entry owns its own 20 bytes,
-    // which also bounds the memory that a crafted chain of sections can ask for.
-    if (start + kEntrySize * count > Stream->Size()) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
     const uint8_t* lines = Stream->Memory() + start;
+    const int64_t length = count == 0 ? kEntrySize : EntryLineLength(lines, Stream->Size() - start);
+    // Entries must lie inside the file; every entry owns its own bytes,
+    // which also bounds the memory that a crafted chain of sections can ask for.
+    if (start + length * count > Stream->Size()) return false;
+    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
     for (int64_t k = 0; k < count; ++k) {
         TXrefEntry entry;
         entry.ObjectNumber = static_cast<int32_t>(first + k);
-        entry.EntryPosition = start + kEntrySize * k;
-        if (!ParseXrefEntry(entry, lines + kEntrySize * k)) return false;
+        entry.EntryPosition = start + length * k;
+        const uint8_t* line = lines + length * k;
+        if (!ParseXrefEntry(entry, line)) return false;
+        if (length < kEntrySize && !IsShortEntryLine(line)) return false;
         Entries.push_back(entry);
     }
-    position = start + kEntrySize * count;
+    position = start + length * count;
     return true;
 }
 
@@ -342,6 +431,31 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
     entry.Generation = static_cast<int32_t>(generation);
     entry.Kind = static_cast<char>(line[17]);
     return true;
+}
+
+// The position in the window of the dictionary that follows the header
+// "N G obj" of the given object at the window's start, on the header's line
+// or after white space and comments; NullInt when the header or the
+// dictionary is not there.
+int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber) {
+    const UnicodeString head = UnicodeString::FromBytes(window.data(), window.size());
+    const auto isDigit = [&](int p) { return p <= head.Length() && head[p] >= u'0' && head[p] <= u'9'; };
+    // The digits at p and the white space after them; 0 when either is missing.
+    const auto numberThenSpace = [&](int p) {
+        const int digits = p;
+        while (isDigit(p)) ++p;
+        const int space = p;
+        while (p <= head.Length() && TPdfSyntax::IsWhite(head[p])) ++p;
+        return p > space && space > digits ? p : 0;
+    };
+    const int32_t first = SkipWhitespace(window, 0);
+    if (IsNullInt(first) || ReadNumber(head, first + 1) != objectNumber) return NullInt;
+    const int generation = numberThenSpace(first + 1);
+    const int keyword = generation == 0 ? 0 : numberThenSpace(generation);
+    if (keyword == 0 || keyword + 2 > head.Length() || head.SubString(keyword, 3) != u"obj") return NullInt;
+    const int open = TPdfSyntax::SkipSpace(head, keyword + 3);
+    if (open + 1 > head.Length() || head[open] != u'<' || head[open + 1] != u'<') return NullInt;
+    return open - 1;
 }
 
 bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {

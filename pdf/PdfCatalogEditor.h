@@ -23,9 +23,12 @@
 class TPdfCatalogEditor {
 public:
     using TBytes = std::vector<uint8_t>;
-    // An object (catalog, viewer preferences) must close within this many
-    // bytes of its offset.
+    // An object (catalog, viewer preferences) is first read through a window
+    // of this many bytes at its offset.
     static constexpr int32_t ObjectWindow = 4096;
+    // A dictionary that does not close within its window is read on up to
+    // this many bytes (a catalog with large inline values).
+    static constexpr int32_t LongestDictionary = 8 << 20;
 
     TPdfCatalogEditor();
     ~TPdfCatalogEditor();
@@ -81,6 +84,11 @@ private:
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
     bool ReadOneXrefSection(int64_t position, int64_t& previous);
     bool ReadTrailer(int64_t position, int64_t& previous);
+    bool SkipBlankBytes(int64_t& position) const;
+    bool StaysLinearized() const;
+    bool ChangesAnything() const;
+    UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
+    static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
     UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
                                       int64_t& dictionaryPosition, int32_t& oldLength) const;
@@ -137,4 +145,8 @@ private:
     // Set when the file's cross-reference data is of a kind this editor
     // cannot keep valid; the edit then fails without a fallback.
     bool UnsupportedXref = false;
+    // Set when the edit would keep a linearized file's length, and while it
+    // is then made again with one blank more in the catalog.
+    bool LengthStaysLinearized = false;
+    bool PadCatalog = false;
 };

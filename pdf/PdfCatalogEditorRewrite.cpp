@@ -64,8 +64,17 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     try {
-        return Apply(mode, layout, direction);
+        PadCatalog = false;
+        LengthStaysLinearized = false;
+        if (Apply(mode, layout, direction)) return true;
+        if (!LengthStaysLinearized) return false;
+        // Once more with one blank more in the catalog.
+        PadCatalog = true;
+        const bool padded = Apply(mode, layout, direction);
+        PadCatalog = false;
+        return padded;
     } catch (...) {
+        PadCatalog = false;
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
         Splices.clear();
@@ -123,6 +132,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         if (!RegionIsUntouched(viewerPreferences.Offset, position + oldLength)) return false;
         growth += std::max(0, text.Length() - oldLength);
     }
+    if (PadCatalog) {
+        catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+        ++growth;
+    }
     if (!OffsetsStayInRange(growth)) return false;
 
     if (separate && viewerPreferences.Offset > root->Offset)
@@ -131,6 +144,15 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
     if (!KeepPositionsValid()) {
         Splices.clear();
+        return false;
+    }
+    // A linearized file keeps claiming to be one while its length matches
+    // its linearization dictionary, and its hints then no longer fit the new
+    // catalog; with one blank more in the catalog every reader takes it as
+    // the plain file it has become. Decided before the first byte is written.
+    if (StaysLinearized()) {
+        Splices.clear();
+        LengthStaysLinearized = true;
         return false;
     }
     WriteXrefOffsets();
@@ -164,13 +186,9 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
 
 UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
     const TBytes window = Window(entry.Offset, ObjectWindow);
-    // The header line must name the object the entry stands for.
-    int32_t header = SkipWhitespace(window, 0);
-    int32_t after = header;
-    if (IsNullInt(header) || ReadNumber(window, after) != entry.ObjectNumber) return {};
-    const int32_t start = SkipLine(window, header);
-    int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(window, start, end);
+    // The header must name the object the entry stands for.
+    const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber);
+    const UnicodeString dictionary = DictionaryAt(window, entry.Offset, start);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return {};
     dictionaryPosition = entry.Offset + start;
     return dictionary;

@@ -18,6 +18,12 @@ public:
         text_ += std::to_string(number) + " 0 obj" + eol_ + body + eol_ + "endobj" + eol_;
         return *this;
     }
+    // An object written as given, header included.
+    PdfBuilder& ObjectText(int number, const std::string& headerAndBody) {
+        offsets_[number] = static_cast<long>(text_.size());
+        text_ += headerAndBody + eol_ + "endobj" + eol_;
+        return *this;
+    }
     PdfBuilder& Raw(const std::string& bytes) {
         text_ += bytes;
         return *this;

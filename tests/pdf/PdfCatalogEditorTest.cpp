@@ -88,7 +88,10 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     freedCatalog.replace(freedCatalog.rfind("xref\n0 1\n"), 9, "xref\n1 1\n");
 
     const std::pair<const char*, std::string> cases[] = {
-        {"catalog on its header's line", SimpleDocument("<</Type/Catalog/Pages 2 0 R>>").replace(16, 1, " ")},
+        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>")},
+        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>")},
         {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>")},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>")},
         {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
@@ -105,6 +108,54 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
         const EditResult result = Edit(pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string pdf;
+    std::string catalog;  // as it stands in the file
+};
+
+std::string WithTail(const std::string& pdf, const std::string& tail) { return pdf + tail; }
+
+// Well-formed layouts that real writers produce: each is edited, the new
+// catalog stands where the old one stood and every position stays valid.
+TEST(PdfCatalogEditor, WellFormedLayoutsAreEdited) {
+    const std::string plain = "<</Type/Catalog/Pages 2 0 R>>";
+    std::string blankBeforeTrailer = SimpleDocument(plain);
+    blankBeforeTrailer.replace(blankBeforeTrailer.find("trailer"), 0, "\n");
+    const std::string bigValue = "/Names[" + std::string(6000, ' ') + "(a)1 0 R]";
+    const LayoutCase cases[] = {
+        {"blank line before trailer", blankBeforeTrailer, plain},
+        {"blank bytes after the end", WithTail(SimpleDocument(plain), std::string(40, '\n')), plain},
+        {"NUL padding after the end", WithTail(SimpleDocument(plain), std::string(700, '\0')), plain},
+        {"dictionary on the header's line", DocumentWithCatalogObject("1 0 obj " + plain), plain},
+        {"dictionary right after obj", DocumentWithCatalogObject("1 0 obj" + plain), plain},
+        {"comment before the dictionary", DocumentWithCatalogObject("1 0 obj % note >>\r\n\t" + plain), plain},
+        {"tabs in the header", DocumentWithCatalogObject("1\t0 \tobj\n" + plain), plain},
+        {"string with brackets", SimpleDocument("<</Type/Catalog/Lang(en>>)/Pages 2 0 R>>"),
+         "<</Type/Catalog/Lang(en>>)/Pages 2 0 R>>"},
+        {"hex string before the end", SimpleDocument("<</Type/Catalog/Pages 2 0 R/X<41>>>"),
+         "<</Type/Catalog/Pages 2 0 R/X<41>>>"},
+        {"catalog longer than the object window", SimpleDocument("<</Type/Catalog/Pages 2 0 R" + bigValue + ">>"),
+         "<</Type/Catalog/Pages 2 0 R" + bigValue + ">>"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 2, 2);
+        ASSERT_TRUE(result.ok);
+        const std::string added = "/PageMode/UseOutlines/PageLayout/TwoPageLeft";
+        std::string expected = c.catalog;
+        expected.insert(expected.find("2 0 R") + 5, added);
+        expected.insert(expected.size() - 2, "/ViewerPreferences<</Direction/R2L>>");
+        std::string whole = c.pdf;
+        whole.replace(whole.find(c.catalog), c.catalog.size(), expected);
+        const size_t xref = whole.find("xref\n");
+        EXPECT_EQ(result.bytes.substr(0, xref), whole.substr(0, xref)) << "only the catalog changed before the table";
+        const size_t tail = c.pdf.size() - c.pdf.rfind("%%EOF");
+        EXPECT_EQ(result.bytes.substr(result.bytes.size() - tail), c.pdf.substr(c.pdf.size() - tail));
+        ExpectPositionsValid(result.bytes);
     }
 }
 
@@ -264,3 +315,48 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document whose first object is a linearization dictionary whose /L
+// is the file's size plus lengthOffset.
+std::string LinearizedDocument(const std::string& catalog, size_t lengthOffset) {
+    PdfBuilder pdf;
+    pdf.Object(4, "<</Linearized 1/L 0000000000/O 3/E 0/N 1/T 0/H[0 0]>>")
+        .Object(1, catalog)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
+    std::string bytes = pdf.Finish();
+    char length[11];
+    std::snprintf(length, sizeof length, "%010zu", bytes.size() + lengthOffset);
+    bytes.replace(bytes.find("0000000000/O"), 10, length);
+    return bytes;
+}
+
+}  // namespace
+
+// An edited file whose length matches its linearization dictionary would
+// claim linearization with stale hints: the catalog gets one blank more.
+TEST(PdfCatalogEditor, EditedFileNeverClaimsLinearization) {
+    const std::string outlines = "<</Type/Catalog/Pages 2 0 R/PageMode /UseOutlines>>";
+    const std::string linearized = LinearizedDocument(outlines, 0);
+    const EditResult padded = Edit(linearized, 0, 0, 0);
+    ASSERT_TRUE(padded.ok);
+    EXPECT_EQ(padded.bytes.size(), linearized.size() + 1) << "the same length but for the blank";
+    EXPECT_NE(padded.bytes.find("<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>> >>"), std::string::npos);
+    ExpectPositionsValid(padded.bytes);
+    EXPECT_EQ(Edit(padded.bytes, 0, 0, 0).bytes, padded.bytes) << "a second edit changes nothing";
+
+    const std::string plain = "<</Type/Catalog/Pages 2 0 R>>";
+    const std::string landsOnLength = LinearizedDocument(plain, 43);
+    const EditResult grown = Edit(landsOnLength, 1, 0, 0);
+    ASSERT_TRUE(grown.ok);
+    EXPECT_EQ(grown.bytes.size(), landsOnLength.size() + 44) << "a length that would match by chance";
+    const std::string alreadyStale = LinearizedDocument(plain, 0);
+    EXPECT_EQ(Edit(alreadyStale, 1, 0, 0).bytes.size(), alreadyStale.size() + 43) << "no blank needed";
+
+    const std::string settingsKept = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    const std::string unchanged = LinearizedDocument(settingsKept, 0);
+    EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
+}

@@ -11,12 +11,15 @@ int64_t StartXrefOf(const std::string& bytes) {
     return editor.ReadStartXref();
 }
 
-TEST(PdfReading, StartXrefInTheLast32Bytes) {
+TEST(PdfReading, StartXrefNearTheEnd) {
     const std::string tail = "startxref\r\n1234\r\n%%EOF\r\n";
     EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail), 1234);
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(40, ' ')), 0);
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(40, ' ')), 1234) << "blank bytes after the end";
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(900, '\0')), 1234) << "NUL padding";
+    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(1024, '\n')), 0) << "too far from the end";
+    EXPECT_EQ(StartXrefOf("startxref\n99\n%%EOF\n" + tail), 1234) << "the last one counts";
     EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n1234"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf("startxref\n12\n"), 0) << "shorter than 32 bytes";
+    EXPECT_EQ(StartXrefOf("startxref\n12\n"), 12) << "shorter than the tail";
     EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\nabc\n%%EOF\n"), orvik::NullInt64);
     EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n99999999999999999999\n"), orvik::NullInt64);
     EXPECT_EQ(StartXrefOf(""), 0);
@@ -37,11 +40,15 @@ TEST(PdfReading, XrefSections) {
         {"CRLF after xref", "xref\r\n0 1\r\n" + entry + trailer, true, {0}},
         {"two subsections", "xref\n0 1\n" + entry + "5 2\n" + entry + entry + trailer, true, {0, 5, 6}},
         {"empty subsection", "xref\n0 0\n" + trailer, true, {}},
-        {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, false, {}},
+        {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, true, {0}},
+        {"blank lines between subsections", "xref\n0 1\n" + entry + "\r\n \n5 1\n" + entry + "\n\n" + trailer, true,
+         {0, 5}},
+        {"tab before trailer", "xref\n0 1\n" + entry + "\t" + trailer, false, {}},
         {"entries beyond the end", "xref\n0 3\n" + entry, false, {}},
         {"huge count", "xref\n0 99999999\n" + entry + trailer, false, {}},
         {"entry not decimal", "xref\n0 1\n-000000001 65535 f\r\n" + trailer, false, {}},
-        {"two blanks after /Root", "xref\n0 1\n" + entry + "trailer\n<</Root  1 0 R>>\n", false, {}},
+        {"two blanks after /Root", "xref\n0 1\n" + entry + "trailer\n<</Root  1 0 R>>\n", true, {0}},
+        {"/Root not a reference", "xref\n0 1\n" + entry + "trailer\n<</Root 1>>\n", false, {}},
         {"no trailer dictionary", "xref\n0 1\n" + entry + "trailer\n<</Root 1 0 R\n", false, {}},
         {"not xref", "xre\n0 1\n" + entry + trailer, false, {}},
     };
@@ -110,6 +117,13 @@ TEST(PdfReading, ScanningRoutines) {
     EXPECT_EQ(end, 9);
     int textEnd = 0;
     EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"x <</A<</B 1>>>>"), 2, textEnd), u" <</A<</B 1>>>>");
+    // Brackets inside strings and comments do not count.
+    for (const char16_t* text : {u"<</A(>>)>>", u"<</A<41>>>", u"<</A<>>>", u"<</A(\\)>>(\\\\)>>)>>",
+                                 u"<</A((>>))/B 1>>", u"<</A 1%>>\n>>"}) {
+        SCOPED_TRACE(UnicodeString(text).ToUtf8());
+        EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(text), 1, textEnd), UnicodeString(text));
+    }
+    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"<</A(>>)"), 1, textEnd), u"") << "never closes";
     EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root 12 0 R"), 7), 12);
     EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root R"), 7), orvik::NullInt64);
     EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
@@ -144,3 +158,35 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entry lines of 19 bytes, ending in a single line end, as some writers make them.
+std::string WithShortEntries(std::string pdf, const std::string& end) {
+    for (size_t at = pdf.find(" n \n"); at != std::string::npos; at = pdf.find(" n \n", at))
+        pdf.replace(at, 4, " n" + end);
+    return pdf.replace(pdf.find(" f \n"), 4, " f" + end);
+}
+
+}  // namespace
+
+TEST(PdfReading, ShortEntryLines) {
+    for (const std::string end : {"\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "CR");
+        const std::string pdf = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), end);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        ASSERT_TRUE(result.ok);
+        const size_t table = result.bytes.find("xref\n0 4\n") + 9;
+        for (int object = 1; object <= 3; ++object) {
+            const std::string line = result.bytes.substr(table + 19 * static_cast<size_t>(object), 19);
+            EXPECT_EQ(line.substr(10, 9), " 00000 n" + end);
+            const std::string header = std::to_string(object) + " 0 obj";
+            EXPECT_EQ(result.bytes.substr(std::stoul(line.substr(0, 10)), header.size()), header);
+        }
+        ExpectPositionsValid(result.bytes);
+    }
+    // A 19-byte line with a field out of place is refused.
+    std::string shifted = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), "\n");
+    shifted.replace(shifted.find(" 00000 n\n"), 1, "0");
+    EXPECT_FALSE(Edit(shifted, 1, 1, 1).ok);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pdf/PdfCatalogEditor.h"
@@ -39,6 +40,16 @@ inline std::string SimpleDocument(const std::string& catalog, const std::string&
     return pdf.Finish();
 }
 
+// The same with the catalog object written as given, header included.
+inline std::string DocumentWithCatalogObject(const std::string& object) {
+    PdfBuilder pdf;
+    pdf.ObjectText(1, object)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3}, "/Root 1 0 R");
+    return pdf.Finish();
+}
+
 // The dictionary of the object whose header line starts at offset.
 inline std::string DictionaryAt(const std::string& pdf, size_t offset) {
     const size_t open = pdf.find("<<", offset);
@@ -60,7 +71,11 @@ inline void ExpectPositionsValid(const std::string& pdf) {
     for (const TXrefEntry& entry : reader.Entries) {
         if (entry.Kind != 'n') continue;
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
-        EXPECT_EQ(pdf.substr(static_cast<size_t>(entry.Offset), header.size()), header)
-            << "entry of object " << entry.ObjectNumber;
+        // Header parts may be parted by any white space: compare with blanks.
+        std::string found = pdf.substr(static_cast<size_t>(entry.Offset), header.size() + 4);
+        std::replace_if(found.begin(), found.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+        found.erase(std::unique(found.begin(), found.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                    found.end());
+        EXPECT_EQ(found.substr(0, header.size()), header) << "entry of object " << entry.ObjectNumber;
     }
 }

@@ -195,6 +195,20 @@ def viewer_preferences_first(path):
     write(path, pdf.section([0, 1, 2, 3, 4, 5], b"/Root 1 0 R").finish())
 
 
+def loose_layouts(path):
+    """Well-formed layouts beyond the plainest: a blank line before "trailer",
+    an update whose catalog stands on its header line and holds brackets in
+    strings, a hex string before its end and a long value, a viewer
+    preferences object after a comment, blank and NUL bytes after the end."""
+    pdf = basic(b"\n")
+    pdf.data = bytearray(bytes(pdf.data).replace(b" \ntrailer", b" \n\n\ntrailer"))
+    pdf.obj(5, b"% viewer preferences\n<</FitWindow true/Direction/L2R>>")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R/Lang(en >> \\) x)/Long["
+               + b"(a>>) " * 1200 + b"]/Sandrel<41>>>", same_line=True)
+    pdf.section([1, 5], b"/Root 1 0 R")
+    write(path, pdf.finish() + b"\n" * 30 + b"\0" * 30)
+
+
 def near_power_of_ten(path):
     pdf = basic(b"\n")
     pad = 9990 - len(pdf.data) - 2
@@ -308,6 +322,7 @@ FIXTURES = {
     "separate_viewer_preferences": separate_viewer_preferences,
     "viewer_preferences_first": viewer_preferences_first,
     "near_power_of_ten": near_power_of_ten,
+    "loose_layouts": loose_layouts,
     "qpdf_plain": qpdf_made(["--object-streams=disable"]),
     "qpdf_qdf": qpdf_made(["--qdf", "--object-streams=disable"]),
     "qpdf_linearized": qpdf_made(["--linearize", "--object-streams=disable"]),
