@@ -72,6 +72,22 @@ Index DictionaryClose(const CharAt& at, Index open, Index limit) {
     return -1;
 }
 
+// Entry lines are 20 bytes; some writers end them with a single CR or LF,
+// 19 bytes in all, which readers accept. The first line tells: a line end
+// right after its kind byte, followed by the next line's first byte rather
+// than by more white space.
+int32_t EntryLineLength(const uint8_t* line, int64_t available) {
+    if (available < kEntrySize) return kEntrySize;
+    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !IsEditorWhite(line[19]);
+    return shortEnd ? kEntrySize - 1 : kEntrySize;
+}
+
+// A 19-byte line must show its layout exactly: blanks between the fields,
+// a line end after the kind.
+bool IsShortEntryLine(const uint8_t* line) {
+    return line[10] == ' ' && line[16] == ' ' && (line[18] == 13 || line[18] == 10);
+}
+
 // A field of an entry line: decimal digits only (no sign, no blank).
 bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
     value = 0;
@@ -389,19 +405,22 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
     const int64_t start = position + s;
-    // Entries must lie inside the file; every entry owns its own 20 bytes,
-    // which also bounds the memory that a crafted chain of sections can ask for.
-    if (start + kEntrySize * count > Stream->Size()) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
     const uint8_t* lines = Stream->Memory() + start;
+    const int64_t length = count == 0 ? kEntrySize : EntryLineLength(lines, Stream->Size() - start);
+    // Entries must lie inside the file; every entry owns its own bytes,
+    // which also bounds the memory that a crafted chain of sections can ask for.
+    if (start + length * count > Stream->Size()) return false;
+    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
     for (int64_t k = 0; k < count; ++k) {
         TXrefEntry entry;
         entry.ObjectNumber = static_cast<int32_t>(first + k);
-        entry.EntryPosition = start + kEntrySize * k;
-        if (!ParseXrefEntry(entry, lines + kEntrySize * k)) return false;
+        entry.EntryPosition = start + length * k;
+        const uint8_t* line = lines + length * k;
+        if (!ParseXrefEntry(entry, line)) return false;
+        if (length < kEntrySize && !IsShortEntryLine(line)) return false;
         Entries.push_back(entry);
     }
-    position = start + kEntrySize * count;
+    position = start + length * count;
     return true;
 }
 

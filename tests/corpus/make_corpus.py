@@ -315,7 +315,7 @@ def broken_cases(c, base):
     damaged("broken-offsets-plus-3", shifted, "every entry 3 bytes too far")
     short = re.sub(rb"(\d{10} \d{5} [nf]) \n", rb"\1\n", base)
     short = short[:short.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % short.index(b"xref\n0 ")
-    damaged("broken-19-byte-entries", short, "entries of 19 bytes")
+    damaged("broken-19-byte-entries", short, "entries of 19 bytes, which readers accept", expect="edit")
     loop = base.replace(b"trailer\n<<", b"trailer\n<</Prev %d" % sx)
     damaged("broken-prev-loop", loop, "/Prev names its own section", expect="edit-or-refuse")
     damaged("broken-root-missing", base.replace(b"/Root 1 0 R", b"/Root 40 0 R"), "/Root names no object",

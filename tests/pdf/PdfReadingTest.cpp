@@ -158,3 +158,35 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entry lines of 19 bytes, ending in a single line end, as some writers make them.
+std::string WithShortEntries(std::string pdf, const std::string& end) {
+    for (size_t at = pdf.find(" n \n"); at != std::string::npos; at = pdf.find(" n \n", at))
+        pdf.replace(at, 4, " n" + end);
+    return pdf.replace(pdf.find(" f \n"), 4, " f" + end);
+}
+
+}  // namespace
+
+TEST(PdfReading, ShortEntryLines) {
+    for (const std::string end : {"\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "CR");
+        const std::string pdf = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), end);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        ASSERT_TRUE(result.ok);
+        const size_t table = result.bytes.find("xref\n0 4\n") + 9;
+        for (int object = 1; object <= 3; ++object) {
+            const std::string line = result.bytes.substr(table + 19 * static_cast<size_t>(object), 19);
+            EXPECT_EQ(line.substr(10, 9), " 00000 n" + end);
+            const std::string header = std::to_string(object) + " 0 obj";
+            EXPECT_EQ(result.bytes.substr(std::stoul(line.substr(0, 10)), header.size()), header);
+        }
+        ExpectPositionsValid(result.bytes);
+    }
+    // A 19-byte line with a field out of place is refused.
+    std::string shifted = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), "\n");
+    shifted.replace(shifted.find(" 00000 n\n"), 1, "0");
+    EXPECT_FALSE(Edit(shifted, 1, 1, 1).ok);
+}

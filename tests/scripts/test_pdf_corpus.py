@@ -202,11 +202,13 @@ def cross_reference_regions(data, xref, quirks):
                 if not header:
                     raise Failure("bad subsection header at %d" % i)
                 i = skip_space(data, header.end())
+                # 20-byte lines, or 19 when a single CR or LF ends them
+                size = 19 if data[i + 18:i + 19] in (b"\r", b"\n") and data[i + 19:i + 20] not in b"\r\n " else 20
                 for k in range(int(header.group(2))):
-                    entry = data[i:i + 20]
+                    entry = data[i:i + size]
                     if entry[17:18] == b"n":
                         regions.append(Region("entry", i, i + 10, "entry", int(entry[:10])))
-                    i += 20
+                    i += size
                 blank = i
                 while blank < len(data) and data[blank] in b"\r\n ":
                     blank += 1
