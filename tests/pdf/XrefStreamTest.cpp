@@ -108,9 +108,11 @@ TEST(XrefStream, UpdateOverAClassicSectionKeepsBothValid) {
 // Cross-reference data that is found but cannot be read whole: the edit
 // must fail rather than keep some offsets and leave others stale.
 TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
-    std::string shortEntries = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
-    for (size_t at = 0; (at = shortEntries.find(" n \n", at)) != std::string::npos;) shortEntries.erase(at + 2, 1);
-    shortEntries.replace(shortEntries.find(" f \n"), 4, " f\n");
+    // An entry line that is not one: its offset field holds a letter.
+    std::string badEntry = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    badEntry[badEntry.find(" 00000 n") - 1] = 'x';
+    std::string unclosedTrailer = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    unclosedTrailer.erase(unclosedTrailer.rfind(">>"), 2);
 
     const std::string stream = StreamDocument("<</Type/Catalog/Pages 2 0 R>>", "");
     const size_t digits = stream.rfind("startxref\n") + 10;
@@ -120,7 +122,8 @@ TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
     };
 
     const std::pair<const char*, std::string> cases[] = {
-        {"older section with 19-byte entries", StreamUpdateOver(shortEntries)},
+        {"older section with an entry that is not one", StreamUpdateOver(badEntry)},
+        {"older section whose trailer does not close", StreamUpdateOver(unclosedTrailer)},
         {"startxref one byte early", withStartXref(startXref - 1)},
         {"startxref one byte late", withStartXref(startXref + 1)},
     };
