@@ -283,6 +283,7 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
             if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
             if (result != TXrefStream::TResult::Done) return false;
         }
+        XrefDataFound = true;
         if (previous < 0) return true;
         position = previous;
     }
@@ -458,11 +459,17 @@ int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t o
     return open - 1;
 }
 
-bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
+// The dictionary on the line after the header of the object at the
+// position, as the fallback reads it.
+UnicodeString TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
     const TBytes window = Window(position, ObjectWindow);
     const int32_t start = SkipLine(window, SkipWhitespace(window, 0));
     int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(window, start, end);
+    return ExtractDictionary(window, start, end);
+}
+
+bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
+    const UnicodeString dictionary = FallbackDictionary(position);
     if (dictionary.IsEmpty()) return false;
     const int root = dictionary.Pos(u"/Root");
     if (root == 0) return false;

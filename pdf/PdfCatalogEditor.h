@@ -128,6 +128,8 @@ private:
         std::string Encoded;
     };
     TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);
+    static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
+    UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
     void TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed);
@@ -145,6 +147,9 @@ private:
     // Set when the file's cross-reference data is of a kind this editor
     // cannot keep valid; the edit then fails without a fallback.
     bool UnsupportedXref = false;
+    // Set once a section of the chain has been read: offsets the fallback
+    // would not know are then at stake, so a later failure fails the edit.
+    bool XrefDataFound = false;
     // Set when the edit would keep a linearized file's length, and while it
     // is then made again with one blank more in the catalog.
     bool LengthStaysLinearized = false;

@@ -90,6 +90,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     SectionStarts.clear();
     RootObjectNumber = 0;
     UnsupportedXref = false;
+    XrefDataFound = false;
 
     const int64_t startXref = ReadStartXref();
     if (startXref < 0 || IsNullInt64(startXref) || startXref >= Stream->Size()) return false;
@@ -98,7 +99,12 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (ReadXrefSection(startXref)) {
         if (Entries.empty() || RootObjectNumber == 0) return false;
     } else {
-        if (UnsupportedXref) return false;
+        // The fallback keeps no offset but the final "startxref" valid: it
+        // serves only a file whose cross-reference data was not found at
+        // all. A chain broken behind a read section, or a stream that a
+        // wrong "startxref" misses, would be left with stale offsets.
+        if (UnsupportedXref || XrefDataFound) return false;
+        if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
         Entries.clear();
         XrefStreams.clear();
         SectionStarts.clear();

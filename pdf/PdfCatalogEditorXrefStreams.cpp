@@ -53,18 +53,16 @@ int DigitCount(const UnicodeString& text, int at) {
 }  // namespace
 
 TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t& previous) {
+    // The header must stand exactly at the position: a reader goes there
+    // straight, and a number off by a byte is a damaged file.
     const TBytes window = Window(position, ObjectWindow);
-    const int32_t header = SkipWhitespace(window, 0);
-    if (IsNullInt(header)) return TResult::Broken;
-    const int32_t afterHeader = AfterObjectHeader(window, header);
+    const int32_t afterHeader = AfterObjectHeader(window, 0);
     if (afterHeader < 0) return TResult::Broken;
     const int32_t start = SkipPdfWhite(window, afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return TResult::Broken;
-    const int type = TPdfSyntax::FindKey(dictionary, u"/Type");
-    if (type == 0 || dictionary.SubString(TPdfSyntax::SkipSpace(dictionary, type + 5), 5) != u"/XRef")
-        return TResult::Broken;
+    if (!IsXrefStreamDictionary(dictionary)) return TResult::Broken;
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
@@ -127,6 +125,15 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     }
     XrefStreams.push_back(std::move(record));
     return TResult::Done;
+}
+
+bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {
+    const int type = TPdfSyntax::FindKey(dictionary, u"/Type");
+    if (type == 0) return false;
+    const int value = TPdfSyntax::SkipSpace(dictionary, type + 5);
+    const int after = value + 5;
+    return dictionary.SubString(value, 5) == u"/XRef" &&
+           (after > dictionary.Length() || !TPdfSyntax::IsRegular(dictionary[after]));
 }
 
 // The stream's /Length, direct or in an object of its own, as a number the

@@ -497,6 +497,26 @@ def xref_stream_cases(c):
     mixed += xref_stream_section(len(mixed), {1: (1, at, 0)}, 41, 1, prev=last_startxref(classic))
     c.path("xrefstm-update-on-classic").write_bytes(mixed)
     c.add("xrefstm-update-on-classic", "raw xref stream", note="a cross-reference stream update on a classic file")
+    xref_stream_damaged_cases(c, base, classic)
+
+
+def xref_stream_damaged_cases(c, base, classic):
+    """Stream files that cannot be read whole: a startxref a byte before the
+    stream, and a stream update whose older classic section is damaged."""
+    def damaged(name, data, note):
+        c.path(name).write_bytes(data)
+        c.add(name, "raw xref stream damaged", "edit-or-refuse", note)
+
+    tail = base.rindex(b"startxref")
+    damaged("broken-xrefstm-startxref-early", base[:tail] + b"startxref\n%d\n%%%%EOF\n" % (last_startxref(base) - 1),
+            "startxref names the line end before the stream")
+    trailer = classic.rindex(b"trailer")
+    bad = classic[:trailer] + classic[trailer:].replace(b">>", b"", 1)
+    at = len(bad)
+    update = bad + b"3 0 obj\n<</Type/Font/Subtype/Type1/BaseFont/Courier>>\nendobj\n"
+    update += xref_stream_section(len(update), {3: (1, at, 0)}, 41, 1, prev=last_startxref(classic))
+    damaged("broken-xrefstm-update-on-bad-classic", update,
+            "a stream update whose older classic trailer does not close")
 
 
 # ------------------------------------------------------------ Ghostscript

@@ -81,6 +81,60 @@ TEST(XrefStream, EditKeepsEveryStreamOffsetValid) {
     EXPECT_EQ(again.bytes, result.bytes);
 }
 
+// An update whose cross-reference stream (listing object 3 anew and itself)
+// names the classic section of the original by /Prev.
+std::string StreamUpdateOver(const std::string& original) {
+    std::string pdf = original;
+    const long previous = std::stol(original.substr(original.rfind("startxref") + 10));
+    const auto page = static_cast<long>(pdf.size());
+    pdf += "3 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]>>\nendobj\n";
+    const auto at = static_cast<long>(pdf.size());
+    TXrefStream stream;
+    EXPECT_EQ(stream.ReadDictionary(u"<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]>>", 1000), TXrefStream::TResult::Done);
+    stream.Rows = {{1, page, 0}, {1, at, 0}};
+    const std::string data = stream.Encode();
+    pdf += "4 0 obj\n<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Root 1 0 R/Length " + std::to_string(data.size()) +
+           "/Prev " + std::to_string(previous) + ">>\nstream\n" + data + "\nendstream\nendobj\n";
+    return pdf + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+}
+
+TEST(XrefStream, UpdateOverAClassicSectionKeepsBothValid) {
+    const EditResult result = Edit(StreamUpdateOver(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>")), 1, 2, 2);
+    ASSERT_TRUE(result.ok);
+    // Every section of the chain, the stream's row for itself included.
+    ExpectPositionsValid(result.bytes);
+}
+
+// Cross-reference data that is found but cannot be read whole: the edit
+// must fail rather than keep some offsets and leave others stale.
+TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
+    // An entry line that is not one: its offset field holds a letter.
+    std::string badEntry = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    badEntry[badEntry.find(" 00000 n") - 1] = 'x';
+    std::string unclosedTrailer = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    unclosedTrailer.erase(unclosedTrailer.rfind(">>"), 2);
+
+    const std::string stream = StreamDocument("<</Type/Catalog/Pages 2 0 R>>", "");
+    const size_t digits = stream.rfind("startxref\n") + 10;
+    const long startXref = std::stol(stream.substr(digits));
+    const auto withStartXref = [&](long value) {
+        return stream.substr(0, digits) + std::to_string(value) + "\n%%EOF\n";
+    };
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"older section with an entry that is not one", StreamUpdateOver(badEntry)},
+        {"older section whose trailer does not close", StreamUpdateOver(unclosedTrailer)},
+        {"startxref one byte early", withStartXref(startXref - 1)},
+        {"startxref one byte late", withStartXref(startXref + 1)},
+    };
+    for (const auto& [name, pdf] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 2, 2);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+    }
+}
+
 TEST(XrefStream, CatalogInsideAnObjectStreamFailsUntouched) {
     std::string original = StreamDocument("<</Type/Catalog/Pages 2 0 R>>", "");
     // Row 1 becomes "compressed in object stream 3": bytes 6..11 of the raw
