@@ -726,6 +726,62 @@ def mupdf_cases(c, source):
         c.add(name, "mutool clean " + " ".join(args))
 
 
+def podofo_cases(c, source):
+    if not have("podofotxt2pdf"):
+        c.skip("podofo-*", "libpodofo-utils not installed")
+        return
+    text = c.folder / "podofo.txt"
+    text.write_text("Hello >> /Pages\nSecond line\n")
+    run("podofotxt2pdf", text, c.path("podofo-txt2pdf"))
+    c.add("podofo-txt2pdf", "podofotxt2pdf")
+    run("podofouncompress", source, c.path("podofo-uncompress"))
+    c.add("podofo-uncompress", "podofouncompress")
+    run("podofomerge", c.path("podofo-txt2pdf"), source, c.path("podofo-merge"))
+    c.add("podofo-merge", "podofomerge")
+    # its RC4 and AES-128 engines fail under OpenSSL 3; AES-256 works
+    run("podofoencrypt", "--aesv3", "-o", "owner", source, c.path("podofo-aes256"))
+    c.add("podofo-aes256", "podofoencrypt --aesv3")
+
+
+def groff_cases(c):
+    if not have("groff") or not have("gropdf"):
+        c.skip("groff-*", "groff not installed")
+        return
+    source = c.folder / "groff.ms"
+    source.write_text(".TL\nSandrel corpus\n.NH\nFirst\n.PP\nText with >> and /Pages.\n.bp\n.NH\nSecond\n.PP\nMore.\n")
+    with open(c.path("groff-ms"), "wb") as out:
+        subprocess.run(["groff", "-ms", "-Tpdf", str(source)], stdout=out, check=True, timeout=60)
+    c.add("groff-ms", "groff -Tpdf (gropdf)")
+
+
+def pypdf_cases(c, source):
+    if not have_module("pypdf"):
+        c.skip("pypdf-*", "python3-pypdf not installed")
+        return
+    import pypdf
+    from pypdf.generic import BooleanObject, DictionaryObject, NameObject
+    writer = pypdf.PdfWriter()
+    for _ in range(3):
+        writer.add_blank_page(width=612, height=792)
+    for i in range(3):
+        writer.add_outline_item("Chapter %d" % (i + 1), i)
+    writer.page_mode = "/UseOutlines"
+    writer.page_layout = "/TwoColumnLeft"
+    writer._root_object[NameObject("/ViewerPreferences")] = DictionaryObject(
+        {NameObject("/Direction"): NameObject("/R2L"), NameObject("/FitWindow"): BooleanObject(True)})
+    with open(c.path("pypdf-new"), "wb") as out:
+        writer.write(out)
+    c.add("pypdf-new", "pypdf")
+    reader = pypdf.PdfReader(str(source))
+    writer = pypdf.PdfWriter()
+    for page in reader.pages:
+        writer.add_page(page)
+    writer.encrypt("", "owner", use_128bit=True)
+    with open(c.path("pypdf-rc4-128"), "wb") as out:
+        writer.write(out)
+    c.add("pypdf-rc4-128", "pypdf RC4-128")
+
+
 def update_cases(c, sources):
     """Incremental updates that rewrite the catalog of real producers' files."""
     if not have_module("pikepdf"):
@@ -854,6 +910,10 @@ def build(folder):
         guarded(c, poppler_cases, by_name["gs-outlines-1.7"], by_name["pikepdf-base"])
     if "gs-viewerprefs-1.7" in by_name:
         guarded(c, mupdf_cases, by_name["gs-viewerprefs-1.7"])
+    if "gs-outlines-1.4" in by_name:
+        guarded(c, podofo_cases, by_name["gs-outlines-1.4"])
+        guarded(c, pypdf_cases, by_name["gs-outlines-1.4"])
+    guarded(c, groff_cases)
     guarded(c, random_cases, int(os.environ.get("SANDREL_CORPUS_RANDOM", "40")),
             int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
     guarded(c, update_cases, [(m.name, m.path) for m in c.made
