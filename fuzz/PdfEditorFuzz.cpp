@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Bytes(const TPdfCatalogEditor& editor) {
+std::string Bytes(TPdfCatalogEditor& editor) {
     const TMemoryStream& stream = editor.GetStream();
     return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }

@@ -71,9 +71,19 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
 
 TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t size) const {
     TBytes window(static_cast<size_t>(size), 0);
-    if (position < 0 || position >= Stream->Size()) return window;
-    const int64_t available = std::min(size, Stream->Size() - position);
-    std::memcpy(window.data(), Stream->Memory() + position, static_cast<size_t>(available));
+    if (position < 0 || position >= OutputSize()) return window;
+    if (Splices.empty()) {
+        const int64_t available = std::min(size, Stream->Size() - position);
+        std::memcpy(window.data(), Stream->Memory() + position, static_cast<size_t>(available));
+        return window;
+    }
+    int64_t at = 0;
+    ForEachPiece([&](const uint8_t* piece, int64_t length) {
+        const int64_t from = std::max(position, at);
+        const int64_t to = std::min(position + size, at + length);
+        if (from < to) std::memcpy(window.data() + (from - position), piece + (from - at), static_cast<size_t>(to - from));
+        at += length;
+    });
     return window;
 }
 
@@ -217,7 +227,7 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     int32_t end = digits;
     const int64_t value = ReadNumber(window, end);
     if (IsNullInt64(value)) return NullInt64;
-    StartXrefDigits = {Stream->Size() - kEndWindow + digits, end - digits, value};
+    StartXrefDigits = {Stream->Size() - kEndWindow + digits, end - digits, value, end - digits};
     return value;
 }
 
@@ -273,7 +283,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     int width = 0;
     while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
         ++width;
-    PositionNumbers.push_back({position + start + digits - 1, width, value});
+    PositionNumbers.push_back({position + start + digits - 1, width, value, width});
     previous = value;
     return true;
 }

@@ -7,8 +7,10 @@
 // and refuses, by a false result, whatever it cannot keep valid.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pdf/PositionNumber.h"
@@ -34,7 +36,8 @@ public:
     bool LoadFromMemory(const void* data, int64_t size);
     bool ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
     bool SaveToFile(const UnicodeString& path);
-    const TMemoryStream& GetStream() const { return *Stream; }
+    // The file as edited so far.
+    const TMemoryStream& GetStream();
 
     // Reading (positions in byte buffers from 0, in text from 1).
     int64_t ReadStartXref();
@@ -83,10 +86,26 @@ private:
     bool OffsetsStayInRange(int64_t growth) const;
     void KeepPositionNumbersValid();
 
+    // A replacement not yet carried out on the loaded bytes: the edited file
+    // is the loaded one with every splice put in, so no byte behind a
+    // replaced dictionary is moved in memory; saving writes the pieces.
+    struct TSplice {
+        int64_t Position;  // in the loaded bytes
+        int32_t OldLength;
+        std::string Bytes;
+    };
+    int64_t OutputSize() const;
+    int64_t InputPosition(int64_t outputPosition) const;
+    void ForEachPiece(const std::function<void(const uint8_t*, int64_t)>& sink) const;
+    void AddSplice(int64_t outputPosition, int32_t oldLength, const std::string& bytes);
+    void Materialize();
+    void ShiftPositions(int64_t anchor, int64_t delta);
+    void WriteXrefOffsets();
     bool IsListed(int32_t objectNumber) const;
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
     std::unique_ptr<TMemoryStream> Stream;
+    std::vector<TSplice> Splices;
     // Where the digits after "startxref" stand, as the last read found them.
     TPositionNumber StartXrefDigits;
     // Set when the file's cross-reference data is of a kind this editor

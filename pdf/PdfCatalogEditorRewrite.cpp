@@ -10,7 +10,7 @@
 #include "foundation/SaveByTempFile.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfSyntax.h"
-#include "platform/FormatFloat.h"
+#include "platform/FileStream.h"
 
 using orvik::IsNullInt;
 using orvik::IsNullInt64;
@@ -66,13 +66,15 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     try {
         return Apply(mode, layout, direction);
     } catch (...) {
-        // The stream is replaced only once a new copy is complete, so it
-        // still holds the loaded file.
+        // Replacements are kept beside the loaded bytes until the end, so
+        // these still hold the loaded file.
+        Splices.clear();
         return false;
     }
 }
 
 bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    Materialize();
     Entries.clear();
     PositionNumbers.clear();
     RootObjectNumber = 0;
@@ -124,6 +126,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
     KeepPositionNumbersValid();
+    WriteXrefOffsets();
     return true;
 }
 
@@ -190,13 +193,16 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
 }
 
 UnicodeString TPdfCatalogEditor::RemoveEntry(const UnicodeString& text, const UnicodeString& key) {
-    const int at = TPdfSyntax::FindKey(text, key);
-    if (at == 0) return text;
     // The value goes with its key whatever it is (name, reference, number,
     // string, array, dictionary): a key left alone would break the dictionary.
-    const int end = TPdfSyntax::SkipValue(text, TPdfSyntax::SkipSpace(text, at + key.Length()));
-    if (end == 0) return text;
-    return text.SubString(1, at - 1) + text.SubString(end, text.Length());
+    // A key written twice goes twice, so that no stale value is left to win.
+    UnicodeString result = text;
+    for (int at = TPdfSyntax::FindKey(result, key); at != 0; at = TPdfSyntax::FindKey(result, key)) {
+        const int end = TPdfSyntax::SkipValue(result, TPdfSyntax::SkipSpace(result, at + key.Length()));
+        if (end == 0) break;
+        result = result.SubString(1, at - 1) + result.SubString(end, result.Length());
+    }
+    return result;
 }
 
 UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
@@ -260,60 +266,44 @@ bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const T
 
 void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry,
                                           int64_t dictionaryPosition, int32_t oldLength) {
-    const int32_t delta = text.Length() - oldLength;
-    const int64_t anchor = entry.Offset;
-    for (TXrefEntry& other : Entries) {
-        // A free entry's first field is the next free object, not a position.
-        if (other.Kind != 'f' && other.Offset > anchor) other.Offset += delta;
-        if (other.EntryPosition > anchor) other.EntryPosition += delta;
-    }
-    for (TPositionNumber& number : PositionNumbers) {
-        if (number.Value > anchor) number.Value += delta;
-        if (number.Position > anchor) number.Position += delta;
-    }
-
-    // The bytes behind the dictionary move by delta inside the one buffer:
-    // one pass over them, and never a second copy of the file in memory.
-    const int64_t tail = dictionaryPosition + oldLength;
-    const int64_t size = Stream->Size();
-    if (delta > 0) Stream->SetSize(size + delta);
-    uint8_t* data = Stream->Memory();
-    std::memmove(data + tail + delta, data + tail, static_cast<size_t>(size - tail));
-    const std::string bytes = text.ToBytes();
-    std::memcpy(data + dictionaryPosition, bytes.data(), bytes.size());
-    if (delta < 0) Stream->SetSize(size + delta);
-    for (const TXrefEntry& other : Entries) WriteXrefOffset(*Stream, other);
+    ShiftPositions(entry.Offset, text.Length() - oldLength);
+    AddSplice(dictionaryPosition, oldLength, text.ToBytes());
 }
 
 void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {
+    // Ten digits, zero-padded: what the "0000000000" number format prints for
+    // the offsets below 10^10 that the edit admits, without its cost per entry
+    // in a table of a hundred thousand entries.
+    char digits[10];
+    int64_t value = entry.Offset;
+    for (int i = 9; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
     stream.SetPosition(entry.EntryPosition);
-    const std::string digits = FormatFloat(u"0000000000", static_cast<double>(entry.Offset)).ToBytes();
-    stream.Write(digits.data(), 10);
+    stream.Write(digits, 10);
 }
 
 // Writes every position number with its new value. A zero-padded number keeps
-// its width, a shorter one is padded to it; one that needs more digits first
-// gets room, which moves the bytes behind it, and the round starts again.
+// its width, a shorter one is padded to it; one that needs more digits gets
+// them, which moves the bytes behind it, and the round starts again.
 void TPdfCatalogEditor::KeepPositionNumbersValid() {
     for (bool grown = true; grown;) {
         grown = false;
         for (TPositionNumber& number : PositionNumbers) {
-            const std::string digits = std::to_string(number.Value);
-            if (static_cast<int32_t>(digits.size()) <= number.Width) continue;
-            TXrefEntry at;
-            at.Offset = number.Position;
-            const int32_t oldWidth = number.Width;
-            number.Width = static_cast<int32_t>(digits.size());
-            ReplaceDictionary(UnicodeString::FromAscii(digits), at, number.Position, oldWidth);
+            const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
+            if (needed <= number.Width) continue;
+            ShiftPositions(number.Position, needed - number.Width);
+            number.Width = needed;
             grown = true;
             break;
         }
     }
-    for (const TPositionNumber& number : PositionNumbers) {
+    std::vector<TPositionNumber> inFileOrder = PositionNumbers;
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [](const TPositionNumber& a, const TPositionNumber& b) { return a.Position < b.Position; });
+    // In file order, so that each splice's position counts the ones before it.
+    for (const TPositionNumber& number : inFileOrder) {
         std::string digits = std::to_string(number.Value);
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
-        Stream->SetPosition(number.Position);
-        Stream->Write(digits.data(), number.Width);
+        AddSplice(number.Position, number.OldWidth, digits);
     }
 }
 
@@ -322,7 +312,9 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         orvik::TSaveByTempFile save;
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty()) return false;
         try {
-            Stream->SaveToFile(save.TempFile);
+            TFileStream file(save.TempFile, fmCreate);
+            ForEachPiece([&](const uint8_t* piece, int64_t length) { file.Write(piece, length); });
+            file.Close();
         } catch (...) {
             save.Abort();
             return false;

@@ -29,6 +29,7 @@ bool TPdfSyntax::IsDelimiter(char16_t ch) {
 
 int TPdfSyntax::SkipSpace(const UnicodeString& text, int pos) {
     const int n = text.Length();
+    if (pos < 1) return pos;
     while (pos <= n) {
         if (IsWhite(text[pos])) {
             ++pos;
@@ -97,6 +98,7 @@ int TPdfSyntax::SkipContainer(const UnicodeString& text, int pos, int depth, boo
             // A dictionary holds name keys, each with a value.
             if (text[p] != u'/') return 0;
             p = SkipSpace(text, SkipValueAt(text, p, depth + 1));
+            if (p > text.Length()) return 0;
         }
         p = SkipValueAt(text, p, depth + 1);
         if (p == 0) return 0;

@@ -9,4 +9,6 @@ struct TPositionNumber {
     int64_t Position = 0;
     int32_t Width = 0;
     int64_t Value = 0;
+    // The digit count the loaded file has there.
+    int32_t OldWidth = 0;
 };

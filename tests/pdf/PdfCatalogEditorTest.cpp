@@ -41,6 +41,8 @@ TEST(PdfCatalogEditor, CatalogTexts) {
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/Title(/PageMode /x \\) )/ViewerPreferences<<>>>>"},
         {"name with other characters", "<</PageMode/Use#20Foo-1/Type/Catalog/Pages 2 0 R>>", 1, 0, 0,
          "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"a key written twice removed twice", "<</PageMode/UseNone/Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>", 1,
+         0, 0, "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
         {"unknown codes add nothing", "<</Type/Catalog/Pages 2 0 R>>", 9, 9, 9,
          "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
         {"two-column layouts and comments",

@@ -9,7 +9,7 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "tests/pdf/PdfBuilder.h"
 
-inline std::string StreamBytes(const TPdfCatalogEditor& editor) {
+inline std::string StreamBytes(TPdfCatalogEditor& editor) {
     const TMemoryStream& stream = editor.GetStream();
     return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }

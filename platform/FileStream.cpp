@@ -1,0 +1,56 @@
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const UnicodeString& path) {
+    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
+                      UnicodeString::FromUtf8(std::strerror(errno)));
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const UnicodeString& path, TFileMode) : path_(path) {
+    fd_ = open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) Fail("Cannot create file", path);
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        Fail("Cannot write file", path_);
+    }
+    // Moderate pieces: one huge write() is several times slower than the same
+    // bytes written a megabyte at a time.
+    constexpr int64_t kPiece = 1024 * 1024;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece)));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot write file", path_);
+        }
+        done += put;
+    }
+    return count;
+}
+
+void TFileStream::Close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("Cannot write file", path_);
+}
