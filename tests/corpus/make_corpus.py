@@ -9,8 +9,9 @@ position numbers, hybrid files and odd catalog texts.
 
     make_corpus.py <output folder>      writes the files and lists them
 
-SANDREL_CORPUS_RANDOM (default 40) and SANDREL_CORPUS_SEED (default 2026)
-set the number and the seed of the randomly composed files.
+SANDREL_CORPUS_RANDOM (default 40), SANDREL_CORPUS_MUTANTS (default 32) and
+SANDREL_CORPUS_SEED (default 2026) set the number of randomly composed files,
+of damaged copies, and their seed.
 
 Each file carries an expectation for the editor:
   edit            the edit must succeed and keep the file valid
@@ -899,6 +900,66 @@ def dictionary_of_viewer_preferences(rng):
     return b"<< /CenterWindow false /Direction /R2L >>"
 
 
+def mutation_cases(c, sources, count, seed):
+    """Damaged copies of good files: one small damage each. The editor may
+    refuse them; it must never make them worse."""
+    import random
+    rng = random.Random(seed)
+
+    def entries(data):
+        return list(re.finditer(rb"(\d{10}) (\d{5}) n", data))
+
+    def nudge_entry(data):
+        m = rng.choice(entries(data))
+        value = max(0, int(m.group(1)) + rng.choice([-40, -7, -1, 1, 2, 13]))
+        return data[:m.start(1)] + b"%010d" % value + data[m.end(1):], "an entry moved"
+
+    def swap_entries(data):
+        a, b = rng.sample(entries(data), 2)
+        out = bytearray(data)
+        out[a.start(1):a.end(1)], out[b.start(1):b.end(1)] = b.group(1), a.group(1)
+        return bytes(out), "two entries swapped"
+
+    def nudge_startxref(data):
+        at = data.rindex(b"startxref")
+        m = re.compile(rb"\s*(\d+)").match(data, at + 9)
+        value = int(m.group(1)) + rng.choice([-2, -1, 1, 5])
+        return data[:m.start(1)] + b"%d" % value + data[m.end(1):], "startxref moved"
+
+    def drop_byte(data):
+        at = rng.randrange(20, data.rindex(b"xref"))
+        return data[:at] + data[at + 1:], "a byte removed at %d" % at
+
+    def add_byte(data):
+        at = rng.randrange(20, data.rindex(b"xref"))
+        return data[:at] + rng.choice([b" ", b"\n", b"x", b"<", b">", b"("]) + data[at:], "a byte added at %d" % at
+
+    def truncate(data):
+        at = rng.randrange(len(data) * 2 // 3, len(data) - 1)
+        return data[:at], "cut at %d" % at
+
+    def other_root(data):
+        m = list(re.finditer(rb"/Root (\d+)", data))[-1]
+        return data[:m.start(1)] + b"%d" % rng.choice([2, 3, 4, 7]) + data[m.end(1):], "/Root names another object"
+
+    def break_catalog(data):
+        m = re.search(rb"/Type\s*/Catalog", data)
+        if not m:
+            return data, "unchanged"
+        at = m.start() + rng.randrange(0, 60)
+        return data[:at] + rng.choice([b"<<", b">>", b"(", b"]", b"%"]) + data[at:], "catalog text damaged"
+
+    damages = [nudge_entry, swap_entries, nudge_startxref, drop_byte, add_byte, truncate, other_root,
+               break_catalog]
+    for k in range(count):
+        source = rng.choice(sources)
+        damage = damages[k % len(damages)]
+        data, what = damage(source.read_bytes())
+        name = "mutant-%02d" % k
+        c.path(name).write_bytes(data)
+        c.add(name, "damaged copy of " + source.stem, "edit-or-refuse", what)
+
+
 def build(folder):
     c = Corpus(folder)
     for maker in (raw_cases, xref_stream_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
@@ -916,6 +977,9 @@ def build(folder):
     guarded(c, groff_cases)
     guarded(c, random_cases, int(os.environ.get("SANDREL_CORPUS_RANDOM", "40")),
             int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
+    guarded(c, mutation_cases, [m.path for m in c.made if m.name.startswith(("random-", "gs-", "cairo-",
+                                                                               "reportlab", "qpdf-qdf"))],
+            int(os.environ.get("SANDREL_CORPUS_MUTANTS", "32")), int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
     guarded(c, update_cases, [(m.name, m.path) for m in c.made
                      if m.name in ("gs-plain-1.4", "pikepdf-objstm", "qpdf-linearize-from-pikepdf-base",
                                    "mupdf-clean-g", "reportlab", "cairo-1.5")])
