@@ -139,8 +139,9 @@ def last_startxref(data):
     return int(re.findall(rb"startxref\s+(\d+)", data[-1024:])[-1])
 
 
-def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b""):
-    """Appends an incremental update that writes the given objects again."""
+def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b"", deleted=()):
+    """Appends an incremental update that writes the given objects again and
+    marks the deleted ones free."""
     out = bytearray(data)
     if not out.endswith((b"\n", b"\r")):
         out += eol
@@ -150,8 +151,11 @@ def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b""):
         out += b"%d 0 obj" % number + eol + body + eol + b"endobj" + eol
     xref_at = len(out)
     out += b"xref" + eol
+    entry_end = b" " + eol if eol != b"\r\n" else eol
     for number in sorted(offsets):
-        out += b"%d 1" % number + eol + b"%010d 00000 n" % offsets[number] + (b" " + eol if eol != b"\r\n" else eol)
+        out += b"%d 1" % number + eol + b"%010d 00000 n" % offsets[number] + entry_end
+    for number in deleted:
+        out += b"%d 1" % number + eol + b"0000000000 00001 f" + entry_end
     out += b"trailer" + eol
     out += b"<</Size %d/Root %d 0 R/Prev %d" % (size, root, last_startxref(data)) + extra_trailer + b">>" + eol
     out += b"startxref" + eol + b"%d" % xref_at + eol + b"%%EOF" + eol
@@ -290,6 +294,12 @@ def raw_cases(c):
     padded = padded[:padded.rindex(b"startxref")] + b"startxref\n%010d\n%%%%EOF\n" % last_startxref(padded)
     c.path("raw-update-padded-prev").write_bytes(padded)
     c.add("raw-update-padded-prev", "raw", note="zero-padded /Prev and startxref in an update")
+    with_vp = RawPdf()
+    simple_objects(with_vp, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp="<</Direction/L2R>>")
+    c.path("raw-update-deletes-vp").write_bytes(
+        append_update(with_vp.write(1), {5: b"<</Length 3>>\nstream\nq Q\nendstream"}, 1, 21, deleted=(20,)))
+    c.add("raw-update-deletes-vp", "raw", "edit-or-refuse",
+          "an update frees the viewer preferences object: the reference now names null")
     c.path("raw-update-new-root").write_bytes(
         append_update(base, {9: b"<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines>>"}, 9, 10))
     c.add("raw-update-new-root", "raw", note="an update whose trailer names another catalog object")
@@ -318,7 +328,7 @@ def broken_cases(c, base):
     short = short[:short.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % short.index(b"xref\n0 ")
     damaged("broken-19-byte-entries", short, "entries of 19 bytes")
     loop = base.replace(b"trailer\n<<", b"trailer\n<</Prev %d" % sx)
-    damaged("broken-prev-loop", loop, "/Prev names its own section", expect="edit-or-refuse")
+    damaged("broken-prev-loop", loop, "/Prev names its own section", expect="refuse")
     damaged("broken-root-missing", base.replace(b"/Root 1 0 R", b"/Root 40 0 R"), "/Root names no object",
             expect="refuse")
     early = re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m.group(1)) - 1), base)

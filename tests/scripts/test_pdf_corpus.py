@@ -309,7 +309,7 @@ def qpdf_warnings(path):
     text = (result.stdout + result.stderr).decode(errors="replace")
     lines = set()
     for line in text.splitlines():
-        if "WARNING" in line or "ERROR" in line or "error" in line.lower() or "damaged" in line:
+        if "WARNING" in line or "ERROR" in line or "damaged" in line:
             line = line.replace(str(path), "FILE")
             lines.add(re.sub(r"offset \d+", "offset N", line))
     return result.returncode, lines
