@@ -48,13 +48,11 @@ XREF_STREAMS_EDITED = False
 # are recognised from the file itself and reported as known, not listed here.
 KNOWN_FAILURES = {}
 
-COMBINATIONS = [(1, 2, 2), (0, 0, 0), (2, 6, 1)]
 MODES = {1: "/UseOutlines", 2: "/UseThumbs"}
 LAYOUTS = {1: "/SinglePage", 2: "/TwoPageLeft", 3: "/TwoPageRight", 4: "/OneColumn",
            5: "/TwoColumnLeft", 6: "/TwoColumnRight"}
 DIRECTIONS = {1: "/L2R", 2: "/R2L"}
 WHITESPACE = b"\x00\t\n\x0c\r "
-DELIMITERS = b"()<>[]{}/%"
 
 
 class Failure(Exception):
@@ -62,7 +60,7 @@ class Failure(Exception):
 
 
 class KnownLimit(Exception):
-    """A result that in-place editing cannot avoid."""
+    """A result that in-place editing cannot avoid; every other check passed."""
 
 
 LINEARIZATION_WARNING = re.compile(r"first page|hint table|linearization|/E\)|/T\)|/O\)", re.I)
@@ -522,11 +520,13 @@ class Case:
         new = path.read_bytes()
         rc, warnings = qpdf_warnings(path)
         added = warnings - self.warnings
+        limit = None
         if added and self.linearized and all(LINEARIZATION_WARNING.search(w) for w in added):
             # qpdf checks the hints against the page mode (outlines belong to
             # the first page when it is /UseOutlines); a new page mode in a
             # file whose length stayed the same keeps it linearized but stale.
-            raise KnownLimit("linearization hints no longer match: %s" % sorted(added)[0])
+            limit = "linearization hints no longer match: %s" % sorted(added)[0]
+            added, rc = set(), self.rc
         if added or rc > max(self.rc, 0):
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
         if self.chain is not None:
@@ -537,9 +537,16 @@ class Case:
                     raise Failure("object %d: qpdf finds it at %s, it moved to %d"
                                   % (number, new_xref.get(number), moved(offset)))
         check_readback(self.facts, catalog_facts(path), combination)
+        if limit:
+            raise KnownLimit(limit)
 
 
-def run_case(made, work):
+def combinations(index):
+    """Two fixed combinations and one that turns through every code."""
+    return [(1, 2, 2), (0, 0, 0), (1 + index % 2, 1 + index % 6, 1 + (index // 2) % 2)]
+
+
+def run_case(made, index, work):
     outcomes = []
     try:
         case = Case(made, work)
@@ -547,7 +554,7 @@ def run_case(made, work):
     except Exception as error:  # noqa: BLE001 - any fault in reading the input is reported
         return made, "edit", "", [("setup", "FAIL", "reading the input: %r" % error)]
     known = KNOWN_FAILURES.get(made.name)
-    for combination in COMBINATIONS:
+    for combination in combinations(index):
         label = "%d,%d,%d" % combination
         try:
             outcome = case.run(combination)
@@ -591,7 +598,7 @@ def main():
         work.mkdir()
         files = [m for m in corpus.made if not args.only or args.only in m.name]
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            results = list(pool.map(lambda m: run_case(m, work), files))
+            results = list(pool.map(lambda m: run_case(m, corpus.made.index(m), work), files))
     failures, known, refusals = [], [], []
     for made, expect, why, outcomes in results:
         for label, outcome, detail in outcomes:
