@@ -91,7 +91,7 @@ class RawPdf:
 
     def write(self, root, extra_trailer=b"", subsections=None, free=(), comments=False,
               header_same_line=False, entry_eol=None, pad_startxref=0, order=None, header_end=None,
-              tail=b""):
+              tail=b"", trailer_sep=None, eof_end=None):
         eol = self.eol
         out = bytearray(b"%PDF-" + self.version + eol + b"%\xe2\xe3\xcf\xd3" + eol)
         if comments:
@@ -107,9 +107,10 @@ class RawPdf:
         size = max([max(self.objects) + 1] + [first + count for first, count in subsections or []])
         xref_at = len(out)
         out += xref_table(offsets, self.objects, size, subsections, free, eol, entry_eol, header_end)
-        out += b"trailer" + eol + b"<</Size %d/Root %d %d R" % (size, root, self.objects[root][0]) + extra_trailer + b">>" + eol
+        out += b"trailer" + (eol if trailer_sep is None else trailer_sep)
+        out += b"<</Size %d/Root %d %d R" % (size, root, self.objects[root][0]) + extra_trailer + b">>" + eol
         out += b"startxref" + eol + (b"%0*d" % (pad_startxref, xref_at) if pad_startxref else b"%d" % xref_at)
-        out += eol + b"%%EOF" + eol + tail
+        out += eol + b"%%EOF" + (eol if eof_end is None else eof_end) + tail
         return bytes(out)
 
 
@@ -887,7 +888,8 @@ def random_cases(c, count, seed):
                 runs.append((first, a - first + 1))
                 first = b
         data = pdf.write(1, subsections=runs, order=order, comments=rng.random() < 0.3,
-                         pad_startxref=rng.choice([0, 0, 10]))
+                         pad_startxref=rng.choice([0, 0, 10]), trailer_sep=rng.choice([None, b"", b" ", b"\r\n"]),
+                         eof_end=rng.choice([None, b"", b"\r\n", b" \n"]))
         for _ in range(rng.choice([0, 0, 1, 2])):
             update = {}
             if rng.random() < 0.7:
