@@ -18,7 +18,7 @@ echo "writing a ${megabytes} MB PDF with ${objects} objects in $work"
 /usr/bin/python3 "$source_dir/bench/make_large_pdf.py" "$work/large.pdf" "$megabytes" "$objects"
 ls -l "$work/large.pdf"
 
-seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc; }
+seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'; }
 edit() { "$driver" "$work/large.pdf" "$work/edited.pdf" 1 2 2; }
 copy() { cat "$work/large.pdf" >"$work/copy.pdf"; }
 
@@ -38,4 +38,4 @@ copy_median=$(median "${copy_times[@]}")
 echo "edit runs: ${edit_times[*]}"
 echo "cat runs:  ${copy_times[*]}"
 echo "median edit ${edit_median}s, median cat ${copy_median}s"
-echo "ratio edit/cat: $(echo "scale=2; $edit_median / $copy_median" | bc)"
+echo "ratio edit/cat: $(awk -v e="$edit_median" -v c="$copy_median" 'BEGIN { printf "%.2f", e / c }')"

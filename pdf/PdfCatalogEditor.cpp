@@ -48,6 +48,7 @@ TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     try {
+        Splices.clear();
         Stream->LoadFromFile(path);
         Stream->SetPosition(0);
         return true;
@@ -59,6 +60,7 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     try {
+        Splices.clear();
         Stream->Clear();
         Stream->Write(data, size);
         Stream->SetPosition(0);
@@ -237,8 +239,15 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     std::unordered_set<int64_t> seen;
     for (;;) {
         if (!seen.insert(position).second) return false;
+        SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
-        if (!ReadOneXrefSection(position, previous)) return false;
+        if (StartsWith(Window(position, 4), "xref")) {
+            if (!ReadOneXrefSection(position, previous)) return false;
+        } else {
+            const TXrefStream::TResult result = ReadXrefStream(position, false, previous);
+            if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
+            if (result != TXrefStream::TResult::Done) return false;
+        }
         if (previous < 0) return true;
         position = previous;
     }
@@ -263,9 +272,19 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     int32_t end = 0;
     const UnicodeString trailer = ExtractDictionary(window, start, end);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer)) return false;
-    if (TPdfSyntax::FindKey(trailer, u"/XRefStm") != 0) {
-        UnsupportedXref = true;
-        return false;
+    // A hybrid file: the stream that the trailer names belongs to this
+    // section; its number is a position the edit keeps valid.
+    if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
+        const int digits = TPdfSyntax::SkipSpace(trailer, stm + 8);
+        const int64_t value = ReadNumber(trailer, digits);
+        if (IsNullInt64(value) || value == 0) return false;
+        int width = 0;
+        while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
+        PositionNumbers.push_back({position + start + digits - 1, width, value, width});
+        int64_t ignored = -1;
+        const TXrefStream::TResult result = ReadXrefStream(value, true, ignored);
+        if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
+        if (result != TXrefStream::TResult::Done) return false;
     }
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
@@ -302,7 +321,7 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     // Entries must lie inside the file; every entry owns its own 20 bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
     if (start + kEntrySize * count > Stream->Size()) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / kEntrySize + 1) return false;
+    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
     const uint8_t* lines = Stream->Memory() + start;
     for (int64_t k = 0; k < count; ++k) {
         TXrefEntry entry;
@@ -331,10 +350,6 @@ bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
     if (dictionary.IsEmpty()) return false;
-    if (dictionary.Pos(u"/XRef") != 0) {
-        UnsupportedXref = true;
-        return false;
-    }
     const int root = dictionary.Pos(u"/Root");
     if (root == 0) return false;
     const int64_t number = ReadNumber(dictionary, root + 6);
@@ -353,12 +368,20 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {
 }
 
 std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) const {
-    // Entries run from the newest section to the oldest: the first listing
-    // is the current one, and a free one means the object is gone.
-    for (const TXrefEntry& entry : Entries) {
-        if (entry.ObjectNumber != objectNumber) continue;
-        if (entry.Kind != 'n') return std::nullopt;
-        return entry;
+    // Sections run from the newest to the oldest: the newest section that
+    // lists the object decides, and within it (a table and its stream) a
+    // listing in use wins over a free one.
+    for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
+        const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
+        const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
+        bool listed = false;
+        for (size_t i = begin; i < end; ++i) {
+            const TXrefEntry& entry = Entries[i];
+            if (entry.ObjectNumber != objectNumber) continue;
+            if (entry.Kind != 'f') return entry;
+            listed = true;
+        }
+        if (listed) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -366,4 +389,10 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
 bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
     return std::any_of(Entries.begin(), Entries.end(),
                        [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; });
+}
+
+// Classic entries name a position unless free; a stream's rows only when of
+// type 1 (in use, not compressed).
+bool TPdfCatalogEditor::NamesPosition(const TXrefEntry& entry) {
+    return entry.EntryPosition >= 0 ? entry.Kind != 'f' : entry.Kind == 'n';
 }

@@ -15,6 +15,7 @@
 
 #include "pdf/PositionNumber.h"
 #include "pdf/ViewSettings.h"
+#include "pdf/XrefStream.h"
 #include "pdf/XrefEntry.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
@@ -84,7 +85,6 @@ private:
                                       int64_t& dictionaryPosition, int32_t& oldLength) const;
     bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
-    void KeepPositionNumbersValid();
 
     // A replacement not yet carried out on the loaded bytes: the edited file
     // is the loaded one with every splice put in, so no byte behind a
@@ -102,10 +102,35 @@ private:
     void ShiftPositions(int64_t anchor, int64_t delta);
     void WriteXrefOffsets();
     bool IsListed(int32_t objectNumber) const;
+    static bool NamesPosition(const TXrefEntry& entry);
+
+    // A cross-reference stream of the file: its decoded rows (the first of
+    // them at Entries[FirstEntry]) and where its data stands, so that it can
+    // be encoded again with the shifted offsets.
+    struct TXrefStreamRecord {
+        TXrefStream Data;
+        size_t FirstEntry = 0;
+        int64_t DataPosition = 0;
+        int64_t DataLength = 0;
+        int64_t OldDataLength = 0;
+        size_t LengthNumber = 0;
+        size_t WidthNumber = SIZE_MAX;
+        size_t ColumnsNumber = SIZE_MAX;
+        std::string Encoded;
+    };
+    TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);
+    bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
+    void TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition, TXrefStreamRecord& record);
+    bool EncodeXrefStreams(bool& changed);
+    bool KeepPositionsValid();
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
     std::unique_ptr<TMemoryStream> Stream;
     std::vector<TSplice> Splices;
+    std::vector<TXrefStreamRecord> XrefStreams;
+    // Where each section of the chain starts in Entries (a table and the
+    // stream its "/XRefStm" names count as one section).
+    std::vector<size_t> SectionStarts;
     // Where the digits after "startxref" stand, as the last read found them.
     TPositionNumber StartXrefDigits;
     // Set when the file's cross-reference data is of a kind this editor

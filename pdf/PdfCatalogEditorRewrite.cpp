@@ -77,6 +77,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Materialize();
     Entries.clear();
     PositionNumbers.clear();
+    XrefStreams.clear();
+    SectionStarts.clear();
     RootObjectNumber = 0;
     UnsupportedXref = false;
 
@@ -89,6 +91,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     } else {
         if (UnsupportedXref) return false;
         Entries.clear();
+        XrefStreams.clear();
+        SectionStarts.clear();
         PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
         RootObjectNumber = 0;
         if (!LocateRootWithoutXrefTable(startXref) || RootObjectNumber == 0) return false;
@@ -125,7 +129,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         viewerPreferences.Offset += catalog.Length() - catalogOldLength;
     ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
-    KeepPositionNumbersValid();
+    if (!KeepPositionsValid()) {
+        Splices.clear();
+        return false;
+    }
     WriteXrefOffsets();
     return true;
 }
@@ -134,13 +141,16 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 // and no object may start inside one.
 bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
     for (const TXrefEntry& entry : Entries) {
-        if (Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
-        if (entry.Kind != 'f' && entry.Offset > begin && entry.Offset < end) return false;
+        if (entry.EntryPosition >= 0 && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end))
+            return false;
+        if (NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
     }
     for (const TPositionNumber& number : PositionNumbers) {
         if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
-        if (number.Value > begin && number.Value < end) return false;
+        if (number.NamesPosition && number.Value > begin && number.Value < end) return false;
     }
+    for (const TXrefStreamRecord& record : XrefStreams)
+        if (Overlaps(record.DataPosition, record.DataPosition + record.DataLength, begin, end)) return false;
     return true;
 }
 
@@ -148,7 +158,7 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
     if (Stream->Size() + reserve >= kOffsetLimit) return false;
     return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
-        return entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
+        return entry.EntryPosition >= 0 && entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
     });
 }
 
@@ -238,6 +248,8 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, in
                                                 TXrefEntry& viewerPreferences) {
     const int32_t number = viewerPreferences.ObjectNumber;
     if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
+        // One inside an object stream cannot be edited as text.
+        if (entry->Kind != 'n') return false;
         viewerPreferences = *entry;
         return true;
     }
@@ -279,32 +291,6 @@ void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry&
     for (int i = 9; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
     stream.SetPosition(entry.EntryPosition);
     stream.Write(digits, 10);
-}
-
-// Writes every position number with its new value. A zero-padded number keeps
-// its width, a shorter one is padded to it; one that needs more digits gets
-// them, which moves the bytes behind it, and the round starts again.
-void TPdfCatalogEditor::KeepPositionNumbersValid() {
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (TPositionNumber& number : PositionNumbers) {
-            const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
-            if (needed <= number.Width) continue;
-            ShiftPositions(number.Position, needed - number.Width);
-            number.Width = needed;
-            grown = true;
-            break;
-        }
-    }
-    std::vector<TPositionNumber> inFileOrder = PositionNumbers;
-    std::sort(inFileOrder.begin(), inFileOrder.end(),
-              [](const TPositionNumber& a, const TPositionNumber& b) { return a.Position < b.Position; });
-    // In file order, so that each splice's position counts the ones before it.
-    for (const TPositionNumber& number : inFileOrder) {
-        std::string digits = std::to_string(number.Value);
-        digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
-        AddSplice(number.Position, number.OldWidth, digits);
-    }
 }
 
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {

@@ -64,19 +64,22 @@ const TMemoryStream& TPdfCatalogEditor::GetStream() {
 void TPdfCatalogEditor::ShiftPositions(int64_t anchor, int64_t delta) {
     for (TXrefEntry& other : Entries) {
         // A free entry's first field is the next free object, not a position.
-        if (other.Kind != 'f' && other.Offset > anchor) other.Offset += delta;
+        if (NamesPosition(other) && other.Offset > anchor) other.Offset += delta;
         if (other.EntryPosition > anchor) other.EntryPosition += delta;
     }
     for (TPositionNumber& number : PositionNumbers) {
-        if (number.Value > anchor) number.Value += delta;
+        if (number.NamesPosition && number.Value > anchor) number.Value += delta;
         if (number.Position > anchor) number.Position += delta;
     }
+    for (TXrefStreamRecord& record : XrefStreams)
+        if (record.DataPosition > anchor) record.DataPosition += delta;
 }
 
 // Entry lines never lie inside a splice, so each is rewritten in the loaded
 // bytes where it stands there.
 void TPdfCatalogEditor::WriteXrefOffsets() {
     for (const TXrefEntry& entry : Entries) {
+        if (entry.EntryPosition < 0) continue;  // a stream's row, encoded with its stream
         TXrefEntry loaded = entry;
         loaded.EntryPosition = InputPosition(entry.EntryPosition);
         WriteXrefOffset(*Stream, loaded);

@@ -94,7 +94,7 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
         {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>")},
         {"offset at the ten-digit limit", huge},
-        {"cross-reference stream beside the table", xrefStm},
+        {"hybrid whose stream cannot be read", xrefStm},
         {"entry names another object", wrongObject},
         {"catalog freed by the newest section", freedCatalog},
         {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"},

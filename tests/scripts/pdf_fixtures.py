@@ -5,6 +5,7 @@ Ghostscript. Each maker writes one file; FIXTURES lists them by name."""
 import os
 import subprocess
 import tempfile
+import zlib
 
 import pikepdf
 
@@ -61,6 +62,56 @@ class Classic:
         size = max(list(self.offsets) + list(self.free) + [0]) + 1
         prev = b"" if self.last_section is None else b"/Prev %d" % self.last_section
         self.data += b"trailer" + self.eol + b"<</Size %d " % size + trailer + prev + b">>" + self.eol
+        self.last_section = at
+        return self
+
+    def xref_stream(self, rows, trailer, predictor=12, flate=True, length_ref=False, widths=(1, 2, 2)):
+        """A cross-reference stream section: rows maps object numbers to
+        (type, field2, field3), or to None for an in-use object written here;
+        the stream lists itself too."""
+        number = max(list(self.offsets) + list(rows) + [0]) + 1
+        at = len(self.data)
+        rows = dict(rows)
+        rows[number] = None
+        numbers = sorted(rows)
+        index, i = [], 0
+        while i < len(numbers):
+            j = i
+            while j + 1 < len(numbers) and numbers[j + 1] == numbers[j] + 1:
+                j += 1
+            index += [numbers[i], j - i + 1]
+            i = j + 1
+        offsets = {**self.offsets, number: at}
+        raw = b""
+        for n in numbers:
+            kind, field2, field3 = rows[n] if rows[n] is not None else (1, offsets[n], 0)
+            raw += b"".join(v.to_bytes(w, "big") for v, w in zip((kind, field2, field3), widths))
+        columns = sum(widths)
+        params = b""
+        if predictor == 12:
+            data, previous = b"", bytes(columns)
+            for k in range(0, len(raw), columns):
+                row = raw[k:k + columns]
+                data += b"\x02" + bytes((a - b) & 255 for a, b in zip(row, previous))
+                previous = row
+            raw, params = data, b"/DecodeParms<</Predictor 12/Columns %d>>" % columns
+        elif predictor == 2:
+            data = b""
+            for k in range(0, len(raw), columns):
+                row = raw[k:k + columns]
+                data += bytes([row[0]]) + bytes((row[c] - row[c - 1]) & 255 for c in range(1, len(row)))
+            raw, params = data, b"/DecodeParms<</Predictor 2/Columns %d>>" % columns
+        data = zlib.compress(raw) if flate else raw
+        size = max(numbers) + 1
+        prev = b"" if self.last_section is None else b"/Prev %d" % self.last_section
+        length = b"/Length %d 0 R" % (number + 1) if length_ref else b"/Length %d" % len(data)
+        self.offsets[number] = at
+        index_text = b" ".join(b"%d" % v for v in index)
+        self.data += (b"%d 0 obj\n<</Type/XRef/Size %d/W[%d %d %d]/Index[%s]" % (number, size, *widths, index_text)
+                      + length + (b"/Filter/FlateDecode" if flate else b"")
+                      + params + trailer + prev + b">>stream\n" + data + b"\nendstream\nendobj\n")
+        if length_ref:
+            self.obj(number + 1, b"%d" % len(data))
         self.last_section = at
         return self
 
@@ -152,6 +203,68 @@ def near_power_of_ten(path):
     write(path, pdf.finish())
 
 
+def stream_objects():
+    pdf = Classic(header=b"%PDF-1.5")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    return pdf
+
+
+def xref_stream_png(path):
+    pdf = stream_objects()
+    write(path, pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None}, b"/Root 1 0 R").finish())
+
+
+def xref_stream_tiff(path):
+    pdf = stream_objects()
+    write(path, pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None}, b"/Root 1 0 R",
+                                predictor=2).finish())
+
+
+def xref_stream_plain_wide(path):
+    pdf = stream_objects()
+    write(path, pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None}, b"/Root 1 0 R",
+                                predictor=None, flate=False, widths=(1, 4, 2)).finish())
+
+
+def classic_then_streams(path):
+    """A classic table, then updates as streams: a chain of both kinds."""
+    pdf = basic(b"\n")
+    pdf.obj(5, b"<</Producer(update)>>").obj(1, b"<</Type/Catalog/Pages 2 0 R/PageMode/UseNone>>")
+    pdf.xref_stream({1: None, 5: None}, b"/Root 1 0 R/Info 5 0 R")
+    pdf.obj(7, b"<</Producer(second update)>>")
+    write(path, pdf.xref_stream({7: None}, b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def offset_field_must_widen(path):
+    """Offsets just below 65536 in two-byte fields: the grown catalog pushes
+    the last objects past it."""
+    pdf = Classic(header=b"%PDF-1.5")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    pdf.raw(b"%" + b"x" * (65536 - 100 - len(pdf.data)) + b"\n")
+    pdf.obj(5, b"<</Producer(near the edge)>>")
+    write(path, pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None, 5: None},
+                                b"/Root 1 0 R/Info 5 0 R").finish())
+
+
+def hybrid(path):
+    """A table with /XRefStm: object 6 lives in object stream 5, which only
+    the stream lists; the table marks it free."""
+    pdf = Classic(header=b"%PDF-1.5")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</FitWindow true>>>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT)
+    inner = b"<</Producer(inside an object stream)>>"
+    head = b"6 0 "
+    body = head + inner
+    pdf.obj(5, b"<</Type/ObjStm/N 1/First %d/Length %d>>stream\n" % (len(head), len(body)) + body + b"\nendstream")
+    pdf.free[6] = 0
+    saved = pdf.last_section
+    pdf.xref_stream({6: (2, 5, 0)}, b"")
+    stream_at = pdf.last_section
+    pdf.last_section = saved
+    pdf.section([0, 1, 2, 3, 4, 5, 6, 7], b"/Root 1 0 R/Info 6 0 R/XRefStm %d" % stream_at)
+    write(path, pdf.finish())
+
+
 def qpdf_made(args):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -169,7 +282,8 @@ def pikepdf_made(path, **save):
     pdf.Root.PageLayout = pikepdf.Name.TwoColumnLeft
     with pdf.open_outline() as outline:
         outline.root.append(pikepdf.OutlineItem("First", 0))
-    pdf.save(path, object_stream_mode=pikepdf.ObjectStreamMode.disable, **save)
+    save.setdefault("object_stream_mode", pikepdf.ObjectStreamMode.disable)
+    pdf.save(path, **save)
 
 
 def ghostscript_made(path):
@@ -201,4 +315,20 @@ FIXTURES = {
     "pikepdf": pikepdf_made,
     "pikepdf_linearized": lambda path: pikepdf_made(path, linearize=True),
     "ghostscript": ghostscript_made,
+    "xref_stream_png": xref_stream_png,
+    "xref_stream_tiff": xref_stream_tiff,
+    "xref_stream_plain_wide": xref_stream_plain_wide,
+    "classic_then_streams": classic_then_streams,
+    "offset_field_must_widen": offset_field_must_widen,
+    "hybrid": hybrid,
+    "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
+    "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",
+                                         "--encrypt", "u", "o", "256", "--"]),
+}
+
+# Files whose catalog lies inside an object stream: the edit must fail and
+# leave the file as it was.
+UNEDITABLE = {
+    "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
+    "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
 }

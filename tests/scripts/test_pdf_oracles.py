@@ -14,7 +14,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES  # noqa: E402
+from pdf_fixtures import FIXTURES, UNEDITABLE  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -54,7 +54,10 @@ def normalised(data, path, numbers):
     spans = sorted((offsets[n], data.index(b"endobj", offsets[n])) for n in numbers)
     for start, end in reversed(spans):
         data = data[:start] + b"<OBJECT>" + data[end:]
+    # Cross-reference streams are encoded anew as a whole.
+    data = re.sub(rb"\d+ \d+ obj\s*<<(?:(?!endobj).)*?/Type\s*/XRef(?:(?!endobj).)*?endobj", b"<XREF>", data, flags=re.S)
     data = re.sub(rb"\d{10} (\d{5} [nf])", rb"########## \1", data)
+    data = re.sub(rb"(/XRefStm\s*)\d+", rb"\1#", data)
     data = re.sub(rb"(startxref\s+)\d+", rb"\1#", data)
     data = re.sub(rb"(/Prev\s*)\d+", rb"\1#", data)
     return data
@@ -99,6 +102,20 @@ def main():
                     failures += 1
                     print("FAIL", error)
             print("ok  " if failures == failed_before else "FAIL", name)
+        for name, make in UNEDITABLE.items():
+            source = os.path.join(tmp, name + ".pdf")
+            make(source)
+            with open(source, "rb") as f:
+                before = f.read()
+            target = os.path.join(tmp, name + "-out.pdf")
+            run = subprocess.run([DRIVER, source, target, "1", "2", "2"])
+            with open(source, "rb") as f:
+                untouched = f.read() == before
+            if run.returncode != 2 or os.path.exists(target) or not untouched:
+                failures += 1
+                print("FAIL", name, "was edited: exit", run.returncode)
+            else:
+                print("ok  ", name)
     if failures:
         print(f"{failures} failures")
         sys.exit(1)

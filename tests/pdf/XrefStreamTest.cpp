@@ -1,0 +1,95 @@
+#include "pdf/XrefStream.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/pdf/PdfTestSupport.h"
+
+namespace {
+
+TXrefStream StreamFor(const std::string& parameters, std::vector<TXrefStreamRow> rows, size_t size = 0) {
+    TXrefStream stream;
+    const UnicodeString dictionary = UnicodeString::FromAscii(
+        "<</Type/XRef/Size " + std::to_string(size ? size : rows.size()) + "/W[1 3 2]" + parameters + ">>");
+    EXPECT_EQ(stream.ReadDictionary(dictionary, 1000), TXrefStream::TResult::Done);
+    stream.Rows = std::move(rows);
+    return stream;
+}
+
+TEST(XrefStream, EncodeAndDecodeAgree) {
+    const std::vector<TXrefStreamRow> rows = {{0, 0, 65535}, {1, 15, 0}, {1, 70000, 0}, {2, 7, 3}};
+    for (const std::string parameters :
+         {"", "/Filter/FlateDecode", "/Filter[/FlateDecode]/DecodeParms<</Predictor 12/Columns 6>>",
+          "/Filter/FlateDecode/DecodeParms[<</Predictor 2/Columns 6>>]", "/DecodeParms<</Predictor 15/Columns 6>>"}) {
+        SCOPED_TRACE(parameters);
+        const TXrefStream written = StreamFor(parameters, rows);
+        const std::string data = written.Encode();
+        TXrefStream read = StreamFor(parameters, {}, rows.size());
+        ASSERT_EQ(read.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size())),
+                  TXrefStream::TResult::Done);
+        ASSERT_EQ(read.Rows.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(read.Rows[i].Type, rows[i].Type);
+            EXPECT_EQ(read.Rows[i].Field2, rows[i].Field2);
+            EXPECT_EQ(read.Rows[i].Field3, rows[i].Field3);
+        }
+    }
+}
+
+TEST(XrefStream, RefusedDictionaries) {
+    const std::pair<const char*, TXrefStream::TResult> cases[] = {
+        {"<</Size 3/W[1 2]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 9 1]>>", TXrefStream::TResult::Unsupported},
+        {"<</Size 3/W[1 2 1]/Filter/LZWDecode>>", TXrefStream::TResult::Unsupported},
+        {"<</Size 3/W[1 2 1]/DecodeParms<</Predictor 12/Columns 4/BitsPerComponent 4>>>>",
+         TXrefStream::TResult::Unsupported},
+        {"<</Size 2000000/W[1 2 1]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 2 1]/Index[0 1 5]>>", TXrefStream::TResult::Broken},
+    };
+    for (const auto& [dictionary, expected] : cases) {
+        TXrefStream stream;
+        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(dictionary), 1000), expected) << dictionary;
+    }
+}
+
+// A file whose only cross-reference data is a stream (offsets written by
+// TXrefStream itself), with its /Length in an object of its own.
+std::string StreamDocument(const std::string& catalog, const std::string& parameters) {
+    PdfBuilder pdf;
+    pdf.Object(1, catalog).Object(2, "<</Type/Pages/Kids[]/Count 0>>").Object(3, "<</Producer(x)>>");
+    const long at = pdf.Size();
+    TXrefStream stream = StreamFor(parameters, {{0, 0, 65535},
+                                                {1, pdf.OffsetOf(1), 0},
+                                                {1, pdf.OffsetOf(2), 0},
+                                                {1, pdf.OffsetOf(3), 0},
+                                                {1, at, 0}});
+    const std::string data = stream.Encode();
+    pdf.Raw("4 0 obj\n<</Type/XRef/Size 6/W[1 3 2]/Index[0 5]/Root 1 0 R/Length 5 0 R" + parameters +
+            ">>\nstream\n" + data + "\nendstream\nendobj\n");
+    pdf.Object(5, std::to_string(data.size()));
+    return pdf.Raw("startxref\n" + std::to_string(at) + "\n%%EOF\n").Finish().substr(0, pdf.Size());
+}
+
+TEST(XrefStream, EditKeepsEveryStreamOffsetValid) {
+    const std::string original =
+        StreamDocument("<</Type/Catalog/Pages 2 0 R>>", "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 6>>");
+    const EditResult result = Edit(original, 1, 2, 2);
+    ASSERT_TRUE(result.ok);
+    ExpectPositionsValid(result.bytes);
+    EXPECT_NE(result.bytes.find("/PageMode/UseOutlines/PageLayout/TwoPageLeft"), std::string::npos);
+    const EditResult again = Edit(result.bytes, 1, 2, 2);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.bytes, result.bytes);
+}
+
+TEST(XrefStream, CatalogInsideAnObjectStreamFailsUntouched) {
+    std::string original = StreamDocument("<</Type/Catalog/Pages 2 0 R>>", "");
+    // Row 1 becomes "compressed in object stream 3": bytes 6..11 of the raw
+    // data hold it; type 2, stream 3, index 0.
+    const size_t data = original.find("stream\n", original.find("/Type/XRef")) + 7;
+    original.replace(data + 6, 6, std::string("\x02\x00\x00\x03\x00\x00", 6));
+    const EditResult result = Edit(original, 1, 2, 2);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.bytes, original);
+}
+
+}  // namespace
