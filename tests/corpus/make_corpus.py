@@ -509,6 +509,17 @@ def xref_stream_cases(c):
     mixed += xref_stream_section(len(mixed), {1: (1, at, 0)}, 41, 1, prev=last_startxref(classic))
     c.path("xrefstm-update-on-classic").write_bytes(mixed)
     c.add("xrefstm-update-on-classic", "raw xref stream", note="a cross-reference stream update on a classic file")
+    # a page written again by a stream update, over a classic section with a
+    # blank line before "trailer" (as MuPDF writes it)
+    for name, blank in (("xrefstm-page-update-on-classic", b""), ("xrefstm-page-update-on-blank-trailer", b"\n")):
+        at = classic.rindex(b"trailer")
+        base = classic[:at] + blank + classic[at:]
+        base = base[:base.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % last_startxref(classic)
+        at = len(base)
+        update = base + b"5 0 obj\n<</Length 3>>\nstream\nq Q\nendstream\nendobj\n"
+        update += xref_stream_section(len(update), {5: (1, at, 0)}, 41, 1, flate=False, prev=last_startxref(base))
+        c.path(name).write_bytes(update)
+        c.add(name, "raw xref stream", note="a stream update that leaves the catalog in the classic section")
 
 
 # ------------------------------------------------------------ Ghostscript
@@ -812,6 +823,16 @@ def update_cases(c, sources):
         c.path(name).write_bytes(append_update(data, {number: text}, number, size))
         c.add(name, "incremental update on " + source_name,
               note="a classic section whose /Prev may name a cross-reference stream")
+        # the same update written as a cross-reference stream, as a modern
+        # producer saves incrementally
+        name = "stream-update-of-" + source_name
+        out = data if data.endswith((b"\n", b"\r")) else data + b"\n"
+        at = len(out)
+        out += b"%d 0 obj\n" % number + text + b"\nendobj\n"
+        out += xref_stream_section(len(out), {number: (1, at, 0)}, size, number, predictor=12,
+                                   prev=last_startxref(data))
+        c.path(name).write_bytes(out)
+        c.add(name, "cross-reference stream update on " + source_name)
 
 
 def guarded(c, maker, *args):
@@ -922,11 +943,23 @@ def mutation_cases(c, sources, count, seed):
         return list(re.finditer(rb"(\d{10}) (\d{5}) n", data))
 
     def nudge_entry(data):
+        if not entries(data):
+            return nudge_prev(data)
         m = rng.choice(entries(data))
         value = max(0, int(m.group(1)) + rng.choice([-40, -7, -1, 1, 2, 13]))
         return data[:m.start(1)] + b"%010d" % value + data[m.end(1):], "an entry moved"
 
+    def nudge_prev(data):
+        found = list(re.finditer(rb"/(?:Prev|XRefStm)\s+(\d+)", data))
+        if not found:
+            return nudge_startxref(data)
+        m = rng.choice(found)
+        value = int(m.group(1)) + rng.choice([-3, -1, 1, 4])
+        return data[:m.start(1)] + b"%d" % value + data[m.end(1):], "/Prev or /XRefStm moved"
+
     def swap_entries(data):
+        if len(entries(data)) < 2:
+            return nudge_prev(data)
         a, b = rng.sample(entries(data), 2)
         out = bytearray(data)
         out[a.start(1):a.end(1)], out[b.start(1):b.end(1)] = b.group(1), a.group(1)
@@ -962,7 +995,7 @@ def mutation_cases(c, sources, count, seed):
         return data[:at] + rng.choice([b"<<", b">>", b"(", b"]", b"%"]) + data[at:], "catalog text damaged"
 
     damages = [nudge_entry, swap_entries, nudge_startxref, drop_byte, add_byte, truncate, other_root,
-               break_catalog]
+               break_catalog, nudge_prev]
     for k in range(count):
         source = rng.choice(sources)
         damage = damages[k % len(damages)]
@@ -989,12 +1022,13 @@ def build(folder):
     guarded(c, groff_cases)
     guarded(c, random_cases, int(os.environ.get("SANDREL_CORPUS_RANDOM", "40")),
             int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
-    guarded(c, mutation_cases, [m.path for m in c.made if m.name.startswith(("random-", "gs-", "cairo-",
-                                                                               "reportlab", "qpdf-qdf"))],
+    guarded(c, mutation_cases, [m.path for m in c.made if m.name.startswith(("random-", "gs-", "cairo-", "xrefstm-",
+                                                                               "raw-update", "reportlab", "qpdf-qdf"))],
             int(os.environ.get("SANDREL_CORPUS_MUTANTS", "32")), int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
     guarded(c, update_cases, [(m.name, m.path) for m in c.made
                      if m.name in ("gs-plain-1.4", "pikepdf-objstm", "qpdf-linearize-from-pikepdf-base",
-                                   "mupdf-clean-g", "reportlab", "cairo-1.5")])
+                                   "mupdf-clean-g", "reportlab", "cairo-1.5", "qpdf-objstm-generate-from-cairo-1.5",
+                                   "qpdf-linearize-objstm-from-pikepdf-base")])
     return c
 
 

@@ -39,7 +39,7 @@ import make_corpus  # noqa: E402
 
 # Set to True once the editor keeps cross-reference streams valid: from then on
 # a file with them whose catalog is a plain object must be edited, not refused.
-XREF_STREAMS_EDITED = False
+XREF_STREAMS_EDITED = True
 
 # Files the editor fails on today, by name, with the reason. Only scope limits
 # of the editor belong here; every other failure is a fault to mend. Layouts
