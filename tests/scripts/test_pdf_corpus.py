@@ -374,6 +374,15 @@ def check_readback(before, after, combination):
             raise Failure("viewer preference %s changed" % key)
 
 
+def same_encoding(old, new):
+    """A cross-reference stream is written again with its filter and predictor."""
+    for key in (rb"/Filter\s*/(\w+)", rb"/Predictor\s+(\d+)", rb"/Type\s*/(\w+)"):
+        before, after = re.search(key, old), re.search(key, new)
+        if (before and before.group(1)) != (after and after.group(1)):
+            raise Failure("cross-reference stream %r changed: %r -> %r" % (
+                key, before and before.group(1), after and after.group(1)))
+
+
 def compare_bytes(old, new, regions):
     """Walks the input and the output side by side: every byte outside the
     regions must be equal; answers the shift function of positions."""
@@ -398,6 +407,8 @@ def compare_bytes(old, new, regions):
             if not new.startswith(header.group(), cursor):
                 raise Failure("%s moved or lost its header" % region.what)
             region.new_end = object_end(new, cursor)
+            if region.what == "cross-reference stream":
+                same_encoding(old[region.start:region.end], new[region.new_start:region.new_end])
         cursor, last = region.new_end, region.end
     if new[cursor:] != old[last:]:
         raise Failure("bytes changed after the last edited part (input %d, output %d)" % (last, cursor))
@@ -536,7 +547,11 @@ class Case:
                 if offset is not None and new_xref.get(number) != moved(offset):
                     raise Failure("object %d: qpdf finds it at %s, it moved to %d"
                                   % (number, new_xref.get(number), moved(offset)))
-        check_readback(self.facts, catalog_facts(path), combination)
+        try:
+            after = catalog_facts(path)
+        except Exception as error:  # noqa: BLE001 - pikepdf's own error types
+            raise Failure("pikepdf opened the input but cannot open the result: %s" % error) from error
+        check_readback(self.facts, after, combination)
         if limit:
             raise KnownLimit(limit)
 
