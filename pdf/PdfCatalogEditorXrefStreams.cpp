@@ -35,6 +35,15 @@ int32_t SkipPdfWhite(const TPdfCatalogEditor::TBytes& window, int32_t p) {
     return p;
 }
 
+// The data must end where "endstream" follows, after at most one line end:
+// a /Length that reaches into what follows would have the edit rewrite it.
+bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
+    size_t p = 0;
+    if (window[p] == '\r') ++p;
+    if (window[p] == '\n') ++p;
+    return std::memcmp(window.data() + p, "endstream", 9) == 0;
+}
+
 int DigitCount(const UnicodeString& text, int at) {
     int width = 0;
     while (at + width <= text.Length() && text[at + width] >= u'0' && text[at + width] <= u'9') ++width;
@@ -73,7 +82,8 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
     if (!TrackLength(dictionary, dictionaryPosition, length)) return TResult::Broken;
-    if (record.DataPosition + length > Stream->Size()) return TResult::Broken;
+    if (record.DataPosition + length > Stream->Size() || !EndsStream(Window(record.DataPosition + length, 11)))
+        return TResult::Broken;
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(Stream->Memory() + record.DataPosition, length);
         result != TResult::Done)
