@@ -306,6 +306,9 @@ def raw_cases(c):
     c.add("raw-update-new-root", "raw", note="an update whose trailer names another catalog object")
     hybrid_case(c, "raw-hybrid", "<</Type/Catalog/Pages 2 0 R/Sandrel 30 0 R>>",
                 b"<</Type/Sandrel/Note(in an object stream)>>", "hybrid: classic table with /XRefStm")
+    hybrid_case(c, "raw-hybrid-stream-first", "<</Type/Catalog/Pages 2 0 R/Sandrel 30 0 R>>",
+                b"<</Type/Sandrel/Note(in an object stream)>>", "hybrid with its stream before the objects",
+                stream_first=True)
     hybrid_case(c, "raw-hybrid-vp-compressed", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 30 0 R>>",
                 b"<</Direction/L2R>>", "hybrid whose viewer preferences object lies in an object stream")
     broken_cases(c, base)
@@ -336,9 +339,11 @@ def broken_cases(c, base):
     damaged("raw-offsets-at-line-end", early, "every entry names the line end before its object")
 
 
-def hybrid_case(c, name, catalog, member_text, note):
+def hybrid_case(c, name, catalog, member_text, note, stream_first=False):
     """A hybrid file: a classic table for the plain objects and, through
-    /XRefStm, a cross-reference stream for an object stream's member 30."""
+    /XRefStm, a cross-reference stream for an object stream's member 30.
+    The stream stands after the objects, or (stream_first, unfiltered so
+    that its length is known in advance) before them."""
     eol = b"\n"
     pdf = RawPdf()
     simple_objects(pdf, catalog)
@@ -346,30 +351,38 @@ def hybrid_case(c, name, catalog, member_text, note):
     head = b"%d 0 " % member
     pdf.put(objstm_number, b"<</Type/ObjStm/N 1/First %d/Length %d>>" % (len(head), len(head + member_text))
             + eol + b"stream" + eol + head + member_text + eol + b"endstream")
-    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number in sorted(pdf.objects):
-        generation, body = pdf.objects[number]
-        offsets[number] = len(data)
-        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
     size = xrefstm_number + 1
-    rows = []
-    for n in range(size):
-        if n == member:
-            rows.append(bytes([2]) + objstm_number.to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        elif n == xrefstm_number:
-            rows.append(bytes([1]) + len(data).to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        elif n in offsets:
-            rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        else:
-            rows.append(bytes([0]) + (0).to_bytes(4, "big") + (0 if n else 65535).to_bytes(2, "big"))
-    stream = zlib.compress(b"".join(rows))
+
+    def stream_object(offsets, xrefstm_at):
+        rows = []
+        for n in range(size):
+            if n == member:
+                rows.append(bytes([2]) + objstm_number.to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            elif n == xrefstm_number:
+                rows.append(bytes([1]) + xrefstm_at.to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            elif n in offsets:
+                rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            else:
+                rows.append(bytes([0]) + (0).to_bytes(4, "big") + (0 if n else 65535).to_bytes(2, "big"))
+        body = b"".join(rows) if stream_first else zlib.compress(b"".join(rows))
+        flate = b"" if stream_first else b"/Filter/FlateDecode"
+        return (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Root 1 0 R%s/Length %d>>\nstream\n"
+                % (xrefstm_number, size, flate, len(body)) + body + b"\nendstream\nendobj\n")
+
+    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     xrefstm_at = len(data)
-    data += (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length %d>>\nstream\n"
-             % (xrefstm_number, size, len(stream)) + stream + b"\nendstream\nendobj\n")
-    offsets_classic = {n: o for n, o in offsets.items()}
-    table = xref_table(offsets_classic, pdf.objects, size, None, (member, objstm_number, xrefstm_number),
-                       eol, None)
+    start = len(data) + (len(stream_object({}, 0)) if stream_first else 0)
+    offsets, body = {}, bytearray()
+    for number in sorted(pdf.objects):
+        offsets[number] = start + len(body)
+        body += b"%d 0 obj\n" % number + pdf.objects[number][1] + b"\nendobj\n"
+    if stream_first:
+        data += stream_object(offsets, xrefstm_at) + body
+    else:
+        data += body
+        xrefstm_at = len(data)
+        data += stream_object(offsets, xrefstm_at)
+    table = xref_table(offsets, pdf.objects, size, None, (member, objstm_number, xrefstm_number), eol, None)
     xref_at = len(data)
     data += table + b"trailer\n<</Size %d/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n" % (
         size, xrefstm_at, xref_at)
@@ -461,9 +474,11 @@ def xref_stream_section(start, entries, number, root, widths=(1, 4, 2), flate=Tr
     return text + b"startxref\n%d\n%%%%EOF\n" % at
 
 
-def xref_stream_file(catalog, vp=None, **section):
+def xref_stream_file(catalog, vp=None, filler=0, **section):
     pdf = RawPdf(version=b"1.5")
     simple_objects(pdf, catalog, vp=vp)
+    if filler:
+        pdf.put(6, b"<</Length %d>>\nstream\n" % filler + b"%" * filler + b"\nendstream")
     data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     entries = {0: (0, 0, 65535)}
     for number in sorted(pdf.objects):
@@ -489,6 +504,16 @@ def xref_stream_cases(c):
     for name, section in variants.items():
         c.path(name).write_bytes(xref_stream_file(cat, **section))
         c.add(name, "raw xref stream", note=name[8:])
+    # the stream itself 3 bytes below 65536: any growth needs a wider /W field
+    filler = 65000
+    while True:
+        data = xref_stream_file(cat, widths=(1, 2, 1), predictor=12, filler=filler)
+        gap = 65533 - last_startxref(data)
+        if not gap:
+            break
+        filler += gap
+    c.path("xrefstm-w-must-widen").write_bytes(data)
+    c.add("xrefstm-w-must-widen", "raw xref stream", note="/W [1 2 1] with the stream at 65533")
     vp = xref_stream_file(b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp=b"<</Direction/L2R>>",
                           predictor=12)
     c.path("xrefstm-vp-object").write_bytes(vp)
