@@ -619,7 +619,7 @@ def main():
         for label, outcome, detail in outcomes:
             line = "%s [%s] %s" % (made.name, label, detail)
             if outcome == "FAIL":
-                failures.append(line)
+                failures.append("%s (%s%s)" % (line, made.producer, ": " + made.note if made.note else ""))
             elif outcome == "known":
                 known.append(line)
             elif outcome == "refused":
