@@ -542,6 +542,9 @@ class Case:
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
+        if self.chain is not None and self.streams:
+            # the walk checks every classic entry itself; the offsets that a
+            # stream holds are checked through qpdf
             new_xref = qpdf_xref(path)
             for number, offset in self.xref.items():
                 if offset is not None and new_xref.get(number) != moved(offset):
