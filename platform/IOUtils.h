@@ -2,6 +2,8 @@
 // TPath, TFile and TDirectory of the run-time library, as far as the layers
 // above use them.
 
+#include <cstdint>
+
 #include "platform/UnicodeString.h"
 
 enum TFileAttribute { faHidden = 1 };
@@ -20,4 +22,11 @@ struct TFile {
     // for [faHidden] changes nothing; as on the original platform it raises
     // EInOutError when the file does not exist.
     static void SetAttributes(const UnicodeString& path, TFileAttribute attributes);
+    // Copies the file's bytes and keeps its last-write time, as the original
+    // platform's copy does. Without overwrite an existing destination is an
+    // error. Raises EInOutError.
+    static void Copy(const UnicodeString& source, const UnicodeString& destination, bool overwrite);
+    // Nanoseconds since 1970 (links followed); raises EInOutError when the
+    // file cannot be reached.
+    static int64_t GetLastWriteTime(const UnicodeString& path);
 };

@@ -74,6 +74,16 @@ int64_t StrToInt64(const UnicodeString& text) {
     return value;
 }
 
+int32_t StrToIntDef(const UnicodeString& text, int32_t defaultValue) {
+    int32_t value = 0;
+    return TryStrToInt(text, value) ? value : defaultValue;
+}
+
+int64_t StrToInt64Def(const UnicodeString& text, int64_t defaultValue) {
+    int64_t value = 0;
+    return TryStrToInt64(text, value) ? value : defaultValue;
+}
+
 UnicodeString IntToStr(int64_t value) { return UnicodeString::FromAscii(std::to_string(value)); }
 
 char16_t UserLocaleDecimalSeparator() {

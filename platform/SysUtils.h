@@ -16,6 +16,9 @@ int64_t StrToInt64(const UnicodeString& text);
 // The same conversions reporting failure by their result.
 bool TryStrToInt(const UnicodeString& text, int32_t& value);
 bool TryStrToInt64(const UnicodeString& text, int64_t& value);
+// The same conversions giving a default for text they cannot convert.
+int32_t StrToIntDef(const UnicodeString& text, int32_t defaultValue);
+int64_t StrToInt64Def(const UnicodeString& text, int64_t defaultValue);
 UnicodeString IntToStr(int64_t value);
 
 // The first character of the user locale's decimal separator (from the C

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tool and starts it with the given PDF
-# paths (a display is needed for the window).
+# Installs what is missing, builds the tool and starts its window with the
+# given PDF paths. The window needs a display (X11, or Wayland with XWayland).
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -8,8 +8,9 @@ bash "$source_dir/scripts/install-deps.sh"
 cmake -S "$source_dir" -B "$source_dir/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$source_dir/build-release" -j "$(nproc)"
 
-if [[ -x "$source_dir/build-release/app/sandrel" ]]; then
-  exec "$source_dir/build-release/app/sandrel" "$@"
-else
-  echo "Built. The window is not there yet: nothing to start."
+if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  echo "Built build-release/app/sandrel, but there is no display to show its window on." >&2
+  echo "Run it from a desktop session (or under xvfb-run)." >&2
+  exit 1
 fi
+exec "$source_dir/build-release/app/sandrel" "$@"

@@ -1,0 +1,92 @@
+#include "app/SandrelSetting.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/Application.h"
+#include "foundation/FileData.h"
+#include "foundation/JsonIo.h"
+#include "platform/IOUtils.h"
+#include "services/ProgramCache.h"
+#include "services/WindowPlacementSetting.h"
+
+namespace {
+
+constexpr int ProgramKeyLevel = 2;
+
+constexpr std::array<const char16_t*, 3> PageModeNames = {u"page", u"page_outlines", u"page_thumbs"};
+constexpr std::array<const char16_t*, 7> PageLayoutNames = {
+    u"default", u"page", u"page_two", u"page_two_cover", u"column", u"column_two", u"column_two_cover"};
+constexpr std::array<const char16_t*, 3> DirectionNames = {u"none", u"left_to_right", u"right_to_left"};
+
+template <size_t N>
+UnicodeString NameOf(const std::array<const char16_t*, N>& names, uint32_t code) {
+    return names[code < N ? code : 0];
+}
+
+template <size_t N>
+uint32_t CodeOf(const std::array<const char16_t*, N>& names, const UnicodeString& name) {
+    for (uint32_t code = 0; code < N; ++code)
+        if (name == names[code]) return code;
+    return 0;
+}
+
+}  // namespace
+
+UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeNames, static_cast<uint32_t>(mode)); }
+UnicodeString PageLayoutName(TViewPageLayout layout) {
+    return NameOf(PageLayoutNames, static_cast<uint32_t>(layout));
+}
+UnicodeString DirectionName(TViewDirection direction) {
+    return NameOf(DirectionNames, static_cast<uint32_t>(direction));
+}
+TViewPageMode PageModeFromName(const UnicodeString& name) {
+    return static_cast<TViewPageMode>(CodeOf(PageModeNames, name));
+}
+TViewPageLayout PageLayoutFromName(const UnicodeString& name) {
+    return static_cast<TViewPageLayout>(CodeOf(PageLayoutNames, name));
+}
+TViewDirection DirectionFromName(const UnicodeString& name) {
+    return static_cast<TViewDirection>(CodeOf(DirectionNames, name));
+}
+
+TSandrelSetting::TSandrelSetting() = default;
+
+TSandrelSetting::~TSandrelSetting() = default;
+
+UnicodeString TSandrelSetting::GetSettingFilePath() {
+    return TPath::Combine(GetProgramFolder(), u"sandrel_setting.json");
+}
+
+void TSandrelSetting::Load() {
+    std::shared_ptr<orvik::TProgramCache> store;
+    if (!OpenCacheForRead(store, ProgramKeyLevel)) return;
+    if (!orvik::RestoreWindowPlacement(Application->MainForm, store, UnicodeString())) return;
+    store->Close();
+
+    orvik::file::TFileData data;
+    if (!orvik::json_io::TJsonIo::LoadFromFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8)) return;
+    const auto& root = data.Root;
+    PageMode = PageModeFromName(root.GetChildStr(u"mode", UnicodeString()));
+    PageLayout = PageLayoutFromName(root.GetChildStr(u"layout", UnicodeString()));
+    Direction = DirectionFromName(root.GetChildStr(u"direction", UnicodeString()));
+}
+
+void TSandrelSetting::Save() {
+    std::shared_ptr<orvik::TProgramCache> store;
+    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return;
+    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return;
+    store->Close();
+
+    orvik::file::TFileData data;
+    data.Root.AddStr(u"mode", PageModeName(PageMode));
+    data.Root.AddStr(u"layout", PageLayoutName(PageLayout));
+    data.Root.AddStr(u"direction", DirectionName(Direction));
+    orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
+}
+
+TSandrelSetting* GetSetting() {
+    static TSandrelSetting setting;
+    return &setting;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A main window with scripted dialogs, fresh settings (first run: no
+// registry file, no settings file, all codes 0) and an empty command line.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/SandrelMainFrm.h"
+#include "app/SandrelSetting.h"
+
+namespace apptest {
+
+class MainFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveSavedState();
+        ResetCodes();
+        SetCommandLineArguments({});
+        NewForm();
+    }
+
+    void TearDown() override {
+        Form.reset();
+        Application->MainForm = nullptr;
+    }
+
+    // A new window, as at the next start of the program.
+    void NewForm() {
+        Form.reset();
+        Dialogs = std::make_shared<TFakeDialogs>();
+        Form = std::make_unique<TSandrelMainForm>(nullptr, Dialogs);
+        Application->MainForm = Form.get();
+    }
+
+    static void ResetCodes() {
+        TSandrelSetting* setting = GetSetting();
+        setting->PageMode = TViewPageMode(0);
+        setting->PageLayout = TViewPageLayout(0);
+        setting->Direction = TViewDirection(0);
+    }
+
+    static std::filesystem::path SettingFile() { return GetSetting()->GetSettingFilePath().ToUtf8(); }
+
+    static std::filesystem::path RegistryFile() {
+        const char* path = std::getenv("SANDREL_REGISTRY_FILE");
+        return path ? path : "";
+    }
+
+    static void RemoveSavedState() {
+        std::error_code ignored;
+        std::filesystem::remove(SettingFile(), ignored);
+        std::filesystem::remove(std::filesystem::path(SettingFile()).replace_extension(".bak"), ignored);
+        if (!RegistryFile().empty()) std::filesystem::remove(RegistryFile(), ignored);
+    }
+
+    TStringList Paths(std::initializer_list<std::filesystem::path> paths) {
+        TStringList list;
+        for (const auto& path : paths) list.Add(PathText(path));
+        return list;
+    }
+
+    void SetLists(int mode, int layout, int direction) {
+        Form->PageModeCombo->setCurrentIndex(mode);
+        Form->PageLayoutCombo->setCurrentIndex(layout);
+        Form->ViewDirectionCombo->setCurrentIndex(direction);
+    }
+
+    std::shared_ptr<TFakeDialogs> Dialogs;
+    std::unique_ptr<TSandrelMainForm> Form;
+    TTempFolder Folder;
+};
+
+}  // namespace apptest

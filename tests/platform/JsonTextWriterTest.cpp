@@ -1,0 +1,143 @@
+#include "platform/JsonTextWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/JsonExceptions.h"
+
+TEST(JsonTextWriter, IndentedText) {
+    TJsonTextWriter writer(2);
+    writer.WriteStartObject();
+    writer.WritePropertyName(u"a");
+    writer.WriteInteger(1);
+    writer.WritePropertyName(u"b");
+    writer.WriteStartArray();
+    writer.WriteBoolean(true);
+    writer.WriteString(UnicodeString::FromUtf8("日本"));
+    writer.WriteStartObject();
+    writer.WriteEndObject();
+    writer.WriteStartArray();
+    writer.WriteEndArray();
+    writer.WriteDouble(2.5);
+    writer.WriteEndArray();
+    writer.WritePropertyName(u"c");
+    writer.WriteStartObject();
+    writer.WritePropertyName(u"d");
+    writer.WriteInteger(-2147483640);
+    writer.WriteEndObject();
+    writer.WriteEndObject();
+    EXPECT_EQ(writer.Text(), UnicodeString::FromUtf8("{\r\n"
+                                                     "  \"a\": 1,\r\n"
+                                                     "  \"b\": [\r\n"
+                                                     "    true,\r\n"
+                                                     "    \"日本\",\r\n"
+                                                     "    {},\r\n"
+                                                     "    [],\r\n"
+                                                     "    2.5\r\n"
+                                                     "  ],\r\n"
+                                                     "  \"c\": {\r\n"
+                                                     "    \"d\": -2147483640\r\n"
+                                                     "  }\r\n"
+                                                     "}"));
+}
+
+TEST(JsonTextWriter, EmptyObjectAndOtherIndentation) {
+    TJsonTextWriter empty(2);
+    empty.WriteStartObject();
+    empty.WriteEndObject();
+    EXPECT_EQ(empty.Text(), u"{}");
+
+    TJsonTextWriter wide(4);
+    wide.WriteStartArray();
+    wide.WriteStartArray();
+    wide.WriteInteger(1);
+    wide.WriteEndArray();
+    wide.WriteEndArray();
+    EXPECT_EQ(wide.Text(), u"[\r\n    [\r\n        1\r\n    ]\r\n]");
+}
+
+TEST(JsonTextWriter, StringEscapes) {
+    EXPECT_EQ(TJsonTextWriter::QuotedString(UnicodeString(u"\"\\/\b\t\n\f\r\x01\x1F\x7F\x85\x2028\x2029\xE9")),
+              UnicodeString(u"\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7F\\u0085\\u2028\\u2029\xE9\""));
+    EXPECT_EQ(TJsonTextWriter::QuotedString(UnicodeString(u"a\0b", 3)), u"\"a\\u0000b\"");
+}
+
+TEST(JsonTextWriter, DoublesInGeneralFormat) {
+    struct Case {
+        double value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {12.0, u"12"},
+        {0.5, u"0.5"},
+        {1.6e-307, u"1.6E-307"},
+        {0.1, u"0.1"},
+        {-2.5, u"-2.5"},
+        {0.0, u"0"},
+        {100.0, u"100"},
+        {1.0 / 3, u"0.333333333333333"},
+        {2.0 / 3, u"0.666666666666667"},
+        {123456789012345.0, u"123456789012345"},
+        {1e15, u"1E15"},
+        {1234567890123456.0, u"1.23456789012346E15"},
+        {999999999999999.9, u"1E15"},
+        {0.00001, u"0.00001"},
+        {0.000001, u"1E-6"},
+        {-1.5e300, u"-1.5E300"},
+        {std::numeric_limits<double>::quiet_NaN(), u"NaN"},
+        {std::numeric_limits<double>::infinity(), u"Infinity"},
+        {-std::numeric_limits<double>::infinity(), u"-Infinity"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TJsonTextWriter::DoubleText(c.value), c.text) << c.value;
+}
+
+TEST(JsonTextWriter, RefusesMisplacedTokens) {
+    auto valueInObject = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartObject();
+        w.WriteString(u"x");
+    };
+    auto containerInObject = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartObject();
+        w.WriteStartArray();
+    };
+    auto nameInArray = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartArray();
+        w.WritePropertyName(u"x");
+    };
+    auto wrongEnd = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartArray();
+        w.WriteEndObject();
+    };
+    auto secondRoot = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartObject();
+        w.WriteEndObject();
+        w.WriteStartObject();
+    };
+    auto nameWithoutValue = [] {
+        TJsonTextWriter w(2);
+        w.WriteStartObject();
+        w.WritePropertyName(u"x");
+        w.WriteEndObject();
+    };
+    EXPECT_THROW(valueInObject(), EJsonWriterException);
+    EXPECT_THROW(containerInObject(), EJsonWriterException);
+    EXPECT_THROW(nameInArray(), EJsonWriterException);
+    EXPECT_THROW(wrongEnd(), EJsonWriterException);
+    EXPECT_THROW(secondRoot(), EJsonWriterException);
+    EXPECT_THROW(nameWithoutValue(), EJsonWriterException);
+}
+
+TEST(JsonTextWriter, NestingHasALimit) {
+    TJsonTextWriter writer(2);
+    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteStartArray();
+    EXPECT_THROW(writer.WriteStartArray(), EJsonWriterException);
+    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteEndArray();
+    EXPECT_EQ(writer.Text().SubString(writer.Text().Length() - 8, 9), u"]\r\n  ]\r\n]");
+}

@@ -1,0 +1,123 @@
+// The Qt dialogs of the platform, answered from a timer while they run.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "platform/MessageBox.h"
+#include "platform/qt/Dialogs.h"
+
+namespace {
+
+// Runs answer on the modal dialog of type T as soon as it is shown.
+template <class T>
+void AnswerNextDialog(std::function<void(T*)> answer) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start(10);
+}
+
+UnicodeString Text(const QString& text) { return UnicodeString::FromUtf8(text.toStdString()); }
+
+TEST(Dialogs, FiltersShowTheirPatternsOnce) {
+    EXPECT_EQ(FilterToNameFilters(u"PDFファイル(*.pdf)|*.pdf"), u"PDFファイル(*.pdf)");
+    EXPECT_EQ(FilterToNameFilters(u"Text|*.txt;*.log|All|*"), u"Text (*.txt *.log);;All (*)");
+}
+
+TEST(Dialogs, MessageBoxHookShowsAQtBoxAndAnswersItsButton) {
+    const MessageBoxHook previous = SetMessageBoxHook(nullptr);
+    InstallQtMessageBoxHook();
+    QString shownText, shownTitle;
+    AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"fails to create User folder.", u"Sandrel", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(shownText, "fails to create User folder.");
+    EXPECT_EQ(shownTitle, "Sandrel");
+    SetMessageBoxHook(previous);
+}
+
+TEST(Dialogs, ConfirmationIsTrueOnlyForOk) {
+    AnswerNextDialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    EXPECT_TRUE(ConfirmOkCancel(u"続行しますか?"));
+    AnswerNextDialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    EXPECT_FALSE(ConfirmOkCancel(u"続行しますか?"));
+}
+
+TEST(Dialogs, FolderPickerStartsInTheFolderAndAnswersWithoutTrailingDelimiter) {
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("out");
+    QString title, nameLabel, okLabel, shownFolder;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        nameLabel = dialog->labelText(QFileDialog::FileName);
+        okLabel = dialog->labelText(QFileDialog::Accept);
+        shownFolder = dialog->directory().absolutePath();
+        dialog->selectFile(folder.path() + "/out");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    UnicodeString chosen;
+    EXPECT_TRUE(SelectDirectory(Text(folder.path() + "/"), chosen, u"保存フォルダーの指定", u"保存フォルダー", u"選択",
+                                nullptr));
+    EXPECT_EQ(title, "保存フォルダーの指定");
+    EXPECT_EQ(nameLabel, "保存フォルダー");
+    EXPECT_EQ(okLabel, "選択");
+    EXPECT_EQ(shownFolder, folder.path());
+    EXPECT_EQ(chosen, Text(folder.path() + "/out"));
+
+    AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(SelectDirectory(Text(folder.path()), chosen, u"t", u"n", u"ok", nullptr));
+}
+
+TEST(Dialogs, SaveDialogProposesTheNameInTheFolderAndAddsTheDefaultExtension) {
+    QTemporaryDir folder;
+    QString proposed, shownFolder, filter;
+    bool confirmsOverwrite = false;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        shownFolder = dialog->directory().absolutePath();
+        filter = dialog->selectedNameFilter();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectFile(folder.path() + "/renamed");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    TSaveDialog save;
+    save.DefaultExt = u".pdf";
+    save.Filter = u"PDFファイル(*.pdf)|*.pdf";
+    save.InitialDir = Text(folder.path() + "/");
+    save.FileName = u"a.pdf";
+    EXPECT_TRUE(save.Execute(nullptr));
+    EXPECT_EQ(proposed, "a.pdf");
+    EXPECT_EQ(shownFolder, folder.path());
+    EXPECT_EQ(filter, "PDFファイル(*.pdf)");
+    EXPECT_TRUE(confirmsOverwrite);
+    EXPECT_EQ(save.FileName, Text(folder.path() + "/renamed.pdf"));
+}
+
+TEST(Dialogs, TheBusyCursorStaysUntilTheDefaultIsSet) {
+    SetScreenCursor(crHourGlass);
+    SetScreenCursor(crHourGlass);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    SetScreenCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(GetScreenCursor(), crDefault);
+}
+
+}  // namespace
