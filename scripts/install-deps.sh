@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     # independent PDF oracles and fixture makers
     qpdf python3-pikepdf ghostscript
     # more PDF producers for the real-world corpus test
-    python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf
+    python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf python3-pypdf libpodofo-utils groff
     # the real window under a virtual display
     xvfb xauth xdotool x11-apps imagemagick
   )

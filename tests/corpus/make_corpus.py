@@ -9,8 +9,9 @@ position numbers, hybrid files and odd catalog texts.
 
     make_corpus.py <output folder>      writes the files and lists them
 
-SANDREL_CORPUS_RANDOM (default 40) and SANDREL_CORPUS_SEED (default 2026)
-set the number and the seed of the randomly composed files.
+SANDREL_CORPUS_RANDOM (default 40), SANDREL_CORPUS_MUTANTS (default 32) and
+SANDREL_CORPUS_SEED (default 2026) set the number of randomly composed files,
+of damaged copies, and their seed.
 
 Each file carries an expectation for the editor:
   edit            the edit must succeed and keep the file valid
@@ -90,7 +91,7 @@ class RawPdf:
 
     def write(self, root, extra_trailer=b"", subsections=None, free=(), comments=False,
               header_same_line=False, entry_eol=None, pad_startxref=0, order=None, header_end=None,
-              tail=b""):
+              tail=b"", trailer_sep=None, eof_end=None):
         eol = self.eol
         out = bytearray(b"%PDF-" + self.version + eol + b"%\xe2\xe3\xcf\xd3" + eol)
         if comments:
@@ -106,9 +107,10 @@ class RawPdf:
         size = max([max(self.objects) + 1] + [first + count for first, count in subsections or []])
         xref_at = len(out)
         out += xref_table(offsets, self.objects, size, subsections, free, eol, entry_eol, header_end)
-        out += b"trailer" + eol + b"<</Size %d/Root %d %d R" % (size, root, self.objects[root][0]) + extra_trailer + b">>" + eol
+        out += b"trailer" + (eol if trailer_sep is None else trailer_sep)
+        out += b"<</Size %d/Root %d %d R" % (size, root, self.objects[root][0]) + extra_trailer + b">>" + eol
         out += b"startxref" + eol + (b"%0*d" % (pad_startxref, xref_at) if pad_startxref else b"%d" % xref_at)
-        out += eol + b"%%EOF" + eol + tail
+        out += eol + b"%%EOF" + (eol if eof_end is None else eof_end) + tail
         return bytes(out)
 
 
@@ -138,8 +140,9 @@ def last_startxref(data):
     return int(re.findall(rb"startxref\s+(\d+)", data[-1024:])[-1])
 
 
-def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b""):
-    """Appends an incremental update that writes the given objects again."""
+def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b"", deleted=()):
+    """Appends an incremental update that writes the given objects again and
+    marks the deleted ones free."""
     out = bytearray(data)
     if not out.endswith((b"\n", b"\r")):
         out += eol
@@ -149,8 +152,11 @@ def append_update(data, objects, root, size, eol=b"\n", extra_trailer=b""):
         out += b"%d 0 obj" % number + eol + body + eol + b"endobj" + eol
     xref_at = len(out)
     out += b"xref" + eol
+    entry_end = b" " + eol if eol != b"\r\n" else eol
     for number in sorted(offsets):
-        out += b"%d 1" % number + eol + b"%010d 00000 n" % offsets[number] + (b" " + eol if eol != b"\r\n" else eol)
+        out += b"%d 1" % number + eol + b"%010d 00000 n" % offsets[number] + entry_end
+    for number in deleted:
+        out += b"%d 1" % number + eol + b"0000000000 00001 f" + entry_end
     out += b"trailer" + eol
     out += b"<</Size %d/Root %d 0 R/Prev %d" % (size, root, last_startxref(data)) + extra_trailer + b">>" + eol
     out += b"startxref" + eol + b"%d" % xref_at + eol + b"%%EOF" + eol
@@ -289,11 +295,20 @@ def raw_cases(c):
     padded = padded[:padded.rindex(b"startxref")] + b"startxref\n%010d\n%%%%EOF\n" % last_startxref(padded)
     c.path("raw-update-padded-prev").write_bytes(padded)
     c.add("raw-update-padded-prev", "raw", note="zero-padded /Prev and startxref in an update")
+    with_vp = RawPdf()
+    simple_objects(with_vp, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp="<</Direction/L2R>>")
+    c.path("raw-update-deletes-vp").write_bytes(
+        append_update(with_vp.write(1), {5: b"<</Length 3>>\nstream\nq Q\nendstream"}, 1, 21, deleted=(20,)))
+    c.add("raw-update-deletes-vp", "raw", "edit-or-refuse",
+          "an update frees the viewer preferences object: the reference now names null")
     c.path("raw-update-new-root").write_bytes(
         append_update(base, {9: b"<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines>>"}, 9, 10))
     c.add("raw-update-new-root", "raw", note="an update whose trailer names another catalog object")
     hybrid_case(c, "raw-hybrid", "<</Type/Catalog/Pages 2 0 R/Sandrel 30 0 R>>",
                 b"<</Type/Sandrel/Note(in an object stream)>>", "hybrid: classic table with /XRefStm")
+    hybrid_case(c, "raw-hybrid-stream-first", "<</Type/Catalog/Pages 2 0 R/Sandrel 30 0 R>>",
+                b"<</Type/Sandrel/Note(in an object stream)>>", "hybrid with its stream before the objects",
+                stream_first=True)
     hybrid_case(c, "raw-hybrid-vp-compressed", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 30 0 R>>",
                 b"<</Direction/L2R>>", "hybrid whose viewer preferences object lies in an object stream")
     broken_cases(c, base)
@@ -317,16 +332,18 @@ def broken_cases(c, base):
     short = short[:short.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % short.index(b"xref\n0 ")
     damaged("broken-19-byte-entries", short, "entries of 19 bytes, which readers accept", expect="edit")
     loop = base.replace(b"trailer\n<<", b"trailer\n<</Prev %d" % sx)
-    damaged("broken-prev-loop", loop, "/Prev names its own section", expect="edit-or-refuse")
+    damaged("broken-prev-loop", loop, "/Prev names its own section", expect="refuse")
     damaged("broken-root-missing", base.replace(b"/Root 1 0 R", b"/Root 40 0 R"), "/Root names no object",
             expect="refuse")
     early = re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m.group(1)) - 1), base)
     damaged("raw-offsets-at-line-end", early, "every entry names the line end before its object")
 
 
-def hybrid_case(c, name, catalog, member_text, note):
+def hybrid_case(c, name, catalog, member_text, note, stream_first=False):
     """A hybrid file: a classic table for the plain objects and, through
-    /XRefStm, a cross-reference stream for an object stream's member 30."""
+    /XRefStm, a cross-reference stream for an object stream's member 30.
+    The stream stands after the objects, or (stream_first, unfiltered so
+    that its length is known in advance) before them."""
     eol = b"\n"
     pdf = RawPdf()
     simple_objects(pdf, catalog)
@@ -334,30 +351,38 @@ def hybrid_case(c, name, catalog, member_text, note):
     head = b"%d 0 " % member
     pdf.put(objstm_number, b"<</Type/ObjStm/N 1/First %d/Length %d>>" % (len(head), len(head + member_text))
             + eol + b"stream" + eol + head + member_text + eol + b"endstream")
-    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number in sorted(pdf.objects):
-        generation, body = pdf.objects[number]
-        offsets[number] = len(data)
-        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
     size = xrefstm_number + 1
-    rows = []
-    for n in range(size):
-        if n == member:
-            rows.append(bytes([2]) + objstm_number.to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        elif n == xrefstm_number:
-            rows.append(bytes([1]) + len(data).to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        elif n in offsets:
-            rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + (0).to_bytes(2, "big"))
-        else:
-            rows.append(bytes([0]) + (0).to_bytes(4, "big") + (0 if n else 65535).to_bytes(2, "big"))
-    stream = zlib.compress(b"".join(rows))
+
+    def stream_object(offsets, xrefstm_at):
+        rows = []
+        for n in range(size):
+            if n == member:
+                rows.append(bytes([2]) + objstm_number.to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            elif n == xrefstm_number:
+                rows.append(bytes([1]) + xrefstm_at.to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            elif n in offsets:
+                rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + (0).to_bytes(2, "big"))
+            else:
+                rows.append(bytes([0]) + (0).to_bytes(4, "big") + (0 if n else 65535).to_bytes(2, "big"))
+        body = b"".join(rows) if stream_first else zlib.compress(b"".join(rows))
+        flate = b"" if stream_first else b"/Filter/FlateDecode"
+        return (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Root 1 0 R%s/Length %d>>\nstream\n"
+                % (xrefstm_number, size, flate, len(body)) + body + b"\nendstream\nendobj\n")
+
+    data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     xrefstm_at = len(data)
-    data += (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Root 1 0 R/Filter/FlateDecode/Length %d>>\nstream\n"
-             % (xrefstm_number, size, len(stream)) + stream + b"\nendstream\nendobj\n")
-    offsets_classic = {n: o for n, o in offsets.items()}
-    table = xref_table(offsets_classic, pdf.objects, size, None, (member, objstm_number, xrefstm_number),
-                       eol, None)
+    start = len(data) + (len(stream_object({}, 0)) if stream_first else 0)
+    offsets, body = {}, bytearray()
+    for number in sorted(pdf.objects):
+        offsets[number] = start + len(body)
+        body += b"%d 0 obj\n" % number + pdf.objects[number][1] + b"\nendobj\n"
+    if stream_first:
+        data += stream_object(offsets, xrefstm_at) + body
+    else:
+        data += body
+        xrefstm_at = len(data)
+        data += stream_object(offsets, xrefstm_at)
+    table = xref_table(offsets, pdf.objects, size, None, (member, objstm_number, xrefstm_number), eol, None)
     xref_at = len(data)
     data += table + b"trailer\n<</Size %d/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n" % (
         size, xrefstm_at, xref_at)
@@ -449,9 +474,11 @@ def xref_stream_section(start, entries, number, root, widths=(1, 4, 2), flate=Tr
     return text + b"startxref\n%d\n%%%%EOF\n" % at
 
 
-def xref_stream_file(catalog, vp=None, **section):
+def xref_stream_file(catalog, vp=None, filler=0, **section):
     pdf = RawPdf(version=b"1.5")
     simple_objects(pdf, catalog, vp=vp)
+    if filler:
+        pdf.put(6, b"<</Length %d>>\nstream\n" % filler + b"%" * filler + b"\nendstream")
     data = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     entries = {0: (0, 0, 65535)}
     for number in sorted(pdf.objects):
@@ -477,6 +504,16 @@ def xref_stream_cases(c):
     for name, section in variants.items():
         c.path(name).write_bytes(xref_stream_file(cat, **section))
         c.add(name, "raw xref stream", note=name[8:])
+    # the stream itself 3 bytes below 65536: any growth needs a wider /W field
+    filler = 65000
+    while True:
+        data = xref_stream_file(cat, widths=(1, 2, 1), predictor=12, filler=filler)
+        gap = 65533 - last_startxref(data)
+        if not gap:
+            break
+        filler += gap
+    c.path("xrefstm-w-must-widen").write_bytes(data)
+    c.add("xrefstm-w-must-widen", "raw xref stream", note="/W [1 2 1] with the stream at 65533")
     vp = xref_stream_file(b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 20 0 R>>", vp=b"<</Direction/L2R>>",
                           predictor=12)
     c.path("xrefstm-vp-object").write_bytes(vp)
@@ -498,6 +535,17 @@ def xref_stream_cases(c):
     c.path("xrefstm-update-on-classic").write_bytes(mixed)
     c.add("xrefstm-update-on-classic", "raw xref stream", note="a cross-reference stream update on a classic file")
     xref_stream_damaged_cases(c, base, classic)
+    # a page written again by a stream update, over a classic section with a
+    # blank line before "trailer" (as MuPDF writes it)
+    for name, blank in (("xrefstm-page-update-on-classic", b""), ("xrefstm-page-update-on-blank-trailer", b"\n")):
+        at = classic.rindex(b"trailer")
+        base = classic[:at] + blank + classic[at:]
+        base = base[:base.rindex(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % last_startxref(classic)
+        at = len(base)
+        update = base + b"5 0 obj\n<</Length 3>>\nstream\nq Q\nendstream\nendobj\n"
+        update += xref_stream_section(len(update), {5: (1, at, 0)}, 41, 1, flate=False, prev=last_startxref(base))
+        c.path(name).write_bytes(update)
+        c.add(name, "raw xref stream", note="a stream update that leaves the catalog in the classic section")
 
 
 def xref_stream_damaged_cases(c, base, classic):
@@ -746,6 +794,62 @@ def mupdf_cases(c, source):
         c.add(name, "mutool clean " + " ".join(args))
 
 
+def podofo_cases(c, source):
+    if not have("podofotxt2pdf"):
+        c.skip("podofo-*", "libpodofo-utils not installed")
+        return
+    text = c.folder / "podofo.txt"
+    text.write_text("Hello >> /Pages\nSecond line\n")
+    run("podofotxt2pdf", text, c.path("podofo-txt2pdf"))
+    c.add("podofo-txt2pdf", "podofotxt2pdf")
+    run("podofouncompress", source, c.path("podofo-uncompress"))
+    c.add("podofo-uncompress", "podofouncompress")
+    run("podofomerge", c.path("podofo-txt2pdf"), source, c.path("podofo-merge"))
+    c.add("podofo-merge", "podofomerge")
+    # its RC4 and AES-128 engines fail under OpenSSL 3; AES-256 works
+    run("podofoencrypt", "--aesv3", "-o", "owner", source, c.path("podofo-aes256"))
+    c.add("podofo-aes256", "podofoencrypt --aesv3")
+
+
+def groff_cases(c):
+    if not have("groff") or not have("gropdf"):
+        c.skip("groff-*", "groff not installed")
+        return
+    source = c.folder / "groff.ms"
+    source.write_text(".TL\nSandrel corpus\n.NH\nFirst\n.PP\nText with >> and /Pages.\n.bp\n.NH\nSecond\n.PP\nMore.\n")
+    with open(c.path("groff-ms"), "wb") as out:
+        subprocess.run(["groff", "-ms", "-Tpdf", str(source)], stdout=out, check=True, timeout=60)
+    c.add("groff-ms", "groff -Tpdf (gropdf)")
+
+
+def pypdf_cases(c, source):
+    if not have_module("pypdf"):
+        c.skip("pypdf-*", "python3-pypdf not installed")
+        return
+    import pypdf
+    from pypdf.generic import BooleanObject, DictionaryObject, NameObject
+    writer = pypdf.PdfWriter()
+    for _ in range(3):
+        writer.add_blank_page(width=612, height=792)
+    for i in range(3):
+        writer.add_outline_item("Chapter %d" % (i + 1), i)
+    writer.page_mode = "/UseOutlines"
+    writer.page_layout = "/TwoColumnLeft"
+    writer._root_object[NameObject("/ViewerPreferences")] = DictionaryObject(
+        {NameObject("/Direction"): NameObject("/R2L"), NameObject("/FitWindow"): BooleanObject(True)})
+    with open(c.path("pypdf-new"), "wb") as out:
+        writer.write(out)
+    c.add("pypdf-new", "pypdf")
+    reader = pypdf.PdfReader(str(source))
+    writer = pypdf.PdfWriter()
+    for page in reader.pages:
+        writer.add_page(page)
+    writer.encrypt("", "owner", use_128bit=True)
+    with open(c.path("pypdf-rc4-128"), "wb") as out:
+        writer.write(out)
+    c.add("pypdf-rc4-128", "pypdf RC4-128")
+
+
 def update_cases(c, sources):
     """Incremental updates that rewrite the catalog of real producers' files."""
     if not have_module("pikepdf"):
@@ -764,6 +868,16 @@ def update_cases(c, sources):
         c.path(name).write_bytes(append_update(data, {number: text}, number, size))
         c.add(name, "incremental update on " + source_name,
               note="a classic section whose /Prev may name a cross-reference stream")
+        # the same update written as a cross-reference stream, as a modern
+        # producer saves incrementally
+        name = "stream-update-of-" + source_name
+        out = data if data.endswith((b"\n", b"\r")) else data + b"\n"
+        at = len(out)
+        out += b"%d 0 obj\n" % number + text + b"\nendobj\n"
+        out += xref_stream_section(len(out), {number: (1, at, 0)}, size, number, predictor=12,
+                                   prev=last_startxref(data))
+        c.path(name).write_bytes(out)
+        c.add(name, "cross-reference stream update on " + source_name)
 
 
 def guarded(c, maker, *args):
@@ -840,7 +954,8 @@ def random_cases(c, count, seed):
                 runs.append((first, a - first + 1))
                 first = b
         data = pdf.write(1, subsections=runs, order=order, comments=rng.random() < 0.3,
-                         pad_startxref=rng.choice([0, 0, 10]))
+                         pad_startxref=rng.choice([0, 0, 10]), trailer_sep=rng.choice([None, b"", b" ", b"\r\n"]),
+                         eof_end=rng.choice([None, b"", b"\r\n", b" \n"]))
         for _ in range(rng.choice([0, 0, 1, 2])):
             update = {}
             if rng.random() < 0.7:
@@ -863,6 +978,78 @@ def dictionary_of_viewer_preferences(rng):
     return b"<< /CenterWindow false /Direction /R2L >>"
 
 
+def mutation_cases(c, sources, count, seed):
+    """Damaged copies of good files: one small damage each. The editor may
+    refuse them; it must never make them worse."""
+    import random
+    rng = random.Random(seed)
+
+    def entries(data):
+        return list(re.finditer(rb"(\d{10}) (\d{5}) n", data))
+
+    def nudge_entry(data):
+        if not entries(data):
+            return nudge_prev(data)
+        m = rng.choice(entries(data))
+        value = max(0, int(m.group(1)) + rng.choice([-40, -7, -1, 1, 2, 13]))
+        return data[:m.start(1)] + b"%010d" % value + data[m.end(1):], "an entry moved"
+
+    def nudge_prev(data):
+        found = list(re.finditer(rb"/(?:Prev|XRefStm)\s+(\d+)", data))
+        if not found:
+            return nudge_startxref(data)
+        m = rng.choice(found)
+        value = int(m.group(1)) + rng.choice([-3, -1, 1, 4])
+        return data[:m.start(1)] + b"%d" % value + data[m.end(1):], "/Prev or /XRefStm moved"
+
+    def swap_entries(data):
+        if len(entries(data)) < 2:
+            return nudge_prev(data)
+        a, b = rng.sample(entries(data), 2)
+        out = bytearray(data)
+        out[a.start(1):a.end(1)], out[b.start(1):b.end(1)] = b.group(1), a.group(1)
+        return bytes(out), "two entries swapped"
+
+    def nudge_startxref(data):
+        at = data.rindex(b"startxref")
+        m = re.compile(rb"\s*(\d+)").match(data, at + 9)
+        value = int(m.group(1)) + rng.choice([-2, -1, 1, 5])
+        return data[:m.start(1)] + b"%d" % value + data[m.end(1):], "startxref moved"
+
+    def drop_byte(data):
+        at = rng.randrange(20, data.rindex(b"xref"))
+        return data[:at] + data[at + 1:], "a byte removed at %d" % at
+
+    def add_byte(data):
+        at = rng.randrange(20, data.rindex(b"xref"))
+        return data[:at] + rng.choice([b" ", b"\n", b"x", b"<", b">", b"("]) + data[at:], "a byte added at %d" % at
+
+    def truncate(data):
+        at = rng.randrange(len(data) * 2 // 3, len(data) - 1)
+        return data[:at], "cut at %d" % at
+
+    def other_root(data):
+        m = list(re.finditer(rb"/Root (\d+)", data))[-1]
+        return data[:m.start(1)] + b"%d" % rng.choice([2, 3, 4, 7]) + data[m.end(1):], "/Root names another object"
+
+    def break_catalog(data):
+        m = re.search(rb"/Type\s*/Catalog", data)
+        if not m:
+            return data, "unchanged"
+        at = m.start() + rng.randrange(0, 60)
+        return data[:at] + rng.choice([b"<<", b">>", b"(", b"]", b"%"]) + data[at:], "catalog text damaged"
+
+    damages = [nudge_entry, swap_entries, nudge_startxref, drop_byte, add_byte, truncate, other_root,
+               break_catalog, nudge_prev]
+    for k in range(count):
+        source = rng.choice(sources)
+        damage = damages[k % len(damages)]
+        data, what = damage(source.read_bytes())
+        name = "mutant-%02d" % k
+        c.path(name).write_bytes(data)
+        c.add(name, "damaged copy of " + source.stem, "edit-or-refuse", what)
+
+
 def build(folder):
     c = Corpus(folder)
     for maker in (raw_cases, xref_stream_cases, ghostscript_cases, pikepdf_cases, reportlab_cases, cairo_cases, img2pdf_cases):
@@ -874,11 +1061,19 @@ def build(folder):
         guarded(c, poppler_cases, by_name["gs-outlines-1.7"], by_name["pikepdf-base"])
     if "gs-viewerprefs-1.7" in by_name:
         guarded(c, mupdf_cases, by_name["gs-viewerprefs-1.7"])
+    if "gs-outlines-1.4" in by_name:
+        guarded(c, podofo_cases, by_name["gs-outlines-1.4"])
+        guarded(c, pypdf_cases, by_name["gs-outlines-1.4"])
+    guarded(c, groff_cases)
     guarded(c, random_cases, int(os.environ.get("SANDREL_CORPUS_RANDOM", "40")),
             int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
+    guarded(c, mutation_cases, [m.path for m in c.made if m.name.startswith(("random-", "gs-", "cairo-", "xrefstm-",
+                                                                               "raw-update", "reportlab", "qpdf-qdf"))],
+            int(os.environ.get("SANDREL_CORPUS_MUTANTS", "32")), int(os.environ.get("SANDREL_CORPUS_SEED", "2026")))
     guarded(c, update_cases, [(m.name, m.path) for m in c.made
                      if m.name in ("gs-plain-1.4", "pikepdf-objstm", "qpdf-linearize-from-pikepdf-base",
-                                   "mupdf-clean-g", "reportlab", "cairo-1.5")])
+                                   "mupdf-clean-g", "reportlab", "cairo-1.5", "qpdf-objstm-generate-from-cairo-1.5",
+                                   "qpdf-linearize-objstm-from-pikepdf-base")])
     return c
 
 

@@ -121,11 +121,17 @@ TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
         return stream.substr(0, digits) + std::to_string(value) + "\n%%EOF\n";
     };
 
+    // startxref names "N 0 obj" inside "4N 0 obj": a header only by accident.
+    std::string insideNumber = stream.substr(0, static_cast<size_t>(startXref)) + "4" +
+                               stream.substr(static_cast<size_t>(startXref), digits - static_cast<size_t>(startXref));
+    insideNumber += std::to_string(startXref + 1) + "\n%%EOF\n";
+
     const std::pair<const char*, std::string> cases[] = {
         {"older section with an entry that is not one", StreamUpdateOver(badEntry)},
         {"older section whose trailer does not close", StreamUpdateOver(unclosedTrailer)},
         {"startxref one byte early", withStartXref(startXref - 1)},
         {"startxref one byte late", withStartXref(startXref + 1)},
+        {"startxref inside the stream's object number", insideNumber},
     };
     for (const auto& [name, pdf] : cases) {
         SCOPED_TRACE(name);

@@ -51,13 +51,11 @@ KNOWN_FAILURES = {}
 # The longest catalog, viewer preferences or trailer dictionary the editor reads.
 LONGEST_DICTIONARY = 8 << 20
 
-COMBINATIONS = [(1, 2, 2), (0, 0, 0), (2, 6, 1)]
 MODES = {1: "/UseOutlines", 2: "/UseThumbs"}
 LAYOUTS = {1: "/SinglePage", 2: "/TwoPageLeft", 3: "/TwoPageRight", 4: "/OneColumn",
            5: "/TwoColumnLeft", 6: "/TwoColumnRight"}
 DIRECTIONS = {1: "/L2R", 2: "/R2L"}
 WHITESPACE = b"\x00\t\n\x0c\r "
-DELIMITERS = b"()<>[]{}/%"
 
 
 class Failure(Exception):
@@ -347,6 +345,15 @@ def check_readback(before, after, combination):
             raise Failure("viewer preference %s changed" % key)
 
 
+def same_encoding(old, new):
+    """A cross-reference stream is written again with its filter and predictor."""
+    for key in (rb"/Filter\s*/(\w+)", rb"/Predictor\s+(\d+)", rb"/Type\s*/(\w+)"):
+        before, after = re.search(key, old), re.search(key, new)
+        if (before and before.group(1)) != (after and after.group(1)):
+            raise Failure("cross-reference stream %r changed: %r -> %r" % (
+                key, before and before.group(1), after and after.group(1)))
+
+
 def compare_bytes(old, new, regions):
     """Walks the input and the output side by side: every byte outside the
     regions must be equal; answers the shift function of positions."""
@@ -371,6 +378,8 @@ def compare_bytes(old, new, regions):
             if not new.startswith(header.group(), cursor):
                 raise Failure("%s moved or lost its header" % region.what)
             region.new_end = object_end(new, cursor)
+            if region.what == "cross-reference stream":
+                same_encoding(old[region.start:region.end], new[region.new_start:region.new_end])
         cursor, last = region.new_end, region.end
     if new[cursor:] != old[last:]:
         raise Failure("bytes changed after the last edited part (input %d, output %d)" % (last, cursor))
@@ -500,15 +509,27 @@ class Case:
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
+        if self.chain is not None and self.streams:
+            # the walk checks every classic entry itself; the offsets that a
+            # stream holds are checked through qpdf
             new_xref = qpdf_xref(path)
             for number, offset in self.xref.items():
                 if offset is not None and new_xref.get(number) != moved(offset):
                     raise Failure("object %d: qpdf finds it at %s, it moved to %d"
                                   % (number, new_xref.get(number), moved(offset)))
-        check_readback(self.facts, catalog_facts(path), combination)
+        try:
+            after = catalog_facts(path)
+        except Exception as error:  # noqa: BLE001 - pikepdf's own error types
+            raise Failure("pikepdf opened the input but cannot open the result: %s" % error) from error
+        check_readback(self.facts, after, combination)
 
 
-def run_case(made, work):
+def combinations(index):
+    """Two fixed combinations and one that turns through every code."""
+    return [(1, 2, 2), (0, 0, 0), (1 + index % 2, 1 + index % 6, 1 + (index // 2) % 2)]
+
+
+def run_case(made, index, work):
     outcomes = []
     try:
         case = Case(made, work)
@@ -516,7 +537,7 @@ def run_case(made, work):
     except Exception as error:  # noqa: BLE001 - any fault in reading the input is reported
         return made, "edit", "", [("setup", "FAIL", "reading the input: %r" % error)]
     known = KNOWN_FAILURES.get(made.name)
-    for combination in COMBINATIONS:
+    for combination in combinations(index):
         label = "%d,%d,%d" % combination
         try:
             outcome = case.run(combination)
@@ -557,13 +578,13 @@ def main():
         work.mkdir()
         files = [m for m in corpus.made if not args.only or args.only in m.name]
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            results = list(pool.map(lambda m: run_case(m, work), files))
+            results = list(pool.map(lambda m: run_case(m, corpus.made.index(m), work), files))
     failures, known, refusals = [], [], []
     for made, expect, why, outcomes in results:
         for label, outcome, detail in outcomes:
             line = "%s [%s] %s" % (made.name, label, detail)
             if outcome == "FAIL":
-                failures.append(line)
+                failures.append("%s (%s%s)" % (line, made.producer, ": " + made.note if made.note else ""))
             elif outcome == "known":
                 known.append(line)
             elif outcome == "refused":
