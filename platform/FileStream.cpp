@@ -1,6 +1,7 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,20 @@ namespace {
 }  // namespace
 
 TFileStream::TFileStream(const UnicodeString& path, TFileMode) : path_(path) {
-    fd_ = open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncate only a file that holds something: ext4 flushes a file that
+    // was truncated to zero when it is closed (its guard for files replaced
+    // by rewriting), which would make closing a freshly created temporary
+    // file wait for the disk.
+    fd_ = open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) Fail("Cannot create file", path);
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || (info.st_size > 0 && ftruncate(fd_, 0) != 0)) {
+        const int error = errno;
+        close(fd_);
+        fd_ = -1;
+        errno = error;
+        Fail("Cannot create file", path);
+    }
 }
 
 TFileStream::~TFileStream() {
