@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now so that a failing close (delayed write error) is reported.
-    bool CloseChecked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -106,21 +101,9 @@ void TMemoryStream::LoadFromFile(const UnicodeString& path) {
 }
 
 void TMemoryStream::SaveToFile(const UnicodeString& path) const {
-    FileDescriptor file(open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) Fail("Cannot create file", path);
-    // Moderate pieces: one huge write() is several times slower than the same
-    // bytes written a megabyte at a time.
-    constexpr int64_t kPiece = 1024 * 1024;
-    int64_t done = 0;
-    while (done < size_) {
-        const ssize_t put = write(file.get(), data_ + done, static_cast<size_t>(std::min(size_ - done, kPiece)));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            Fail("Cannot write file", path);
-        }
-        done += put;
-    }
-    if (!file.CloseChecked()) Fail("Cannot write file", path);
+    TFileStream file(path, fmCreate);
+    file.Write(data_, size_);
+    file.Close();
 }
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
