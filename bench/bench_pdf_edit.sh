@@ -22,16 +22,24 @@ seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); awk
 edit() { "$driver" "$work/large.pdf" "$work/edited.pdf" 1 2 2; }
 copy() { cat "$work/large.pdf" >"$work/copy.pdf"; }
 
-cat "$work/large.pdf" >/dev/null  # both start from a warm page cache
+# Every timed run starts alike: a warm page cache for the input, no output
+# files, nothing left to write back (a run right after another's written
+# output was flushed is often slowed down by the kernel's write throttling),
+# and the two take turns at going first.
+cat "$work/large.pdf" >/dev/null
+settle() { rm -f "$work/edited.pdf" "$work/edited.bak" "$work/copy.pdf"; sync; }
 edit_times=()
 copy_times=()
 for ((i = 0; i < runs; i++)); do
-  rm -f "$work/edited.pdf" "$work/edited.bak" "$work/copy.pdf"
-  sync
-  edit_times+=("$(seconds edit)")
-  sync
-  copy_times+=("$(seconds copy)")
+  if ((i % 2 == 0)); then
+    settle; edit_times+=("$(seconds edit)")
+    settle; copy_times+=("$(seconds copy)")
+  else
+    settle; copy_times+=("$(seconds copy)")
+    settle; edit_times+=("$(seconds edit)")
+  fi
 done
+settle
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 edit_median=$(median "${edit_times[@]}")
 copy_median=$(median "${copy_times[@]}")

@@ -100,18 +100,17 @@ bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
 
 }  // namespace
 
-TPdfCatalogEditor::TPdfCatalogEditor() : Stream(std::make_unique<TMemoryStream>()) {}
+TPdfCatalogEditor::TPdfCatalogEditor() = default;
 
 TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     try {
         Splices.clear();
-        Stream->LoadFromFile(path);
-        Stream->SetPosition(0);
+        Source.Open(path);
         return true;
     } catch (...) {
-        Stream->Clear();
+        Source.Clear();
         return false;
     }
 }
@@ -119,12 +118,10 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     try {
         Splices.clear();
-        Stream->Clear();
-        Stream->Write(data, size);
-        Stream->SetPosition(0);
+        Source.Assign(data, size);
         return true;
     } catch (...) {
-        Stream->Clear();
+        Source.Clear();
         return false;
     }
 }
@@ -132,18 +129,24 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
 TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t size) const {
     TBytes window(static_cast<size_t>(size), 0);
     if (position < 0 || position >= OutputSize()) return window;
-    if (Splices.empty()) {
-        const int64_t available = std::min(size, Stream->Size() - position);
-        std::memcpy(window.data(), Stream->Memory() + position, static_cast<size_t>(available));
-        return window;
-    }
+    // Each piece of the edited file copies the part of it inside the window.
     int64_t at = 0;
-    ForEachPiece([&](const uint8_t* piece, int64_t length) {
+    const auto copy = [&](int64_t length, const auto& bytes) {
         const int64_t from = std::max(position, at);
         const int64_t to = std::min(position + size, at + length);
-        if (from < to) std::memcpy(window.data() + (from - position), piece + (from - at), static_cast<size_t>(to - from));
+        if (from < to)
+            std::memcpy(window.data() + (from - position), bytes(from - at, to - from), static_cast<size_t>(to - from));
         at += length;
-    });
+    };
+    ForEachPiece(
+        [&](int64_t piece, int64_t length) {
+            copy(length, [&](int64_t offset, int64_t count) { return Source.Bytes(piece + offset, count); });
+        },
+        [&](const std::string& inserted) {
+            copy(static_cast<int64_t>(inserted.size()), [&](int64_t offset, int64_t) {
+                return reinterpret_cast<const uint8_t*>(inserted.data()) + offset;
+            });
+        });
     return window;
 }
 
@@ -227,9 +230,10 @@ int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t c
 
 int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
     const std::string key = text.ToBytes();
-    const int64_t size = Stream->Size();
-    const uint8_t* data = Stream->Memory();
+    const int64_t size = Source.Size();
     if (key.empty() || size < 2) return 0;
+    // The one search that reads the whole file.
+    const uint8_t* data = Source.Bytes(0, size);
     // An object written again by an update has the same header line: the
     // last one in the file is the current one.
     int64_t found = 0;
@@ -252,8 +256,8 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     StartXrefDigits = {};
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
-    const int64_t tailStart = std::max<int64_t>(0, Stream->Size() - kTailWindow);
-    const TBytes window = Window(tailStart, Stream->Size() - tailStart);
+    const int64_t tailStart = std::max<int64_t>(0, Source.Size() - kTailWindow);
+    const TBytes window = Window(tailStart, Source.Size() - tailStart);
     const auto size = static_cast<int32_t>(window.size());
     static const char kKeyword[] = "startxref";
     int32_t at = size - 9;
@@ -325,7 +329,7 @@ bool TPdfCatalogEditor::StaysLinearized() const {
 bool TPdfCatalogEditor::ChangesAnything() const {
     return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
         return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
-               std::memcmp(splice.Bytes.data(), Stream->Memory() + splice.Position, splice.Bytes.size()) != 0;
+               std::memcmp(splice.Bytes.data(), Source.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) != 0;
     });
 }
 
@@ -405,12 +409,19 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
     const int64_t start = position + s;
-    const uint8_t* lines = Stream->Memory() + start;
-    const int64_t length = count == 0 ? kEntrySize : EntryLineLength(lines, Stream->Size() - start);
+    if (start > Source.Size()) return false;
+    const int64_t available = Source.Size() - start;
+    const int64_t length =
+        count == 0 ? kEntrySize : EntryLineLength(Source.Bytes(start, std::min<int64_t>(available, kEntrySize)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
-    if (start + length * count > Stream->Size()) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > Stream->Size() / 2 + 1024) return false;
+    if (length * count > available) return false;
+    if (static_cast<int64_t>(Entries.size()) + count > Source.Size() / 2 + 1024) return false;
+    const uint8_t* lines = Source.Bytes(start, length * count);
+    // Room for the whole subsection at once (still growing geometrically
+    // over many small ones): a large table is then never copied while read.
+    const size_t needed = Entries.size() + static_cast<size_t>(count);
+    if (needed > Entries.capacity()) Entries.reserve(std::max(needed, Entries.capacity() * 2));
     for (int64_t k = 0; k < count; ++k) {
         TXrefEntry entry;
         entry.ObjectNumber = static_cast<int32_t>(first + k);

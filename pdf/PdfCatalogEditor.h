@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefStream.h"
 #include "pdf/XrefEntry.h"
+#include "platform/LazyFileBuffer.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
 
@@ -105,13 +105,17 @@ private:
     };
     int64_t OutputSize() const;
     int64_t InputPosition(int64_t outputPosition) const;
-    void ForEachPiece(const std::function<void(const uint8_t*, int64_t)>& sink) const;
+    // The edited file piece by piece, in order: ranges of the loaded bytes
+    // and the bytes of splices.
+    void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
+                      const std::function<void(const std::string& bytes)>& inserted) const;
     void AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes);
     void Materialize();
     void ShiftPositions(int64_t anchor, int64_t delta);
     void WriteXrefOffsets();
     bool IsListed(int32_t objectNumber) const;
     static bool NamesPosition(const TXrefEntry& entry);
+    static void FormatOffset(int64_t offset, uint8_t* digits);
 
     // A cross-reference stream of the file: its decoded rows (the first of
     // them at Entries[FirstEntry]) and where its data stands, so that it can
@@ -136,7 +140,11 @@ private:
     bool KeepPositionsValid();
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
-    std::unique_ptr<TMemoryStream> Stream;
+    // The loaded file: read from disk only where the edit looks, the rest
+    // copied file to file when saving.
+    TLazyFileBuffer Source;
+    // What GetStream hands out.
+    TMemoryStream EditedCopy;
     std::vector<TSplice> Splices;
     std::vector<TXrefStreamRecord> XrefStreams;
     // Where each section of the chain starts in Entries (a table and the

@@ -93,7 +93,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     XrefDataFound = false;
 
     const int64_t startXref = ReadStartXref();
-    if (startXref < 0 || IsNullInt64(startXref) || startXref >= Stream->Size()) return false;
+    if (startXref < 0 || IsNullInt64(startXref) || startXref >= Source.Size()) return false;
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
     if (ReadXrefSection(startXref)) {
@@ -184,7 +184,7 @@ bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
 
 bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
-    if (Stream->Size() + reserve >= kOffsetLimit) return false;
+    if (Source.Size() + reserve >= kOffsetLimit) return false;
     return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
         return entry.EntryPosition >= 0 && entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
     });
@@ -307,14 +307,17 @@ void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXref
 }
 
 void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {
-    // Ten digits, zero-padded: what the "0000000000" number format prints for
-    // the offsets below 10^10 that the edit admits, without its cost per entry
-    // in a table of a hundred thousand entries.
-    char digits[10];
-    int64_t value = entry.Offset;
-    for (int i = 9; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+    uint8_t digits[10];
+    FormatOffset(entry.Offset, digits);
     stream.SetPosition(entry.EntryPosition);
     stream.Write(digits, 10);
+}
+
+// Ten digits, zero-padded: what the "0000000000" number format prints for the
+// offsets below 10^10 that the edit admits, without its cost per entry in a
+// table of a hundred thousand entries.
+void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
+    for (int i = 9; i >= 0; --i, offset /= 10) digits[i] = static_cast<uint8_t>('0' + offset % 10);
 }
 
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
@@ -323,7 +326,10 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty()) return false;
         try {
             TFileStream file(save.TempFile, fmCreate);
-            ForEachPiece([&](const uint8_t* piece, int64_t length) { file.Write(piece, length); });
+            ForEachPiece([&](int64_t position, int64_t length) { Source.WriteTo(file, position, length); },
+                         [&](const std::string& bytes) {
+                             file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+                         });
             file.Close();
         } catch (...) {
             save.Abort();

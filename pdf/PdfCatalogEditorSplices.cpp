@@ -7,7 +7,7 @@
 #include "pdf/PdfCatalogEditor.h"
 
 int64_t TPdfCatalogEditor::OutputSize() const {
-    int64_t size = Stream->Size();
+    int64_t size = Source.Size();
     for (const TSplice& splice : Splices) size += static_cast<int64_t>(splice.Bytes.size()) - splice.OldLength;
     return size;
 }
@@ -24,16 +24,15 @@ int64_t TPdfCatalogEditor::InputPosition(int64_t outputPosition) const {
     return outputPosition - shift;
 }
 
-void TPdfCatalogEditor::ForEachPiece(const std::function<void(const uint8_t*, int64_t)>& sink) const {
-    const uint8_t* data = Stream->Memory();
+void TPdfCatalogEditor::ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
+                                     const std::function<void(const std::string& bytes)>& inserted) const {
     int64_t from = 0;
     for (const TSplice& splice : Splices) {
-        if (splice.Position > from) sink(data + from, splice.Position - from);
-        if (!splice.Bytes.empty())
-            sink(reinterpret_cast<const uint8_t*>(splice.Bytes.data()), static_cast<int64_t>(splice.Bytes.size()));
+        if (splice.Position > from) loaded(from, splice.Position - from);
+        if (!splice.Bytes.empty()) inserted(splice.Bytes);
         from = splice.Position + splice.OldLength;
     }
-    if (Stream->Size() > from) sink(data + from, Stream->Size() - from);
+    if (Source.Size() > from) loaded(from, Source.Size() - from);
 }
 
 void TPdfCatalogEditor::AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes) {
@@ -45,20 +44,29 @@ void TPdfCatalogEditor::AddSplice(int64_t outputPosition, int64_t oldLength, con
 
 void TPdfCatalogEditor::Materialize() {
     if (Splices.empty()) return;
-    auto edited = std::make_unique<TMemoryStream>();
-    edited->SetSize(OutputSize());
+    TLazyFileBuffer edited;
+    edited.Allocate(OutputSize());
     int64_t at = 0;
-    ForEachPiece([&](const uint8_t* piece, int64_t length) {
-        std::memcpy(edited->Memory() + at, piece, static_cast<size_t>(length));
-        at += length;
-    });
-    Stream = std::move(edited);
+    ForEachPiece(
+        [&](int64_t position, int64_t length) {
+            std::memcpy(edited.WritableBytes(at, length), Source.Bytes(position, length), static_cast<size_t>(length));
+            at += length;
+        },
+        [&](const std::string& bytes) {
+            const auto length = static_cast<int64_t>(bytes.size());
+            std::memcpy(edited.WritableBytes(at, length), bytes.data(), bytes.size());
+            at += length;
+        });
+    Source = std::move(edited);
     Splices.clear();
 }
 
 const TMemoryStream& TPdfCatalogEditor::GetStream() {
     Materialize();
-    return *Stream;
+    EditedCopy.Clear();
+    if (Source.Size() > 0) EditedCopy.Write(Source.Bytes(0, Source.Size()), Source.Size());
+    EditedCopy.SetPosition(0);
+    return EditedCopy;
 }
 
 void TPdfCatalogEditor::ShiftPositions(int64_t anchor, int64_t delta) {
@@ -76,12 +84,10 @@ void TPdfCatalogEditor::ShiftPositions(int64_t anchor, int64_t delta) {
 }
 
 // Entry lines never lie inside a splice, so each is rewritten in the loaded
-// bytes where it stands there.
+// bytes where it stands there (read already when the table was).
 void TPdfCatalogEditor::WriteXrefOffsets() {
     for (const TXrefEntry& entry : Entries) {
         if (entry.EntryPosition < 0) continue;  // a stream's row, encoded with its stream
-        TXrefEntry loaded = entry;
-        loaded.EntryPosition = InputPosition(entry.EntryPosition);
-        WriteXrefOffset(*Stream, loaded);
+        FormatOffset(entry.Offset, Source.WritableBytes(InputPosition(entry.EntryPosition), 10));
     }
 }

@@ -69,7 +69,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
-    const int64_t maxRows = Stream->Size() / 2 + 1024 - static_cast<int64_t>(Entries.size());
+    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size());
     if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done) return result;
 
     // The data: after "stream" and its line end, /Length bytes.
@@ -83,10 +83,10 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
     if (!TrackLength(dictionary, dictionaryPosition, length)) return TResult::Broken;
-    if (record.DataPosition + length > Stream->Size() || !EndsStream(Window(record.DataPosition + length, 11)))
+    if (record.DataPosition + length > Source.Size() || !EndsStream(Window(record.DataPosition + length, 11)))
         return TResult::Broken;
     record.DataLength = record.OldDataLength = length;
-    if (const TResult result = record.Data.Decode(Stream->Memory() + record.DataPosition, length);
+    if (const TResult result = record.Data.Decode(Source.Bytes(record.DataPosition, length), length);
         result != TResult::Done)
         return result;
     TrackWidth(dictionary, dictionaryPosition, record);

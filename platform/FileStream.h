@@ -19,6 +19,8 @@ public:
     int64_t Write(const void* buffer, int64_t count);
     // Closes now, raising EInOutError for a write error reported only then.
     void Close();
+    // The open file's descriptor (-1 once closed), for copies made by the kernel.
+    int Handle() const { return fd_; }
 
 private:
     int fd_ = -1;

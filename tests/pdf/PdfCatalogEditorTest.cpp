@@ -314,6 +314,30 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
     fs::remove_all(dir);
 }
 
+TEST(PdfCatalogEditor, ASourceChangedAfterLoadingFailsTheSaveAndWritesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sandrel-pdf-changed-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Large enough that the edit leaves part of the file unread until the save.
+    PdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
+        .Object(4, "<</Length 1048576>>stream\n" + std::string(1 << 20, ' ') + "\nendstream")
+        .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
+    const std::string pdf = builder.Finish();
+    std::ofstream(dir / "doc.pdf", std::ios::binary) << pdf;
+    TPdfCatalogEditor editor;
+    ASSERT_TRUE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    ASSERT_TRUE(editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None));
+    std::ofstream(dir / "doc.pdf", std::ios::binary | std::ios::app) << "% appended by another program\n";
+    EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    EXPECT_FALSE(fs::exists(dir / "doc.bak"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,206 @@
+#include "platform/LazyFileBuffer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const UnicodeString& path, int error) {
+    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
+                      UnicodeString::FromUtf8(std::strerror(error)));
+}
+
+// Errors by which copy_file_range says that it cannot copy between these
+// two files at all (other file systems, kernels without it), as opposed to
+// a failure of the copy itself.
+bool KernelCopyUnavailable(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+}  // namespace
+
+TLazyFileBuffer::~TLazyFileBuffer() { CloseFile(); }
+
+TLazyFileBuffer::TLazyFileBuffer(TLazyFileBuffer&& other) noexcept { *this = std::move(other); }
+
+TLazyFileBuffer& TLazyFileBuffer::operator=(TLazyFileBuffer&& other) noexcept {
+    if (this == &other) return *this;
+    CloseFile();
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    identity_ = other.identity_;
+    loaded_ = std::move(other.loaded_);
+    bytesRead_ = std::exchange(other.bytesRead_, 0);
+    other.loaded_.clear();
+    return *this;
+}
+
+void TLazyFileBuffer::CloseFile() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+void TLazyFileBuffer::Clear() {
+    CloseFile();
+    data_.reset();
+    size_ = 0;
+    loaded_.clear();
+    bytesRead_ = 0;
+}
+
+void TLazyFileBuffer::Open(const UnicodeString& path) {
+    Clear();
+    const int fd = open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("Cannot open file", path, errno);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        Fail("Cannot read file", path, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        Fail("Not a regular file", path, EISDIR);
+    }
+    // Untouched pages of a large allocation are never given memory: only
+    // the chunks read occupy any.
+    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(info.st_size) + 1);
+    size_ = info.st_size;
+    fd_ = fd;
+    path_ = path;
+    identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 0);
+}
+
+void TLazyFileBuffer::Allocate(int64_t size) {
+    Clear();
+    if (size < 0) size = 0;
+    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) + 1);
+    size_ = size;
+    loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 1);
+}
+
+void TLazyFileBuffer::Assign(const void* data, int64_t size) {
+    Allocate(size);
+    if (size_ > 0) std::memcpy(data_.get(), data, static_cast<size_t>(size_));
+}
+
+void TLazyFileBuffer::CheckRange(int64_t position, int64_t length) const {
+    if (position < 0 || length < 0 || position > size_ || length > size_ - position)
+        throw std::out_of_range("byte range outside the buffer");
+}
+
+const uint8_t* TLazyFileBuffer::Bytes(int64_t position, int64_t length) const {
+    CheckRange(position, length);
+    Load(position, length);
+    return data_.get() + position;
+}
+
+uint8_t* TLazyFileBuffer::WritableBytes(int64_t position, int64_t length) {
+    CheckRange(position, length);
+    Load(position, length);
+    return data_.get() + position;
+}
+
+void TLazyFileBuffer::Load(int64_t position, int64_t length) const {
+    if (length == 0) return;
+    const int64_t first = position / ChunkSize;
+    const int64_t end = (position + length + ChunkSize - 1) / ChunkSize;
+    // Runs of chunks not yet read are read with one call each.
+    for (int64_t chunk = first; chunk < end;) {
+        if (IsLoaded(chunk)) {
+            ++chunk;
+            continue;
+        }
+        int64_t runEnd = chunk + 1;
+        while (runEnd < end && !IsLoaded(runEnd)) ++runEnd;
+        ReadChunks(chunk, runEnd);
+        chunk = runEnd;
+    }
+}
+
+void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
+    CheckUnchanged();
+    const int64_t begin = firstChunk * ChunkSize;
+    const int64_t end = std::min(endChunk * ChunkSize, size_);
+    for (int64_t at = begin; at < end;) {
+        const ssize_t got = pread(fd_, data_.get() + at, static_cast<size_t>(end - at), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail("Cannot read file", path_, errno);
+        if (got == 0) Fail("File became shorter while it was read", path_, EIO);
+        at += got;
+    }
+    std::fill(loaded_.begin() + firstChunk, loaded_.begin() + endChunk, uint8_t{1});
+    bytesRead_ += end - begin;
+}
+
+void TLazyFileBuffer::CheckUnchanged() const {
+    if (fd_ < 0) throw EInOutError(u"No file to read \"" + path_ + u"\"");
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) Fail("Cannot read file", path_, errno);
+    const TIdentity now{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    if (!(now == identity_)) Fail("File changed while it was being edited", path_, ESTALE);
+}
+
+void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {
+    CheckRange(position, length);
+    const int64_t end = position + length;
+    for (int64_t at = position; at < end;) {
+        const int64_t chunk = at / ChunkSize;
+        const bool loaded = IsLoaded(chunk);
+        int64_t runEnd = std::min((chunk + 1) * ChunkSize, end);
+        while (runEnd < end && IsLoaded(runEnd / ChunkSize) == loaded) runEnd = std::min(runEnd + ChunkSize, end);
+        if (loaded)
+            file.Write(data_.get() + at, runEnd - at);
+        else
+            CopyFromFile(file, at, runEnd - at);
+        at = runEnd;
+    }
+}
+
+// The kernel copies page cache to page cache (or shares the blocks, on file
+// systems that can); where it cannot, the bytes pass through a buffer here.
+// The source is checked before and after, so that a file changed meanwhile
+// fails the save instead of being half copied.
+void TLazyFileBuffer::CopyFromFile(TFileStream& file, int64_t position, int64_t length) const {
+    CheckUnchanged();
+    off_t from = position;
+    int64_t left = length;
+    bool kernelCopy = true;
+    std::unique_ptr<uint8_t[]> buffer;
+    constexpr int64_t kPiece = 1024 * 1024;
+    while (left > 0) {
+        ssize_t done = 0;
+        if (kernelCopy) {
+            done = copy_file_range(fd_, &from, file.Handle(), nullptr, static_cast<size_t>(left), 0);
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0 && left == length && KernelCopyUnavailable(errno)) {
+                kernelCopy = false;
+                continue;
+            }
+            if (done < 0) Fail("Cannot copy file", path_, errno);
+        } else {
+            if (!buffer) buffer = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+            done = pread(fd_, buffer.get(), static_cast<size_t>(std::min(left, kPiece)), from);
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0) Fail("Cannot read file", path_, errno);
+            file.Write(buffer.get(), done);
+            from += done;
+        }
+        if (done == 0) Fail("File became shorter while it was copied", path_, EIO);
+        left -= done;
+    }
+    CheckUnchanged();
+}

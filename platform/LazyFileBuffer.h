@@ -1,0 +1,77 @@
+#pragma once
+// A file's bytes, read on first use: the buffer has the file's size, but a
+// chunk is read from the file only when a caller asks for bytes inside it,
+// so pages never asked for cost neither reading nor memory. Saving writes the
+// chunks read (and perhaps changed) from memory and copies the others from
+// file to file inside the kernel. The file is kept open; any sign that it
+// changed since it was opened (identity, size, modification time) makes
+// every later read or copy raise EInOutError rather than mix two versions.
+// Bytes put in from memory count as read throughout.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/UnicodeString.h"
+
+class TFileStream;
+
+class TLazyFileBuffer {
+public:
+    // Chunks of this many bytes are read at once.
+    static constexpr int64_t ChunkSize = 64 * 1024;
+
+    TLazyFileBuffer() = default;
+    ~TLazyFileBuffer();
+    TLazyFileBuffer(const TLazyFileBuffer&) = delete;
+    TLazyFileBuffer& operator=(const TLazyFileBuffer&) = delete;
+    TLazyFileBuffer(TLazyFileBuffer&& other) noexcept;
+    TLazyFileBuffer& operator=(TLazyFileBuffer&& other) noexcept;
+
+    // Opens a regular file for reading; nothing is read yet. Raises EInOutError.
+    void Open(const UnicodeString& path);
+    // Holds a copy of the given bytes; no file.
+    void Assign(const void* data, int64_t size);
+    // A buffer of the given size, all of it to be written by the caller.
+    void Allocate(int64_t size);
+    void Clear();
+
+    int64_t Size() const { return size_; }
+    // The bytes from position on, read first where needed; the pointer stays
+    // valid until the buffer is cleared or replaced. The range must lie inside
+    // the buffer (std::out_of_range otherwise); a read failure raises EInOutError.
+    const uint8_t* Bytes(int64_t position, int64_t length) const;
+    uint8_t* WritableBytes(int64_t position, int64_t length);
+    // Writes the range to the file: chunks read from memory, the rest copied
+    // from the source file.
+    void WriteTo(TFileStream& file, int64_t position, int64_t length) const;
+    // Bytes read from the file so far (for the benchmark and tests).
+    int64_t BytesRead() const { return bytesRead_; }
+
+private:
+    struct TIdentity {
+        uint64_t Device = 0;
+        uint64_t Inode = 0;
+        int64_t Size = 0;
+        int64_t ModifiedSeconds = 0;
+        int64_t ModifiedNanoseconds = 0;
+        bool operator==(const TIdentity&) const = default;
+    };
+
+    void CheckRange(int64_t position, int64_t length) const;
+    void Load(int64_t position, int64_t length) const;
+    void ReadChunks(int64_t firstChunk, int64_t endChunk) const;
+    void CheckUnchanged() const;
+    void CopyFromFile(TFileStream& file, int64_t position, int64_t length) const;
+    void CloseFile();
+    bool IsLoaded(int64_t chunk) const { return loaded_[static_cast<size_t>(chunk)] != 0; }
+
+    std::unique_ptr<uint8_t[]> data_;
+    int64_t size_ = 0;
+    int fd_ = -1;
+    UnicodeString path_;
+    TIdentity identity_;
+    // One flag per chunk; mutable like any cache: reading fills it in.
+    mutable std::vector<uint8_t> loaded_;
+    mutable int64_t bytesRead_ = 0;
+};
