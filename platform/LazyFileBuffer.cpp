@@ -1,12 +1,15 @@
 #include "platform/LazyFileBuffer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -60,6 +63,26 @@ void TLazyFileBuffer::Clear() {
     bytesRead_ = 0;
 }
 
+TLazyFileBuffer::TData TLazyFileBuffer::Reserve(int64_t size) {
+    constexpr int64_t kMapFrom = 256 << 20;
+    const auto length = static_cast<size_t>(size) + 1;
+    if (size < kMapFrom) {
+        auto* data = static_cast<uint8_t*>(std::malloc(length));
+        if (data == nullptr) throw std::bad_alloc();
+        return TData(data, TRelease{});
+    }
+    void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    return TData(static_cast<uint8_t*>(data), TRelease{length});
+}
+
+void TLazyFileBuffer::TRelease::operator()(uint8_t* data) const {
+    if (MappedLength > 0)
+        munmap(data, MappedLength);
+    else
+        std::free(data);
+}
+
 void TLazyFileBuffer::Open(const UnicodeString& path) {
     Clear();
     const int fd = open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,7 +99,7 @@ void TLazyFileBuffer::Open(const UnicodeString& path) {
     }
     // Untouched pages of a large allocation are never given memory: only
     // the chunks read occupy any.
-    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(info.st_size) + 1);
+    data_ = Reserve(info.st_size);
     size_ = info.st_size;
     fd_ = fd;
     path_ = path;
@@ -87,7 +110,7 @@ void TLazyFileBuffer::Open(const UnicodeString& path) {
 void TLazyFileBuffer::Allocate(int64_t size) {
     Clear();
     if (size < 0) size = 0;
-    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) + 1);
+    data_ = Reserve(size);
     size_ = size;
     loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 1);
 }

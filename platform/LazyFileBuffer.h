@@ -66,7 +66,19 @@ private:
     void CloseFile();
     bool IsLoaded(int64_t chunk) const { return loaded_[static_cast<size_t>(chunk)] != 0; }
 
-    std::unique_ptr<uint8_t[]> data_;
+    // Memory from malloc, or for a large file a mapping that reserves no
+    // memory up front, so that a file larger than the machine's memory can
+    // still be edited.
+    struct TRelease {
+        TRelease() noexcept : MappedLength(0) {}
+        explicit TRelease(size_t mappedLength) noexcept : MappedLength(mappedLength) {}
+        void operator()(uint8_t* data) const;
+        size_t MappedLength;
+    };
+    using TData = std::unique_ptr<uint8_t, TRelease>;
+    static TData Reserve(int64_t size);
+
+    TData data_;
     int64_t size_ = 0;
     int fd_ = -1;
     UnicodeString path_;
