@@ -1,11 +1,16 @@
 // Runs the catalog edit on arbitrary bytes. Beyond "no crash, no hang", it
 // checks what the edit promises: a successful edit leaves every position
 // that was valid in the input valid in the output, and editing the output
-// again with the same settings changes nothing.
+// again with the same settings changes nothing. The tool's own road (from a
+// file read only where the edit looks, saved through a temporary file) must
+// end exactly as the edit in memory.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -38,12 +43,45 @@ std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable) {
     return valid;
 }
 
+bool Apply(TPdfCatalogEditor& editor, uint32_t settings) {
+    return editor.ApplyViewSettings(static_cast<TViewPageMode>(settings % 3),
+                                    static_cast<TViewPageLayout>(settings % 7),
+                                    static_cast<TViewDirection>(settings % 3 == 0 ? 2 : settings % 2));
+}
+
 std::string EditOnce(const std::string& input, uint32_t settings, bool& ok) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(input.data(), static_cast<int64_t>(input.size()));
-    ok = editor.ApplyViewSettings(static_cast<TViewPageMode>(settings % 3), static_cast<TViewPageLayout>(settings % 7),
-                                  static_cast<TViewDirection>(settings % 3 == 0 ? 2 : settings % 2));
+    ok = Apply(editor, settings);
     return Bytes(editor);
+}
+
+// A folder of this process's own for the file road (under TMPDIR, which the
+// fuzz script points into its working folder).
+const std::filesystem::path& ScratchFolder() {
+    static const auto* folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sandrel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        return new std::filesystem::path(pattern);
+    }();
+    return *folder;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void CheckFileRoad(const std::string& input, uint32_t settings, bool ok, const std::string& output) {
+    const std::filesystem::path source = ScratchFolder() / "in.pdf";
+    const std::filesystem::path target = ScratchFolder() / "out.pdf";
+    std::ofstream(source, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(input.size()));
+    TPdfCatalogEditor editor;
+    if (!editor.LoadFromFile(UnicodeString::FromUtf8(source.string()))) std::abort();
+    if (Apply(editor, settings) != ok) std::abort();
+    if (!ok) return;
+    std::filesystem::remove(target);
+    if (!editor.SaveToFile(UnicodeString::FromUtf8(target.string())) || ReadFile(target) != output) std::abort();
 }
 
 }  // namespace
@@ -53,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t settings = static_cast<uint32_t>(size);
     bool ok = false;
     const std::string output = EditOnce(input, settings, ok);
+    CheckFileRoad(input, settings, ok, output);
     if (!ok) {
         if (output != input) std::abort();  // a failed edit changes nothing
         return 0;

@@ -23,7 +23,8 @@ for target in "${targets[@]}"; do
   seeds="$source_dir/fuzz/corpus/${name#fuzz_}"
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   echo "== $name for ${seconds}s (findings go to $work/$name/artifacts)"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+  mkdir -p "$work/$name/tmp"
+  if ! TMPDIR="$work/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus" "$seeds" >"$work/$name/log" 2>&1; then
     tail -n 60 "$work/$name/log"

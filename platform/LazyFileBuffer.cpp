@@ -16,6 +16,24 @@
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 
+// Under AddressSanitizer the bytes not yet read are poisoned, so that a
+// reader running past what it asked for is caught instead of seeing garbage.
+#if defined(__SANITIZE_ADDRESS__)
+#define SANDREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANDREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef SANDREL_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define POISON(address, size) ((void)(address), (void)(size))
+#define UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, const UnicodeString& path, int error) {
@@ -69,16 +87,17 @@ TLazyFileBuffer::TData TLazyFileBuffer::Reserve(int64_t size) {
     if (size < kMapFrom) {
         auto* data = static_cast<uint8_t*>(std::malloc(length));
         if (data == nullptr) throw std::bad_alloc();
-        return TData(data, TRelease{});
+        return TData(data, TRelease(length, false));
     }
     void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (data == MAP_FAILED) throw std::bad_alloc();
-    return TData(static_cast<uint8_t*>(data), TRelease{length});
+    return TData(static_cast<uint8_t*>(data), TRelease(length, true));
 }
 
 void TLazyFileBuffer::TRelease::operator()(uint8_t* data) const {
-    if (MappedLength > 0)
-        munmap(data, MappedLength);
+    UNPOISON(data, Length);
+    if (Mapped)
+        munmap(data, Length);
     else
         std::free(data);
 }
@@ -100,6 +119,7 @@ void TLazyFileBuffer::Open(const UnicodeString& path) {
     // Untouched pages of a large allocation are never given memory: only
     // the chunks read occupy any.
     data_ = Reserve(info.st_size);
+    POISON(data_.get(), static_cast<size_t>(info.st_size));
     size_ = info.st_size;
     fd_ = fd;
     path_ = path;
@@ -158,6 +178,7 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
     CheckUnchanged();
     const int64_t begin = firstChunk * ChunkSize;
     const int64_t end = std::min(endChunk * ChunkSize, size_);
+    UNPOISON(data_.get() + begin, static_cast<size_t>(end - begin));
     for (int64_t at = begin; at < end;) {
         const ssize_t got = pread(fd_, data_.get() + at, static_cast<size_t>(end - at), at);
         if (got < 0 && errno == EINTR) continue;

@@ -70,10 +70,11 @@ private:
     // memory up front, so that a file larger than the machine's memory can
     // still be edited.
     struct TRelease {
-        TRelease() noexcept : MappedLength(0) {}
-        explicit TRelease(size_t mappedLength) noexcept : MappedLength(mappedLength) {}
+        TRelease() noexcept : Length(0), Mapped(false) {}
+        TRelease(size_t length, bool mapped) noexcept : Length(length), Mapped(mapped) {}
         void operator()(uint8_t* data) const;
-        size_t MappedLength;
+        size_t Length;
+        bool Mapped;
     };
     using TData = std::unique_ptr<uint8_t, TRelease>;
     static TData Reserve(int64_t size);
