@@ -47,16 +47,12 @@ void TPdfCatalogEditor::Materialize() {
     TLazyFileBuffer edited;
     edited.Allocate(OutputSize());
     int64_t at = 0;
-    ForEachPiece(
-        [&](int64_t position, int64_t length) {
-            std::memcpy(edited.WritableBytes(at, length), Source.Bytes(position, length), static_cast<size_t>(length));
-            at += length;
-        },
-        [&](const std::string& bytes) {
-            const auto length = static_cast<int64_t>(bytes.size());
-            std::memcpy(edited.WritableBytes(at, length), bytes.data(), bytes.size());
-            at += length;
-        });
+    const auto put = [&](const void* bytes, int64_t length) {
+        std::memcpy(edited.WritableBytes(at, length), bytes, static_cast<size_t>(length));
+        at += length;
+    };
+    ForEachPiece([&](int64_t position, int64_t length) { put(Source.Bytes(position, length), length); },
+                 [&](const std::string& bytes) { put(bytes.data(), static_cast<int64_t>(bytes.size())); });
     Source = std::move(edited);
     Splices.clear();
 }

@@ -2,6 +2,8 @@
 // The run-time library's exception family: every platform failure that the
 // layers above catch is an Exception or one of its descendants.
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/UnicodeString.h"
@@ -23,3 +25,10 @@ class EInOutError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Raises EInOutError for a failed file operation: what failed, the file,
+// and the system's words for the error (errno unless given).
+[[noreturn]] inline void RaiseInOutError(const char* what, const UnicodeString& path, int error = errno) {
+    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
+                      UnicodeString::FromUtf8(std::strerror(error)));
+}

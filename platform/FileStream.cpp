@@ -6,18 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Exceptions.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, const UnicodeString& path) {
-    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
-                      UnicodeString::FromUtf8(std::strerror(errno)));
-}
-
-}  // namespace
 
 TFileStream::TFileStream(const UnicodeString& path, TFileMode) : path_(path) {
     // Truncate only a file that holds something: ext4 flushes a file that
@@ -25,14 +15,13 @@ TFileStream::TFileStream(const UnicodeString& path, TFileMode) : path_(path) {
     // by rewriting), which would make closing a freshly created temporary
     // file wait for the disk.
     fd_ = open(path.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) Fail("Cannot create file", path);
+    if (fd_ < 0) RaiseInOutError("Cannot create file", path);
     struct stat info {};
     if (fstat(fd_, &info) != 0 || (info.st_size > 0 && ftruncate(fd_, 0) != 0)) {
         const int error = errno;
         close(fd_);
         fd_ = -1;
-        errno = error;
-        Fail("Cannot create file", path);
+        RaiseInOutError("Cannot create file", path, error);
     }
 }
 
@@ -41,10 +30,7 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-    if (fd_ < 0) {
-        errno = EBADF;
-        Fail("Cannot write file", path_);
-    }
+    if (fd_ < 0) RaiseInOutError("Cannot write file", path_, EBADF);
     // Moderate pieces: one huge write() is several times slower than the same
     // bytes written a megabyte at a time.
     constexpr int64_t kPiece = 1024 * 1024;
@@ -54,7 +40,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         const ssize_t put = write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece)));
         if (put < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot write file", path_);
+            RaiseInOutError("Cannot write file", path_);
         }
         done += put;
     }
@@ -65,5 +51,5 @@ void TFileStream::Close() {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) Fail("Cannot write file", path_);
+    if (close(fd) != 0) RaiseInOutError("Cannot write file", path_);
 }

@@ -1,6 +1,5 @@
 #include "platform/LazyFileBuffer.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,11 +35,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const UnicodeString& path, int error) {
-    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
-                      UnicodeString::FromUtf8(std::strerror(error)));
-}
-
 // Errors by which copy_file_range says that it cannot copy between these
 // two files at all (other file systems, kernels without it), as opposed to
 // a failure of the copy itself.
@@ -50,31 +44,22 @@ bool KernelCopyUnavailable(int error) {
 
 }  // namespace
 
-TLazyFileBuffer::~TLazyFileBuffer() { CloseFile(); }
-
 TLazyFileBuffer::TLazyFileBuffer(TLazyFileBuffer&& other) noexcept { *this = std::move(other); }
 
 TLazyFileBuffer& TLazyFileBuffer::operator=(TLazyFileBuffer&& other) noexcept {
     if (this == &other) return *this;
-    CloseFile();
     data_ = std::move(other.data_);
     size_ = std::exchange(other.size_, 0);
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
     path_ = std::move(other.path_);
     identity_ = other.identity_;
-    loaded_ = std::move(other.loaded_);
+    loaded_ = std::exchange(other.loaded_, {});
     bytesRead_ = std::exchange(other.bytesRead_, 0);
-    other.loaded_.clear();
     return *this;
 }
 
-void TLazyFileBuffer::CloseFile() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-}
-
 void TLazyFileBuffer::Clear() {
-    CloseFile();
+    file_.Close();
     data_.reset();
     size_ = 0;
     loaded_.clear();
@@ -104,24 +89,14 @@ void TLazyFileBuffer::TRelease::operator()(uint8_t* data) const {
 
 void TLazyFileBuffer::Open(const UnicodeString& path) {
     Clear();
-    const int fd = open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("Cannot open file", path, errno);
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        Fail("Cannot read file", path, error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        Fail("Not a regular file", path, EISDIR);
-    }
+    TFileDescriptor file = TFileDescriptor::OpenRegularFile(path, info);
     // Untouched pages of a large allocation are never given memory: only
     // the chunks read occupy any.
     data_ = Reserve(info.st_size);
     POISON(data_.get(), static_cast<size_t>(info.st_size));
     size_ = info.st_size;
-    fd_ = fd;
+    file_ = std::move(file);
     path_ = path;
     identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
     loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 0);
@@ -180,10 +155,10 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
     const int64_t end = std::min(endChunk * ChunkSize, size_);
     UNPOISON(data_.get() + begin, static_cast<size_t>(end - begin));
     for (int64_t at = begin; at < end;) {
-        const ssize_t got = pread(fd_, data_.get() + at, static_cast<size_t>(end - at), at);
+        const ssize_t got = pread(file_.Get(), data_.get() + at, static_cast<size_t>(end - at), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) Fail("Cannot read file", path_, errno);
-        if (got == 0) Fail("File became shorter while it was read", path_, EIO);
+        if (got < 0) RaiseInOutError("Cannot read file", path_, errno);
+        if (got == 0) RaiseInOutError("File became shorter while it was read", path_, EIO);
         at += got;
     }
     std::fill(loaded_.begin() + firstChunk, loaded_.begin() + endChunk, uint8_t{1});
@@ -191,11 +166,11 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
 }
 
 void TLazyFileBuffer::CheckUnchanged() const {
-    if (fd_ < 0) throw EInOutError(u"No file to read \"" + path_ + u"\"");
+    if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_ + u"\"");
     struct stat info {};
-    if (fstat(fd_, &info) != 0) Fail("Cannot read file", path_, errno);
+    if (fstat(file_.Get(), &info) != 0) RaiseInOutError("Cannot read file", path_, errno);
     const TIdentity now{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-    if (!(now == identity_)) Fail("File changed while it was being edited", path_, ESTALE);
+    if (!(now == identity_)) RaiseInOutError("File changed while it was being edited", path_, ESTALE);
 }
 
 void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {
@@ -228,22 +203,22 @@ void TLazyFileBuffer::CopyFromFile(TFileStream& file, int64_t position, int64_t 
     while (left > 0) {
         ssize_t done = 0;
         if (kernelCopy) {
-            done = copy_file_range(fd_, &from, file.Handle(), nullptr, static_cast<size_t>(left), 0);
+            done = copy_file_range(file_.Get(), &from, file.Handle(), nullptr, static_cast<size_t>(left), 0);
             if (done < 0 && errno == EINTR) continue;
             if (done < 0 && left == length && KernelCopyUnavailable(errno)) {
                 kernelCopy = false;
                 continue;
             }
-            if (done < 0) Fail("Cannot copy file", path_, errno);
+            if (done < 0) RaiseInOutError("Cannot copy file", path_, errno);
         } else {
             if (!buffer) buffer = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
-            done = pread(fd_, buffer.get(), static_cast<size_t>(std::min(left, kPiece)), from);
+            done = pread(file_.Get(), buffer.get(), static_cast<size_t>(std::min(left, kPiece)), from);
             if (done < 0 && errno == EINTR) continue;
-            if (done < 0) Fail("Cannot read file", path_, errno);
+            if (done < 0) RaiseInOutError("Cannot read file", path_, errno);
             file.Write(buffer.get(), done);
             from += done;
         }
-        if (done == 0) Fail("File became shorter while it was copied", path_, EIO);
+        if (done == 0) RaiseInOutError("File became shorter while it was copied", path_, EIO);
         left -= done;
     }
     CheckUnchanged();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/UnicodeString.h"
 
 class TFileStream;
@@ -22,7 +23,7 @@ public:
     static constexpr int64_t ChunkSize = 64 * 1024;
 
     TLazyFileBuffer() = default;
-    ~TLazyFileBuffer();
+    ~TLazyFileBuffer() = default;
     TLazyFileBuffer(const TLazyFileBuffer&) = delete;
     TLazyFileBuffer& operator=(const TLazyFileBuffer&) = delete;
     TLazyFileBuffer(TLazyFileBuffer&& other) noexcept;
@@ -45,7 +46,7 @@ public:
     // Writes the range to the file: chunks read from memory, the rest copied
     // from the source file.
     void WriteTo(TFileStream& file, int64_t position, int64_t length) const;
-    // Bytes read from the file so far (for the benchmark and tests).
+    // Bytes read from the file so far.
     int64_t BytesRead() const { return bytesRead_; }
 
 private:
@@ -63,7 +64,6 @@ private:
     void ReadChunks(int64_t firstChunk, int64_t endChunk) const;
     void CheckUnchanged() const;
     void CopyFromFile(TFileStream& file, int64_t position, int64_t length) const;
-    void CloseFile();
     bool IsLoaded(int64_t chunk) const { return loaded_[static_cast<size_t>(chunk)] != 0; }
 
     // Memory from malloc, or for a large file a mapping that reserves no
@@ -81,7 +81,7 @@ private:
 
     TData data_;
     int64_t size_ = 0;
-    int fd_ = -1;
+    TFileDescriptor file_;
     UnicodeString path_;
     TIdentity identity_;
     // One flag per chunk; mutable like any cache: reading fills it in.

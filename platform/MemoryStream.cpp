@@ -11,30 +11,9 @@
 #include <new>
 
 #include "platform/Exceptions.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileStream.h"
 
-namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void Fail(const char* what, const UnicodeString& path) {
-    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
-                      UnicodeString::FromUtf8(std::strerror(errno)));
-}
-
-}  // namespace
 
 TMemoryStream::~TMemoryStream() { std::free(data_); }
 
@@ -74,24 +53,18 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromFile(const UnicodeString& path) {
-    FileDescriptor file(open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) Fail("Cannot open file", path);
     struct stat info {};
-    if (fstat(file.get(), &info) != 0) Fail("Cannot read file", path);
-    if (!S_ISREG(info.st_mode)) {
-        errno = EISDIR;
-        Fail("Not a regular file", path);
-    }
+    const TFileDescriptor file = TFileDescriptor::OpenRegularFile(path, info);
     SetSize(0);
     // One byte more than the file, so that reading up to the end needs no growth.
     Reserve(info.st_size + 1);
     int64_t filled = 0;
     for (;;) {
         if (filled == capacity_) Reserve(capacity_ * 2);
-        const ssize_t got = read(file.get(), data_ + filled, static_cast<size_t>(capacity_ - filled));
+        const ssize_t got = read(file.Get(), data_ + filled, static_cast<size_t>(capacity_ - filled));
         if (got < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot read file", path);
+            RaiseInOutError("Cannot read file", path);
         }
         if (got == 0) break;
         filled += got;
