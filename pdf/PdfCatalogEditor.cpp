@@ -104,6 +104,11 @@ TPdfCatalogEditor::TPdfCatalogEditor() = default;
 
 TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 
+bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
+    if (!Refusal) Refusal = {kind, std::move(text)};
+    return false;
+}
+
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     try {
         Splices.clear();

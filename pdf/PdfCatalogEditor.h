@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefStream.h"
@@ -42,6 +43,8 @@ public:
     bool SaveToFile(const UnicodeString& path);
     // The file as edited so far.
     const TMemoryStream& GetStream();
+    // Why the last load, edit or save failed; Kind None after a success.
+    const TPdfRefusal& GetRefusal() const { return Refusal; }
 
     // Reading (positions in byte buffers from 0, in text from 1).
     int64_t ReadStartXref();
@@ -80,6 +83,10 @@ public:
     std::vector<TPositionNumber> PositionNumbers;
 
 private:
+    // Records the first reason of a failure and returns false, so that a
+    // refusal reads "return Refuse(kind, text);" where it happens.
+    bool Refuse(TPdfRefusalKind kind, std::string text);
+
     TBytes Window(int64_t position, int64_t size) const;
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
     bool ReadOneXrefSection(int64_t position, int64_t& previous);
@@ -162,4 +169,5 @@ private:
     // is then made again with one blank more in the catalog.
     bool LengthStaysLinearized = false;
     bool PadCatalog = false;
+    TPdfRefusal Refusal;
 };

@@ -1,0 +1,30 @@
+#pragma once
+// Why the editor refused a file: a kind that callers and tests can rely on,
+// and a short text for a person, naming the place where it helps
+// ("/Prev loop at 1234", "catalog inside an encrypted object stream").
+
+#include <cstdint>
+#include <string>
+
+enum class TPdfRefusalKind {
+    None,               // nothing refused
+    Unreadable,         // the file could not be opened or read
+    NoStartXref,        // no usable "startxref" at the end
+    BrokenXref,         // cross-reference data that cannot be read as it stands
+    XrefLoop,           // a "/Prev" chain that comes back to a section
+    UnsupportedXref,    // cross-reference data of a kind this editor cannot keep valid
+    NoCatalog,          // no catalog entry or object to be found
+    MalformedObject,    // an object whose header or dictionary is not well formed
+    UnsupportedFilter,  // an object stream encoded in a way this editor cannot encode again
+    Encrypted,          // an encrypted object stream holds what must change
+    Signed,             // the file carries a digital signature the edit would break
+    TooLarge,           // offsets or sizes that the edited file could not hold
+    Changed,            // the file changed on disk after it was loaded
+};
+
+struct TPdfRefusal {
+    TPdfRefusalKind Kind = TPdfRefusalKind::None;
+    std::string Text;
+
+    explicit operator bool() const { return Kind != TPdfRefusalKind::None; }
+};
