@@ -35,10 +35,11 @@ TPdfRefusal TObjectStream::ReadDictionary(const UnicodeString& dictionary) {
 
 TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
     std::string decoded;
-    if (!Filter.Decode(data, size, LargestData, decoded))
-        return decoded.size() >= static_cast<size_t>(LargestData)
-                   ? TPdfRefusal{TPdfRefusalKind::TooLarge, "data decodes to more than the editor holds"}
-                   : Malformed("data cannot be decoded");
+    switch (Filter.Decode(data, size, LargestData, decoded)) {
+        case TPdfRefusalKind::None: break;
+        case TPdfRefusalKind::TooLarge: return {TPdfRefusalKind::TooLarge, "data decodes to more than 128 MiB"};
+        default: return Malformed("data cannot be decoded");
+    }
     const auto length = static_cast<int64_t>(decoded.size());
     if (DeclaredFirst > length) return Malformed("/First beyond the data");
     // Each pair takes four bytes at least ("1 0 "): a count the header

@@ -12,30 +12,31 @@ using PdfDictionaryValues::ValueOf;
 
 namespace {
 
-// Inflates at most limit bytes; false on bad data or when more would follow.
-// Data that ends without zlib's end marker is taken as far as it goes, as
-// readers do.
-bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
+// Inflates at most limit bytes. Data that ends without zlib's end marker is
+// taken as far as it goes, as readers do.
+TPdfRefusalKind Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
+    if (inflateInit(&zs) != Z_OK) return TPdfRefusalKind::MalformedObject;
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(size);
     char buffer[65536];
     int status = Z_OK;
+    bool tooLong = false;
     while (status == Z_OK) {
         zs.next_out = reinterpret_cast<Bytef*>(buffer);
         zs.avail_out = sizeof buffer;
         status = inflate(&zs, Z_NO_FLUSH);
         const size_t produced = sizeof buffer - zs.avail_out;
         if (static_cast<int64_t>(out.size() + produced) > limit) {
-            status = Z_MEM_ERROR;
+            tooLong = true;
             break;
         }
         out.append(buffer, produced);
         if (status == Z_BUF_ERROR && zs.avail_in == 0) break;
     }
     inflateEnd(&zs);
-    return status == Z_STREAM_END || status == Z_BUF_ERROR;
+    if (tooLong) return TPdfRefusalKind::TooLarge;
+    return status == Z_STREAM_END || status == Z_BUF_ERROR ? TPdfRefusalKind::None : TPdfRefusalKind::MalformedObject;
 }
 
 int Paeth(int left, int up, int upLeft) {
@@ -76,16 +77,18 @@ TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
     return {};
 }
 
-bool TStreamFilter::Decode(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const {
+TPdfRefusalKind TStreamFilter::Decode(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const {
     out.clear();
     if (!Flate) {
-        if (size > limit) return false;
+        if (size > limit) return TPdfRefusalKind::TooLarge;
         out.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-        return true;
+        return TPdfRefusalKind::None;
     }
     // Room for the PNG predictor's tag bytes, one per row.
     const int64_t tags = Predictor >= 10 ? limit / RowBytes() + 1 : 0;
-    return Inflate(data, size, limit + tags, out) && Unpredict(out) && static_cast<int64_t>(out.size()) <= limit;
+    if (const TPdfRefusalKind kind = Inflate(data, size, limit + tags, out); kind != TPdfRefusalKind::None) return kind;
+    if (!Unpredict(out)) return TPdfRefusalKind::MalformedObject;
+    return static_cast<int64_t>(out.size()) <= limit ? TPdfRefusalKind::None : TPdfRefusalKind::TooLarge;
 }
 
 bool TStreamFilter::Unpredict(std::string& data) const {

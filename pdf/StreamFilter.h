@@ -16,10 +16,11 @@ public:
     // any other filter or predictor; MalformedObject for values that are not
     // well formed.
     TPdfRefusal ReadDictionary(const UnicodeString& dictionary);
-    // Decodes size bytes at data into out. False when they are not valid
-    // Flate data, when predictor rows are cut short, or when the decoded data
-    // would be longer than limit bytes (inflating stops there).
-    bool Decode(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const;
+    // Decodes size bytes at data into out. Kind None on success; TooLarge
+    // when the decoded data would be longer than limit bytes (decoding stops
+    // there); MalformedObject when they are not valid Flate data or predictor
+    // rows are cut short.
+    TPdfRefusalKind Decode(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const;
     // The data encoded with the same filter and predictor. PNG rows are all
     // tagged "up"; a last row cut short is filled with zero bytes.
     std::string Encode(const std::string& raw) const;
