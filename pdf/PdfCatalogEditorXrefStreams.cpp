@@ -53,14 +53,13 @@ int DigitCount(const UnicodeString& text, int at) {
 }  // namespace
 
 TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t& previous) {
-    // The header must stand exactly at the position: a reader goes there
-    // straight, and a number off by a byte is a damaged file. That includes
-    // a position inside the object number ("0 0 obj" within "40 0 obj").
-    // Some writers' numbers name blank bytes just before the header; every
-    // reader skips them.
+    // The header must stand at the position, or after blank bytes there
+    // (Acrobat's updates name such blanks; every reader skips them): a
+    // number that lands anywhere else is a damaged file. That includes a
+    // position inside the object number ("0 0 obj" within "40 0 obj").
     const TBytes window = Window(position, ObjectWindow);
     const int32_t header = SkipPdfWhite(window, 0);
-    const int32_t afterHeader = header < ObjectWindow ? AfterObjectHeader(window, header) : -1;
+    const int32_t afterHeader = AfterObjectHeader(window, header);
     if (afterHeader < 0) return TResult::Broken;
     if (header == 0 && position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
         return TResult::Broken;
