@@ -1,6 +1,7 @@
 // Runs the catalog edit on arbitrary bytes. Beyond "no crash, no hang", it
 // checks what the edit promises: a successful edit leaves every position
-// that was valid in the input valid in the output, and editing the output
+// that was valid in the input valid in the output and every object inside
+// an object stream in its stream at its index, and editing the output
 // again with the same settings changes nothing. The tool's own road (from a
 // file read only where the edit looks, saved through a temporary file) must
 // end exactly as the edit in memory.
@@ -29,17 +30,24 @@ bool HeaderAt(const std::string& file, int64_t offset, int32_t number) {
            file.compare(static_cast<size_t>(offset), header.size(), header) == 0;
 }
 
+// Object number -> the object stream and index of its newest entry, for
+// objects inside object streams.
+using TCompressed = std::map<int32_t, std::pair<int64_t, int32_t>>;
+
 // Object number -> whether its newest in-use entry names its header line.
-std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable) {
+std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TCompressed& compressed) {
     TPdfCatalogEditor reader;
     reader.LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
     const int64_t startXref = reader.ReadStartXref();
     readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) && reader.ReadXrefSection(startXref);
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
-    for (const TXrefEntry& entry : reader.Entries)
+    for (const TXrefEntry& entry : reader.Entries) {
         if (entry.Kind == 'n' && !valid.count(entry.ObjectNumber))
             valid[entry.ObjectNumber] = HeaderAt(file, entry.Offset, entry.ObjectNumber);
+        if (entry.Kind == 'c' && !compressed.count(entry.ObjectNumber))
+            compressed[entry.ObjectNumber] = {entry.Offset, entry.Generation};
+    }
     return valid;
 }
 
@@ -98,11 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     bool readableBefore = false;
     bool readableAfter = false;
-    const std::map<int32_t, bool> before = ValidEntries(input, readableBefore);
-    const std::map<int32_t, bool> after = ValidEntries(output, readableAfter);
+    TCompressed compressedBefore;
+    TCompressed compressedAfter;
+    const std::map<int32_t, bool> before = ValidEntries(input, readableBefore, compressedBefore);
+    const std::map<int32_t, bool> after = ValidEntries(output, readableAfter, compressedAfter);
     if (readableBefore && !readableAfter) std::abort();
     for (const auto& [number, valid] : before)
         if (valid && !(after.count(number) && after.at(number))) std::abort();
+    // Objects inside object streams keep their stream and index.
+    if (readableBefore && compressedBefore != compressedAfter) std::abort();
 
     bool again = false;
     const std::string twice = EditOnce(output, settings, again);

@@ -365,6 +365,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     const int32_t start = SkipWhitespace(window, 7);
     const UnicodeString trailer = DictionaryAt(window, position, start);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer)) return false;
+    if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {

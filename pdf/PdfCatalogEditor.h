@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/ObjectStream.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/ViewSettings.h"
@@ -146,6 +147,30 @@ private:
     bool EncodeXrefStreams(bool& changed);
     bool KeepPositionsValid();
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
+
+    // Objects inside object streams (PdfCatalogEditorObjectStreams.cpp): a
+    // stream that holds the catalog or its viewer preferences, decoded, and
+    // the numbers that change with it.
+    struct TObjectStreamRecord {
+        int64_t ObjectNumber = 0;
+        TObjectStream Data;
+        int64_t DataPosition = 0;
+        int64_t OldDataLength = 0;
+        size_t LengthNumber = 0;
+        size_t FirstNumber = 0;
+    };
+    bool NeedsObjectStreams(const TXrefEntry& root) const;
+    bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                              const TXrefEntry& root);
+    bool LoadObjectStream(TObjectStreamRecord& record);
+    bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
+    UnicodeString CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    TObjectStreamRecord* FindObjectStream(int64_t number);
+    const TObjectStreamRecord* FindObjectStream(int64_t number) const;
+    std::vector<TObjectStreamRecord> ObjectStreams;
+    // Set when a trailer names an encryption dictionary: object streams are
+    // then encrypted and cannot be rewritten.
+    bool Encrypted = false;
 
     // The loaded file: read from disk only where the edit looks, the rest
     // copied file to file when saving.

@@ -88,6 +88,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     PositionNumbers.clear();
     XrefStreams.clear();
     SectionStarts.clear();
+    ObjectStreams.clear();
+    Encrypted = false;
     RootObjectNumber = 0;
     UnsupportedXref = false;
     XrefDataFound = false;
@@ -114,6 +116,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     }
 
     const std::optional<TXrefEntry> root = FindRootEntry();
+    if (root && NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     if (!root || root->Kind != 'n') return false;
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
@@ -191,6 +194,7 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
 }
 
 UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+    if (entry.Kind == 'c') return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
     // The header must name the object the entry stands for.
     const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber);
@@ -272,8 +276,8 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, in
                                                 TXrefEntry& viewerPreferences) {
     const int32_t number = viewerPreferences.ObjectNumber;
     if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
-        // One inside an object stream cannot be edited as text.
-        if (entry->Kind != 'n') return false;
+        // One inside an object stream is edited with its stream.
+        if (entry->Kind != 'n' && entry->Kind != 'c') return false;
         viewerPreferences = *entry;
         return true;
     }

@@ -53,19 +53,22 @@ int DigitCount(const UnicodeString& text, int at) {
 }  // namespace
 
 TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t& previous) {
-    // The header must stand exactly at the position: a reader goes there
-    // straight, and a number off by a byte is a damaged file. That includes
-    // a position inside the object number ("0 0 obj" within "40 0 obj").
+    // The header must stand at the position, or after blank bytes there
+    // (Acrobat's updates name such blanks; every reader skips them): a
+    // number that lands anywhere else is a damaged file. That includes a
+    // position inside the object number ("0 0 obj" within "40 0 obj").
     const TBytes window = Window(position, ObjectWindow);
-    const int32_t afterHeader = AfterObjectHeader(window, 0);
+    const int32_t header = SkipPdfWhite(window, 0);
+    const int32_t afterHeader = AfterObjectHeader(window, header);
     if (afterHeader < 0) return TResult::Broken;
-    if (position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
+    if (header == 0 && position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
         return TResult::Broken;
     const int32_t start = SkipPdfWhite(window, afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return TResult::Broken;
     if (!IsXrefStreamDictionary(dictionary)) return TResult::Broken;
+    if (TPdfSyntax::FindKey(dictionary, u"/Encrypt") != 0) Encrypted = true;
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;

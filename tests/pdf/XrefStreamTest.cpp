@@ -129,7 +129,7 @@ TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
     const std::pair<const char*, std::string> cases[] = {
         {"older section with an entry that is not one", StreamUpdateOver(badEntry)},
         {"older section whose trailer does not close", StreamUpdateOver(unclosedTrailer)},
-        {"startxref one byte early", withStartXref(startXref - 1)},
+        {"startxref two bytes early, past the blank before the header", withStartXref(startXref - 2)},
         {"startxref one byte late", withStartXref(startXref + 1)},
         {"startxref inside the stream's object number", insideNumber},
     };

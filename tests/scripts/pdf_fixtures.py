@@ -19,14 +19,45 @@ class Classic:
         self.data = bytearray(header + eol + b"%\xe2\xe3\xcf\xd3" + eol)
         self.offsets = {}
         self.free = {}
+        # object number -> (object stream, index) for objects in object streams
+        self.compressed = {}
         self.last_section = None
 
     def obj(self, number, body, same_line=False):
         self.offsets[number] = len(self.data)
         self.free.pop(number, None)
+        self.compressed.pop(number, None)
         sep = b" " if same_line else self.eol
         self.data += b"%d 0 obj" % number + sep + body + self.eol + b"endobj" + self.eol
         return self
+
+    def obj_stream(self, number, objects, flate=True, predictor=False, length_ref=False, extends=None):
+        """An object stream holding objects, a list of (number, text)."""
+        header, body = b"", b""
+        for index, (n, text) in enumerate(objects):
+            header += b"%d %d " % (n, len(body))
+            body += text + b"\n"
+            self.compressed[n] = (number, index)
+            self.offsets.pop(n, None)
+        data, params = header + body, b""
+        if predictor:
+            data, params = png_up(data, 8), b"/DecodeParms<</Predictor 12/Columns 8>>"
+        data = zlib.compress(data) if flate else data
+        length = b"%d 0 R" % (number + 1) if length_ref else b"%d" % len(data)
+        self.offsets[number] = len(self.data)
+        self.data += (b"%d 0 obj\n<</Type/ObjStm/N %d/First %d" % (number, len(objects), len(header))
+                      + (b"/Filter/FlateDecode" if flate else b"") + params
+                      + (b"/Extends %d 0 R" % extends if extends else b"")
+                      + b"/Length " + length + b">>\nstream\n" + data + b"\nendstream\nendobj\n")
+        if length_ref:
+            self.obj(number + 1, b"%d" % len(data))
+        return self
+
+    def rows(self, numbers):
+        """Cross-reference stream rows for the objects: the free list head,
+        objects in object streams, the others in use where written."""
+        return {n: (0, 0, 65535) if n == 0 else (2, *self.compressed[n]) if n in self.compressed else None
+                for n in numbers}
 
     def raw(self, text):
         self.data += text
@@ -117,6 +148,17 @@ class Classic:
 
     def finish(self):
         return bytes(self.data) + b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
+
+
+def png_up(raw, columns):
+    """PNG predictor rows, all tagged "up", the last filled with zeros."""
+    raw += bytes(-len(raw) % columns)
+    out, previous = b"", bytes(columns)
+    for k in range(0, len(raw), columns):
+        row = raw[k:k + columns]
+        out += b"\x02" + bytes((a - b) & 255 for a, b in zip(row, previous))
+        previous = row
+    return out
 
 
 PAGES = b"<</Type/Pages/Kids[3 0 R]/Count 1>>"
@@ -279,11 +321,115 @@ def hybrid(path):
     write(path, pdf.finish())
 
 
-def qpdf_made(args):
+INFO = b"<</Producer(in an object stream)/Title(x >> y)>>"
+CATALOG_INLINE = b"<</Type/Catalog/Pages 2 0 R/PageMode/UseNone/ViewerPreferences<</FitWindow true>>>>"
+CATALOG_REFERENCE = b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 6 0 R>>"
+PREFERENCES = b"<< /HideMenubar true /Direction /L2R >>"
+
+
+def objstm_objects():
+    pdf = Classic(header=b"%PDF-1.5")
+    return pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+
+
+def objstm_catalog(path):
+    """The catalog between two other objects in a Flate object stream."""
+    pdf = objstm_objects().obj_stream(5, [(7, INFO), (1, CATALOG_INLINE), (8, b"[1 2 3]")])
+    write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 7, 8]), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def objstm_preferences_same(path):
+    """Catalog and viewer preferences in one stream with a PNG predictor and
+    its /Length in an object of its own."""
+    pdf = objstm_objects().obj_stream(8, [(1, CATALOG_REFERENCE), (7, INFO), (6, PREFERENCES)], predictor=True,
+                                      length_ref=True)
+    write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 6, 7, 8, 9]), b"/Root 1 0 R/Info 7 0 R",
+                                predictor=None).finish())
+
+
+def objstm_preferences_other(path):
+    """Catalog in an unfiltered stream, viewer preferences in a second one
+    that extends the first."""
+    pdf = objstm_objects().obj_stream(5, [(1, CATALOG_REFERENCE), (7, INFO)], flate=False)
+    pdf.obj_stream(8, [(6, PREFERENCES), (9, b"(last)")], extends=5)
+    write(path, pdf.xref_stream(pdf.rows(range(10)), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def objstm_plain_catalog(path):
+    """A plain catalog whose viewer preferences sit in an object stream."""
+    pdf = objstm_objects().obj(1, CATALOG_REFERENCE).obj_stream(5, [(7, INFO), (6, PREFERENCES)])
+    write(path, pdf.xref_stream(pdf.rows(range(8)), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def objstm_plain_preferences(path):
+    """A catalog in an object stream whose viewer preferences are plain."""
+    pdf = objstm_objects().obj(6, PREFERENCES).obj_stream(5, [(1, CATALOG_REFERENCE), (7, INFO)])
+    write(path, pdf.xref_stream(pdf.rows(range(8)), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def objstm_update(path):
+    """An update that writes the catalog again in a new object stream."""
+    pdf = objstm_objects().obj_stream(5, [(7, INFO), (1, CATALOG_INLINE)])
+    pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 7]), b"/Root 1 0 R/Info 7 0 R")
+    pdf.obj_stream(10, [(1, b"<</Type/Catalog/Pages 2 0 R/PageLayout/SinglePage>>"), (11, b"<</Producer(update)>>")])
+    write(path, pdf.xref_stream(pdf.rows([1, 10, 11]), b"/Root 1 0 R/Info 11 0 R").finish())
+
+
+def hybrid_objstm(path):
+    """A classic table whose /XRefStm stream lists the catalog inside an
+    object stream; the table marks it free."""
+    pdf = Classic(header=b"%PDF-1.5")
+    pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT).obj_stream(5, [(1, CATALOG_INLINE), (6, INFO)])
+    for n in (1, 6):
+        pdf.free[n] = 0
+    pdf.xref_stream({1: (2, 5, 0), 6: (2, 5, 1)}, b"")
+    stream_at = pdf.last_section
+    pdf.last_section = None
+    pdf.section([0, 1, 2, 3, 4, 5, 6, 7], b"/Root 1 0 R/Info 6 0 R/XRefStm %d" % stream_at)
+    write(path, pdf.finish())
+
+
+def blank_before_xref_stream(path):
+    """Acrobat's way: startxref and an update's /Prev name blank bytes just
+    before a cross-reference stream's header."""
+    pdf = objstm_objects().obj_stream(5, [(1, CATALOG_INLINE), (7, INFO)])
+    pdf.raw(b"\r\n \n")
+    blank = len(pdf.data) - 3
+    pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 7]), b"/Root 1 0 R/Info 7 0 R")
+    pdf.last_section = blank
+    pdf.obj(9, b"<</Producer(update)>>").raw(b"\n\n")
+    blank = len(pdf.data) - 2
+    pdf.xref_stream(pdf.rows([9]), b"/Root 1 0 R/Info 9 0 R")
+    pdf.last_section = blank
+    write(path, pdf.finish())
+
+
+def encrypted_objstm(path):
+    """The catalog inside an object stream of a file that names an encryption
+    dictionary (qpdf and pikepdf keep the catalog of an encrypted file out of
+    object streams; Acrobat does not)."""
+    pdf = objstm_objects().obj(9, b"<</Filter/Standard/V 4/R 4/Length 128/P -4/O<00>/U<00>>>")
+    pdf.obj_stream(5, [(1, CATALOG_INLINE), (7, INFO)])
+    write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 7, 9]),
+                                b"/Root 1 0 R/Info 7 0 R/Encrypt 9 0 R/ID[<01><01>]").finish())
+
+
+TEX_MADE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "pdf")
+
+
+def kept(name):
+    """A file made once by tests/data/pdf/make_fixtures.sh."""
+    def copy(path):
+        with open(os.path.join(TEX_MADE, name), "rb") as source:
+            write(path, source.read())
+    return copy
+
+
+def qpdf_made(args, source_maker=None):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
             source = os.path.join(tmp, "in.pdf")
-            lf(source)
+            (source_maker or lf)(source)
             subprocess.run(["qpdf", *args, source, path], check=True)
     return make
 
@@ -339,11 +485,30 @@ FIXTURES = {
     "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
     "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",
                                          "--encrypt", "u", "o", "256", "--"]),
+    "objstm_catalog": objstm_catalog,
+    "objstm_preferences_same": objstm_preferences_same,
+    "objstm_preferences_other": objstm_preferences_other,
+    "objstm_plain_catalog": objstm_plain_catalog,
+    "objstm_plain_preferences": objstm_plain_preferences,
+    "objstm_update": objstm_update,
+    "hybrid_objstm": hybrid_objstm,
+    "blank_before_xref_stream": blank_before_xref_stream,
+    "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
+    "qpdf_object_streams_preferences": qpdf_made(["--object-streams=generate"], separate_viewer_preferences),
+    "qpdf_object_streams_settings": qpdf_made(["--object-streams=generate"], settings_present),
+    "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
+    "pdftex": kept("pdftex.pdf"),
+    "pdftex_preferences_object": kept("pdftex_preferences_object.pdf"),
+    "lualatex": kept("lualatex.pdf"),
+    "platex_dvipdfmx": kept("platex_dvipdfmx.pdf"),
+    "uplatex_dvipdfmx": kept("uplatex_dvipdfmx.pdf"),
+    "ocrmypdf": kept("ocrmypdf.pdf"),
+    # qpdf keeps the catalog out of the encrypted object streams.
+    "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
 }
 
-# Files whose catalog lies inside an object stream: the edit must fail and
-# leave the file as it was.
+# Files the editor must refuse, leaving them as they were: the catalog inside
+# an encrypted object stream.
 UNEDITABLE = {
-    "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
-    "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
+    "encrypted_objstm": encrypted_objstm,
 }

@@ -14,8 +14,9 @@ checks each result with tools that share no code with the editor:
   - the original is kept as the ".bak" backup;
   - a file the editor refuses is left untouched, with no backup and no
     temporary file beside it.
-A catalog inside an object stream cannot be edited as text: the editor must
-refuse it. Files with cross-reference streams may be refused while the editor
+A catalog or viewer preferences inside an object stream are edited by
+rewriting that stream: every other object in it must keep its place and value;
+inside an encrypted file the editor must refuse it. Files with cross-reference streams may be refused while the editor
 does not read them (XREF_STREAMS_EDITED below).
 
     test_pdf_corpus.py [--keep FOLDER] [--only SUBSTRING]
@@ -293,6 +294,20 @@ def qpdf_xref(path):
     return table
 
 
+def qpdf_compressed(path):
+    """Object number -> (object stream, index) for the objects inside object streams."""
+    result = qpdf("--show-xref", path)
+    return {int(m.group(1)): (int(m.group(2)), int(m.group(3))) for m in
+            re.finditer(r"^(\d+)/\d+: compressed; stream = (\d+), index = (\d+)", result.stdout.decode(), re.M)}
+
+
+def stream_object_values(path, numbers):
+    """The PDF text of each object, as pikepdf reads it."""
+    import pikepdf
+    with pikepdf.open(path, password="") as pdf:
+        return {n: pdf.get_object((n, 0)).unparse() for n in numbers}
+
+
 def unparse(value):
     """PDF text of a value; pikepdf hands out numbers and booleans as Python's."""
     import pikepdf
@@ -429,6 +444,10 @@ class Case:
         self.catalog_offset = self.xref.get(self.facts["root"])
         vp = self.facts["vp"]
         self.vp_compressed = vp is not None and vp in self.xref and self.xref[vp] is None
+        self.compressed = qpdf_compressed(made.path)
+        # the object streams that hold the catalog or its viewer preferences,
+        # which the edit writes anew
+        self.rewritten = sorted({self.compressed[n][0] for n in (self.facts["root"], vp) if n in self.compressed})
         self.damaged = self.rc != 0 or made.expect != "edit"
         try:
             if self.unreadable:
@@ -449,10 +468,8 @@ class Case:
     def expectation(self):
         if self.made.expect == "refuse" or self.unreadable:
             return "refuse", self.made.note
-        if self.catalog_offset is None:
-            return "refuse", "catalog inside an object stream"
-        if self.vp_compressed:
-            return "refuse", "viewer preferences inside an object stream"
+        if self.rewritten and self.facts["encrypted"]:
+            return "refuse", "catalog or viewer preferences inside an encrypted object stream"
         if self.streams and not XREF_STREAMS_EDITED:
             return "edit-or-refuse", "cross-reference streams"
         if self.rc != 0:
@@ -461,8 +478,19 @@ class Case:
 
     def regions(self):
         regions = list(self.chain) + linearization_regions(self.data)
-        start, end = object_dictionary(self.data, self.catalog_offset)
-        regions.append(Region("dict", start, end, "catalog"))
+        if self.catalog_offset is not None:
+            start, end = object_dictionary(self.data, self.catalog_offset)
+            regions.append(Region("dict", start, end, "catalog"))
+        for number in self.rewritten:
+            at = self.xref[number]
+            regions.append(Region("object", at, object_end(self.data, at), "object stream"))
+            start, stop = object_dictionary(self.data, at)
+            length = re.search(rb"/Length[\0\t\n\x0c\r ]+(\d+)[\0\t\n\x0c\r ]+(\d+)[\0\t\n\x0c\r ]+R",
+                               self.data[start:stop])
+            if length and self.xref.get(int(length.group(1))) is not None:
+                at = self.xref[int(length.group(1))]
+                if not any(r.start == at for r in regions):
+                    regions.append(Region("object", at, object_end(self.data, at), "stream length"))
         vp = self.facts["vp"]
         if vp is not None and self.xref.get(vp) is not None:
             start, end = object_dictionary(self.data, self.xref[vp])
@@ -517,6 +545,15 @@ class Case:
                 if offset is not None and new_xref.get(number) != moved(offset):
                     raise Failure("object %d: qpdf finds it at %s, it moved to %d"
                                   % (number, new_xref.get(number), moved(offset)))
+        if self.rewritten:
+            # every other object of a rewritten object stream keeps its place
+            # and its value
+            if qpdf_compressed(path) != self.compressed:
+                raise Failure("objects moved between object streams or indexes")
+            others = [n for n, (stream, _) in self.compressed.items()
+                      if stream in self.rewritten and n not in (self.facts["root"], self.facts["vp"])]
+            if stream_object_values(path, others) != stream_object_values(self.made.path, others):
+                raise Failure("an object inside a rewritten object stream changed its value")
         try:
             after = catalog_facts(path)
         except Exception as error:  # noqa: BLE001 - pikepdf's own error types

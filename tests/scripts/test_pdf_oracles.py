@@ -1,8 +1,9 @@
 """Edits every fixture with several settings through the command-line driver
 and checks the result with independent tools: qpdf --check reports nothing
 the input did not have, pikepdf reads back exactly the three values set, and
-every byte outside the replaced dictionaries and the rewritten numbers is
-unchanged."""
+every byte outside the replaced dictionaries, the rewritten object streams
+and the rewritten numbers is unchanged, and every other object inside a
+rewritten object stream keeps its place and value."""
 
 import os
 import re
@@ -32,10 +33,15 @@ def qpdf_warnings(path):
             for line in lines if "WARNING" in line or "error" in line.lower()}
 
 
-def object_offsets(path):
-    """Object number -> offset of the live copy, as qpdf reads the file."""
+def xref_listing(path):
+    """Object number -> ("offset", offset) of the live copy, or ("stream",
+    object stream, index) for one inside an object stream, as qpdf reads it."""
     run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True, check=True)
-    return {int(m[1]): int(m[2]) for m in re.finditer(r"^(\d+)/\d+: uncompressed; offset = (\d+)", run.stdout, re.M)}
+    listing = {}
+    for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
+                         run.stdout, re.M):
+        listing[int(m[1])] = ("offset", int(m[2])) if m[2] else ("stream", int(m[3]), int(m[4]))
+    return listing
 
 
 def edited_objects(path):
@@ -47,12 +53,36 @@ def edited_objects(path):
         return numbers
 
 
+def rewritten_streams(listing, numbers):
+    """The object streams that hold edited objects."""
+    return sorted({listing[n][1] for n in numbers if listing[n][0] == "stream"})
+
+
+def stream_spans(path, data, listing, streams):
+    """The spans of the object streams (header to "endobj") and of their
+    /Length objects, which the edit writes anew as a whole."""
+    spans = []
+    with pikepdf.open(path, password="u") as pdf:
+        for number in streams:
+            offset = listing[number][1]
+            length = pdf.get_object((number, 0)).stream_dict.Length
+            start = data.index(b"stream", data.index(b">>", offset)) + 6
+            start += 2 if data[start:start + 2] == b"\r\n" else 1
+            spans.append((offset, data.index(b"endobj", start + int(length))))
+            reference = re.search(rb"/Length\s+(\d+)\s+\d+\s+R", data[offset:start])
+            if reference:
+                at = listing[int(reference[1])][1]
+                spans.append((at, data.index(b"endobj", at)))
+    return spans
+
+
 def normalised(data, path, numbers):
-    """The bytes with the replaced objects' dictionaries and every number that
-    names a position blanked out."""
-    offsets = object_offsets(path)
-    spans = sorted((offsets[n], data.index(b"endobj", offsets[n])) for n in numbers)
-    for start, end in reversed(spans):
+    """The bytes with the replaced objects' dictionaries, the rewritten object
+    streams and every number that names a position blanked out."""
+    listing = xref_listing(path)
+    spans = [(listing[n][1], data.index(b"endobj", listing[n][1])) for n in numbers if listing[n][0] == "offset"]
+    spans += stream_spans(path, data, listing, rewritten_streams(listing, numbers))
+    for start, end in sorted(spans, reverse=True):
         data = data[:start] + b"<OBJECT>" + data[end:]
     # Cross-reference streams are encoded anew as a whole.
     data = re.sub(rb"\d+ \d+ obj\s*<<(?:(?!endobj).)*?/Type\s*/XRef(?:(?!endobj).)*?endobj", b"<XREF>", data, flags=re.S)
@@ -61,6 +91,20 @@ def normalised(data, path, numbers):
     data = re.sub(rb"(startxref\s+)\d+", rb"\1#", data)
     data = re.sub(rb"(/Prev\s*)\d+", rb"\1#", data)
     return data
+
+
+def same_stream_objects(source, target):
+    """Every object inside a rewritten object stream but the edited ones keeps
+    its place (stream and index) and its value."""
+    numbers = edited_objects(source)
+    before, after = xref_listing(source), xref_listing(target)
+    streams = rewritten_streams(before, numbers)
+    assert {n: e for n, e in before.items() if e[0] == "stream"} == {n: e for n, e in after.items() if e[0] == "stream"}, \
+        "objects moved between object streams or indexes"
+    others = [n for n, e in before.items() if e[0] == "stream" and e[1] in streams and n not in numbers]
+    with pikepdf.open(source, password="u") as old, pikepdf.open(target, password="u") as new:
+        for n in others:
+            assert old.get_object((n, 0)).unparse() == new.get_object((n, 0)).unparse(), f"object {n} changed"
 
 
 def check(name, source, settings, tmp):
@@ -85,6 +129,7 @@ def check(name, source, settings, tmp):
         after = f.read()
     assert normalised(before, source, edited_objects(source)) == normalised(after, target, edited_objects(target)), \
         f"{name} {settings}: bytes changed outside the edit"
+    same_stream_objects(source, target)
 
 
 def main():

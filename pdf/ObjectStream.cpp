@@ -1,0 +1,107 @@
+#include "pdf/ObjectStream.h"
+
+#include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfSyntax.h"
+
+using PdfDictionaryValues::IntegerValue;
+using PdfDictionaryValues::ValueOf;
+
+namespace {
+
+TPdfRefusal Malformed(const std::string& text) { return {TPdfRefusalKind::MalformedObject, text}; }
+
+bool IsWhite(char byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(static_cast<uint8_t>(byte))); }
+bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The unsigned integer whose digits start at p (after white space); p moves
+// past it. False when none stands there or it runs on into other bytes.
+bool ReadInteger(const std::string& text, size_t& p, int64_t& value, size_t& digits) {
+    while (p < text.size() && IsWhite(text[p])) ++p;
+    digits = p;
+    value = 0;
+    while (p < text.size() && IsDigit(text[p]) && p - digits < 18) value = value * 10 + (text[p++] - '0');
+    return p > digits && (p == text.size() || IsWhite(text[p]));
+}
+
+}  // namespace
+
+TPdfRefusal TObjectStream::ReadDictionary(const UnicodeString& dictionary) {
+    const UnicodeString type = ValueOf(dictionary, u"/Type");
+    if (type != u"/ObjStm") return Malformed("/Type is not /ObjStm");
+    if (!IntegerValue(dictionary, u"/N", DeclaredCount) || DeclaredCount < 1) return Malformed("/N not a count");
+    if (!IntegerValue(dictionary, u"/First", DeclaredFirst)) return Malformed("/First not a number");
+    return Filter.ReadDictionary(dictionary);
+}
+
+TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
+    std::string decoded;
+    switch (Filter.Decode(data, size, LargestData, decoded)) {
+        case TPdfRefusalKind::None: break;
+        case TPdfRefusalKind::TooLarge: return {TPdfRefusalKind::TooLarge, "data decodes to more than 128 MiB"};
+        default: return Malformed("data cannot be decoded");
+    }
+    const auto length = static_cast<int64_t>(decoded.size());
+    if (DeclaredFirst > length) return Malformed("/First beyond the data");
+    // Each pair takes four bytes at least ("1 0 "): a count the header
+    // cannot hold is refused before anything is set aside for it.
+    if (DeclaredCount > DeclaredFirst / 4 + 1) return Malformed("/N more than the header holds");
+    Header = decoded.substr(0, static_cast<size_t>(DeclaredFirst));
+    Objects = decoded.substr(static_cast<size_t>(DeclaredFirst));
+    decoded = {};
+    Numbers.clear();
+    Offsets.clear();
+    OffsetAt.clear();
+    OffsetWidth.clear();
+    size_t p = 0;
+    for (int64_t k = 0; k < DeclaredCount; ++k) {
+        int64_t number = 0;
+        int64_t offset = 0;
+        size_t digits = 0;
+        if (!ReadInteger(Header, p, number, digits)) return Malformed("header pair " + std::to_string(k) + " missing");
+        if (!ReadInteger(Header, p, offset, digits)) return Malformed("header pair " + std::to_string(k) + " missing");
+        if (offset >= static_cast<int64_t>(Objects.size())) return Malformed("offset beyond the data");
+        if (!Offsets.empty() && offset <= Offsets.back()) return Malformed("offsets not ascending");
+        Numbers.push_back(number);
+        Offsets.push_back(offset);
+        OffsetAt.push_back(digits);
+        OffsetWidth.push_back(p - digits);
+    }
+    while (p < Header.size() && IsWhite(Header[p])) ++p;
+    if (p != Header.size()) return Malformed("more than /N pairs before /First");
+    return {};
+}
+
+std::string_view TObjectStream::Object(int64_t index) const {
+    const auto i = static_cast<size_t>(index);
+    const size_t begin = static_cast<size_t>(Offsets[i]);
+    const size_t end = i + 1 < Offsets.size() ? static_cast<size_t>(Offsets[i + 1]) : Objects.size();
+    return std::string_view(Objects).substr(begin, end - begin);
+}
+
+void TObjectStream::Replace(int64_t index, int64_t at, int64_t oldLength, const std::string& bytes) {
+    const auto i = static_cast<size_t>(index);
+    Objects.replace(static_cast<size_t>(Offsets[i] + at), static_cast<size_t>(oldLength), bytes);
+    const int64_t delta = static_cast<int64_t>(bytes.size()) - oldLength;
+    for (size_t k = i + 1; k < Offsets.size(); ++k) Offsets[k] += delta;
+    WriteOffsets();
+}
+
+// Writes each offset's digits in place of the old ones, keeping every
+// separator between them.
+void TObjectStream::WriteOffsets() {
+    std::string header;
+    header.reserve(Header.size() + Offsets.size());
+    size_t from = 0;
+    for (size_t k = 0; k < Offsets.size(); ++k) {
+        header.append(Header, from, OffsetAt[k] - from);
+        from = OffsetAt[k] + OffsetWidth[k];
+        const std::string digits = std::to_string(Offsets[k]);
+        OffsetAt[k] = header.size();
+        OffsetWidth[k] = digits.size();
+        header += digits;
+    }
+    header.append(Header, from);
+    Header = std::move(header);
+}
+
+std::string TObjectStream::Encode() const { return Filter.Encode(Header + Objects); }

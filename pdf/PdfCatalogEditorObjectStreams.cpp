@@ -1,0 +1,267 @@
+// Objects inside object streams: a catalog or viewer-preferences dictionary
+// that sits in a compressed object stream is edited by rewriting that stream
+// in place. The stream's data is decoded, the object's text replaced, the
+// header's offsets and /First brought in line, the data encoded again with
+// the stream's own filter and put back as one piece; /Length follows, and
+// every later position moves exactly as behind a replaced dictionary.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfSyntax.h"
+
+namespace {
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+// The dictionary that makes up an object inside a stream (no "N G obj"
+// header there): its start within the object's bytes and its length. False
+// when the object is anything but one well-formed dictionary, with only
+// white space and comments around it.
+bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
+    if (object.size() > static_cast<size_t>(TPdfCatalogEditor::LongestDictionary)) return false;
+    const UnicodeString text = UnicodeString::FromBytes(object.data(), object.size());
+    const int open = TPdfSyntax::SkipSpace(text, 1);
+    if (open + 1 > text.Length() || text[open] != u'<' || text[open + 1] != u'<') return false;
+    const int end = TPdfSyntax::SkipValue(text, open);
+    if (end == 0 || TPdfSyntax::SkipSpace(text, end) != text.Length() + 1) return false;
+    if (!TPdfSyntax::IsWellFormedDictionary(text.SubString(open, end - open))) return false;
+    start = open - 1;
+    length = end - open;
+    return true;
+}
+
+// The data must end where "endstream" follows, after at most one line end.
+bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
+    size_t p = 0;
+    if (window[p] == '\r') ++p;
+    if (window[p] == '\n') ++p;
+    return std::memcmp(window.data() + p, "endstream", 9) == 0;
+}
+
+}  // namespace
+
+// True when the catalog, or the separate viewer-preferences object it names,
+// sits inside an object stream.
+bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) const {
+    if (root.Kind == 'c') return true;
+    if (root.Kind != 'n') return false;
+    int64_t position = 0;
+    const UnicodeString catalog = LocateDictionary(root, position);
+    const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
+    int64_t number = 0;
+    int r = 0;
+    if (key == 0 || !TPdfSyntax::ReadReference(catalog, TPdfSyntax::SkipSpace(catalog, key + 18), number, r) ||
+        number <= 0 || number > std::numeric_limits<int32_t>::max())
+        return false;
+    const std::optional<TXrefEntry> preferences = FindEntry(static_cast<int32_t>(number));
+    return preferences && preferences->Kind == 'c';
+}
+
+TPdfCatalogEditor::TObjectStreamRecord* TPdfCatalogEditor::FindObjectStream(int64_t number) {
+    const auto found = std::find_if(ObjectStreams.begin(), ObjectStreams.end(),
+                                    [&](const TObjectStreamRecord& record) { return record.ObjectNumber == number; });
+    return found == ObjectStreams.end() ? nullptr : &*found;
+}
+
+const TPdfCatalogEditor::TObjectStreamRecord* TPdfCatalogEditor::FindObjectStream(int64_t number) const {
+    return const_cast<TPdfCatalogEditor*>(this)->FindObjectStream(number);
+}
+
+// Reads the object stream through its own entry: header "N G obj", stream
+// dictionary, data up to "endstream", decoded and its header checked. Its
+// /Length and /First become numbers the edit keeps right.
+bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
+    const int64_t number = record.ObjectNumber;
+    const std::string name = "object stream " + Number(number);
+    const std::optional<TXrefEntry> entry =
+        number > 0 && number <= std::numeric_limits<int32_t>::max() ? FindEntry(static_cast<int32_t>(number))
+                                                                     : std::nullopt;
+    if (!entry || entry->Kind != 'n' || entry->Offset >= Source.Size())
+        return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
+    const std::string place = name + " at " + Number(entry->Offset);
+    const TBytes window = Window(entry->Offset, ObjectWindow);
+    const int32_t start = DictionaryAfterHeader(window, static_cast<int32_t>(number));
+    const UnicodeString dictionary = DictionaryAt(window, entry->Offset, start);
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": no header \"N G obj\" or no dictionary");
+    if (const TPdfRefusal refusal = record.Data.ReadDictionary(dictionary))
+        return Refuse(refusal.Kind, place + ": " + refusal.Text);
+
+    // The data: after "stream" and its line end, /Length bytes.
+    const int64_t dictionaryPosition = entry->Offset + start;
+    const int64_t afterDictionary = dictionaryPosition + dictionary.Length();
+    const TBytes head = Window(afterDictionary, 512);
+    int32_t keyword = 0;
+    while (keyword < 500 && TPdfSyntax::IsWhite(head[static_cast<size_t>(keyword)])) ++keyword;
+    if (keyword >= 500 || std::memcmp(head.data() + keyword, "stream", 6) != 0)
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": no \"stream\" after the dictionary");
+    keyword += 6;
+    if (head[static_cast<size_t>(keyword)] == '\r') ++keyword;
+    if (head[static_cast<size_t>(keyword)] != '\n')
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": no line end after \"stream\"");
+    record.DataPosition = afterDictionary + keyword + 1;
+    record.LengthNumber = PositionNumbers.size();
+    int64_t length = 0;
+    if (!TrackLength(dictionary, dictionaryPosition, length))
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    if (length > Source.Size() - record.DataPosition ||
+        !EndsStream(Window(record.DataPosition + length, 11)))
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
+    record.OldDataLength = length;
+    if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
+        return Refuse(TPdfRefusalKind::MalformedObject, place + ": a position the edit keeps lies inside the data");
+    if (const TPdfRefusal refusal = record.Data.Decode(Source.Bytes(record.DataPosition, length), length))
+        return Refuse(refusal.Kind, place + ": " + refusal.Text);
+
+    int digits = 0;
+    int width = 0;
+    PdfDictionaryValues::IntegerDigits(dictionary, u"/First", digits, width);
+    record.FirstNumber = PositionNumbers.size();
+    PositionNumbers.push_back({dictionaryPosition + digits - 1, width, record.Data.First(), width, false});
+    return true;
+}
+
+// Makes sure the object stream that holds entry's object is read, and that
+// it lists the object at the entry's index as one dictionary.
+bool TPdfCatalogEditor::LoadCompressedObject(const TXrefEntry& entry, const std::string& what) {
+    if (Encrypted) return Refuse(TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
+    const int64_t streamNumber = entry.Offset;
+    TObjectStreamRecord* record = FindObjectStream(streamNumber);
+    if (record == nullptr) {
+        TObjectStreamRecord fresh;
+        fresh.ObjectNumber = streamNumber;
+        if (!LoadObjectStream(fresh)) return false;
+        ObjectStreams.push_back(std::move(fresh));
+        record = &ObjectStreams.back();
+    }
+    // A type-2 row's third field is the object's index in the stream.
+    const int64_t index = entry.Generation;
+    const std::string place = "object stream " + Number(streamNumber);
+    if (index >= record->Data.Count())
+        return Refuse(TPdfRefusalKind::MalformedObject,
+                      place + " holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
+    if (record->Data.NumberAt(index) != entry.ObjectNumber)
+        return Refuse(TPdfRefusalKind::MalformedObject, place + " does not list object " + Number(entry.ObjectNumber) +
+                                                            " at index " + Number(index));
+    int32_t start = 0;
+    int32_t length = 0;
+    if (!BareDictionary(record->Data.Object(index), start, length))
+        return Refuse(TPdfRefusalKind::MalformedObject,
+                      what + " " + Number(entry.ObjectNumber) + " in " + place + " is not one well-formed dictionary");
+    return true;
+}
+
+// The dictionary text of an object inside a loaded object stream, and its
+// position counted from the object's start; empty when it is not there.
+UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+    const TObjectStreamRecord* record = FindObjectStream(entry.Offset);
+    const int64_t index = entry.Generation;
+    if (record == nullptr || index >= record->Data.Count() || record->Data.NumberAt(index) != entry.ObjectNumber)
+        return {};
+    const std::string_view object = record->Data.Object(index);
+    int32_t start = 0;
+    int32_t length = 0;
+    if (!BareDictionary(object, start, length)) return {};
+    dictionaryPosition = start;
+    return UnicodeString::FromBytes(object.data() + start, static_cast<size_t>(length));
+}
+
+bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                                             const TXrefEntry& root) {
+    const std::string catalogName = "catalog " + Number(root.ObjectNumber);
+    if (root.Kind == 'c' && !LoadCompressedObject(root, "catalog")) return false;
+    int64_t catalogAt = 0;
+    int32_t catalogOldLength = 0;
+    UnicodeString catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
+    if (catalog.IsEmpty())
+        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
+    TXrefEntry preferences;
+    catalog = ApplyDirection(catalog, direction, preferences);
+    if (catalog.IsEmpty())
+        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
+    const bool separate = preferences.ObjectNumber > 0;
+    if (separate && preferences.ObjectNumber == root.ObjectNumber)
+        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
+    if (separate && preferences.Kind == 'c' && !LoadCompressedObject(preferences, "viewer preferences")) return false;
+    int64_t preferencesAt = 0;
+    int32_t preferencesOldLength = 0;
+    UnicodeString preferencesText;
+    if (separate) {
+        preferencesText = DirectionObjectText(direction, preferences, preferencesAt, preferencesOldLength);
+        if (preferencesText.IsEmpty())
+            return Refuse(TPdfRefusalKind::MalformedObject,
+                          "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
+    }
+    if (PadCatalog && root.Kind == 'n') catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+
+    // A dictionary replaced where it stands, or a whole stream's data.
+    struct TRewrite {
+        int64_t Anchor;
+        int64_t Position;
+        int64_t OldLength;
+        std::string Bytes;
+    };
+    std::vector<TRewrite> rewrites;
+    const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const UnicodeString& text) {
+        if (entry.Kind == 'c') {
+            FindObjectStream(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text.ToBytes());
+            return true;
+        }
+        const auto touches = [&](const TObjectStreamRecord& record) {
+            return entry.Offset < record.DataPosition + record.OldDataLength && record.DataPosition < at + oldLength;
+        };
+        if (!RegionIsUntouched(entry.Offset, at + oldLength) ||
+            std::any_of(ObjectStreams.begin(), ObjectStreams.end(), touches))
+            return false;
+        rewrites.push_back({entry.Offset, at, oldLength, text.ToBytes()});
+        return true;
+    };
+    if (!put(root, catalogAt, catalogOldLength, catalog))
+        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
+    if (separate && !put(preferences, preferencesAt, preferencesOldLength, preferencesText))
+        return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+    for (const TObjectStreamRecord& record : ObjectStreams) {
+        std::string encoded = record.Data.Encode();
+        PositionNumbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
+        PositionNumbers[record.FirstNumber].Value = record.Data.First();
+        rewrites.push_back({record.DataPosition, record.DataPosition, record.OldDataLength, std::move(encoded)});
+    }
+
+    int64_t growth = 0;
+    for (const TRewrite& rewrite : rewrites)
+        growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+    if (!OffsetsStayInRange(growth))
+        return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+
+    // From the file's end backwards: each position is still the loaded
+    // file's when its piece goes in.
+    std::sort(rewrites.begin(), rewrites.end(),
+              [](const TRewrite& a, const TRewrite& b) { return a.Position > b.Position; });
+    for (const TRewrite& rewrite : rewrites) {
+        ShiftPositions(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+        AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
+    }
+    // A linearized file must not keep its stated length (see Apply); a
+    // blank in compressed data may not change the encoded length, a zero
+    // before the stream's /Length always adds one byte.
+    if (PadCatalog && root.Kind == 'c') {
+        TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
+        ShiftPositions(length.Position, 1);
+        ++length.Width;
+    }
+    if (!KeepPositionsValid()) {
+        Splices.clear();
+        return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
+    }
+    if (StaysLinearized()) {
+        Splices.clear();
+        LengthStaysLinearized = true;
+        return false;
+    }
+    WriteXrefOffsets();
+    return true;
+}
