@@ -21,12 +21,19 @@ std::string Bytes(const TMemoryStream& stream) {
     return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }
 
+// Saved texts are bounded far below the tool's bound: a deeply nested input
+// of a few kilobytes is written as megabytes, and at the tool's bound each
+// such input would take seconds and most of the fuzzer's memory.
+constexpr size_t kMaxTextLength = size_t{4} << 20;
+
 // The saved bytes of a document, or false when the writer refuses it (a
-// member without a name, as a JSON object may have).
+// member without a name, as a JSON object may have, or a text too long).
 bool Save(TFileData& data, std::string& bytes) {
     TMemoryStream stream;
+    TJsonIo io(&data, 2);
+    io.MaxTextLength = kMaxTextLength;
     try {
-        if (!TJsonIo::SaveToStream(&stream, &data, TFileEncoding::Utf8)) std::abort();
+        if (!io.SaveToStream(&stream, TFileEncoding::Utf8)) std::abort();
     } catch (const EJsonWriterException&) {
         return false;
     }
