@@ -21,10 +21,11 @@ std::string Bytes(const TMemoryStream& stream) {
     return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }
 
-// Saved texts are bounded far below the tool's bound: a deeply nested input
-// of a few kilobytes is written as megabytes, and at the tool's bound each
-// such input would take seconds and most of the fuzzer's memory.
-constexpr size_t kMaxTextLength = size_t{4} << 20;
+// Saved texts are bounded far below the tool's bound: indented text grows
+// with the square of the nesting depth, so an input of a few kilobytes can be
+// written as megabytes, which this instrumented build takes many seconds
+// over. 128 Ki characters still take some 250 levels of nesting.
+constexpr size_t kMaxTextLength = size_t{128} << 10;
 
 // The saved bytes of a document, or false when the writer refuses it (a
 // member without a name, as a JSON object may have, or a text too long).
