@@ -8,9 +8,8 @@
 // nodes, and all other numbers double nodes (so that a number is written back
 // as a number; beyond 15 significant digits it is rounded, as every double
 // the writer prints); null adds nothing, and its member name goes with it.
-// Malformed text raises
-// EJsonReaderException; a text that does not begin with an object gives false
-// and changes nothing.
+// Malformed text raises EJsonReaderException; a text that does not begin
+// with an object gives false and changes nothing.
 //
 // Writing: root and object nodes as objects, the array kinds as arrays, the
 // value kinds as string, bool, integer and double values; declaration,

@@ -6,13 +6,14 @@
 // value; a non-empty container closes on its own line at the level where it
 // opened, an empty one is "{}" or "[]". Doubles take up to 15 significant
 // digits (cut rather than rounded where rounding would leave the range of
-// doubles, so that every finite double reads back); NaN and the infinities are the bare words NaN, Infinity and
-// -Infinity. A token that cannot stand where it is written (a value without a
-// member name inside an object, a member name outside an object, an
-// unbalanced end, a second outermost value) raises EJsonWriterException, and
-// so does a text that would grow beyond the writer's maximum length: indented
-// text grows with the square of the nesting depth (100,000 levels would be
-// some 20 billion characters), so the length, not the depth, is bounded.
+// doubles, so that every finite double reads back); NaN and the infinities
+// are the bare words NaN, Infinity and -Infinity. A token that cannot stand
+// where it is written (a value without a member name inside an object, a
+// member name outside an object, an unbalanced end, a second outermost value)
+// raises EJsonWriterException, and so does a text that would grow beyond the
+// writer's maximum length: indented text grows with the square of the nesting
+// depth (100,000 levels would be some 20 billion characters), so the length,
+// not the depth, is bounded.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,9 @@
 
 class TJsonTextWriter {
 public:
-    // The default maximum length of the text, in UTF-16 code units (256 Mi):
-    // far beyond any document a user keeps, and far below the memory a
-    // machine has.
+    // The default maximum length of the text, in UTF-16 code units (256 Mi,
+    // 512 MiB): far beyond any document a user keeps, and within the memory
+    // of a desktop machine.
     static constexpr size_t DefaultMaxLength = size_t{256} << 20;
 
     // maxLength: the longest text this writer produces; a token that would
