@@ -7,15 +7,16 @@
 # Each target starts from what it learned before: its grown corpus is kept
 # between runs in ${XDG_CACHE_HOME:-~/.cache}/sandrel-fuzz/<target>, outside
 # the repository, and fuzz/corpus/<target> is read as seeds, never written.
-# The cache is only ever input: anything in it that is not a plain file, and
-# files longer than the longest input, are dropped; a cache that has grown
-# beyond reason is thrown away; one that holds many inputs is minimised
-# after a clean run. Without a usable cache folder (or while another run
-# holds it) a target runs from a temporary corpus.
+# What the cache holds is taken only as input: anything in it that is not a
+# readable plain file, and files longer than the longest input, are dropped;
+# a cache that has grown beyond reason is thrown away; one that holds many
+# inputs is minimised after a clean run. Without a usable cache folder (or
+# while another run holds it) a target runs from a temporary corpus.
 #
 # Exits non-zero on any finding (an input from the cache that now fails is
 # one too); finding inputs are kept in a temporary folder (printed), never in
-# the repository or the cache.
+# the repository or the cache: a cached input that failed is taken out of the
+# cache, so that it fails one run, not every later one.
 set -euo pipefail
 seconds=${1:?seconds}
 build_dir=${2:?build dir}
@@ -119,6 +120,13 @@ for target in "${targets[@]}"; do
     tail -n 60 "$work/$name/log"
     echo "FINDING in $name: see $work/$name/artifacts" >&2
     status=1
+    for artifact in "$work/$name/artifacts"/*; do
+      hash=${artifact##*-}  # libFuzzer names inputs by their SHA-1, in the corpus and as findings
+      if [[ -n "$cached" && -f "$corpus/$hash" ]]; then
+        rm -f "$corpus/$hash"
+        echo "   the cached input $hash is taken out of the cache (kept as $artifact)" >&2
+      fi
+    done
   else
     grep -E "^stat::number_of_executed_units|^stat::new_units_added|^Done" "$work/$name/log" || true
     if [[ -n "$cached" ]]; then
