@@ -138,5 +138,5 @@ for target in "${targets[@]}"; do
     unset lock
   fi
 done
-if ((status == 0)); then rm -rf "$work"; fi
+if ((status == 0)); then rm -rf "$work"; else rmdir "$work" 2>/dev/null || true; fi
 exit $status
