@@ -1,6 +1,8 @@
 #include "foundation/JsonIo.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/FileData.h"
@@ -25,12 +27,15 @@ UnicodeString Take(UnicodeString& name) {
     return taken;
 }
 
-// 32-bit when it fits; 64-bit integers are kept whole in a 64-bit value.
+// A 32-bit integer node when the value fits, else a double node: a 64-bit
+// integer node would be written back as a string, so a number of the file
+// would become a string on its next save. A double keeps 15 significant
+// digits and is written as a number, and as the same text on every save.
 void AddInteger(TNode* parent, const UnicodeString& name, int64_t value) {
     if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
         parent->AddInt(name, static_cast<int32_t>(value));
     else
-        parent->AddInt64(name, value);
+        parent->AddFloat(name, static_cast<double>(value));
 }
 
 uint32_t KindCode(const TNode* node) { return static_cast<uint32_t>(node->Kind); }
@@ -75,6 +80,31 @@ bool BeginNode(TJsonTextWriter& writer, TNode* node, bool inArray, std::vector<T
     return true;
 }
 
+// The least length of the text of a tree written from root at depth 0,
+// counting only the line breaks and indentation of the nodes that are sure
+// to be written when writing succeeds (every value and container below a
+// container); once beyond limit it stops counting. Without recursion.
+size_t LeastTextLength(const TNode* root, int indentation, size_t limit) {
+    const size_t indent = static_cast<size_t>(std::max(indentation, 0));
+    size_t length = 0;
+    std::vector<std::pair<const TNode*, size_t>> pending;  // containers and their depths
+    if (IsObjectKind(KindCode(root)) || IsContainerKind(KindCode(root))) pending.emplace_back(root, 0);
+    while (!pending.empty() && length <= limit) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        bool written = false;
+        for (const auto& child : node->Children) {
+            const uint32_t kind = KindCode(child.get());
+            if (!IsValueKind(kind) && !IsContainerKind(kind)) continue;
+            written = true;
+            length += 2 + (depth + 1) * indent;  // its line break and indentation
+            if (IsContainerKind(kind)) pending.emplace_back(child.get(), depth + 1);
+        }
+        if (written) length += 2 + depth * indent;  // the closing line
+    }
+    return length;
+}
+
 }  // namespace
 
 TJsonIo::TJsonIo(TFileData* data, int indentation) : TBasicIo(data), Indentation(indentation) {}
@@ -107,7 +137,10 @@ bool TJsonIo::Read(TStrings* lines) {
 
 bool TJsonIo::Write(TStrings* lines, TFileEncoding* encoding) {
     if (!lines || !Root) return false;
-    TJsonTextWriter writer(Indentation);
+    TJsonTextWriter writer(Indentation, MaxTextLength);
+    // Indented text grows with the square of the depth: a deep tree is
+    // refused here, before any of its text takes memory and time.
+    writer.CheckRoomFor(LeastTextLength(Root, Indentation, MaxTextLength));
     if (!WriteNode(writer, Root, false)) return false;
     lines->SetText(writer.Text());
     if (encoding && *encoding == TFileEncoding::Detect) *encoding = TFileEncoding::Utf8;

@@ -4,11 +4,12 @@
 //
 // Reading: the outermost object is the document's root; objects and arrays
 // become object and array nodes, strings string nodes, true and false bool
-// nodes, numbers without fraction and exponent integer nodes (32-bit, else
-// 64-bit, else double: never cut) and other numbers double nodes; null adds
-// nothing, and its member name goes with it. Malformed text raises
-// EJsonReaderException; a text that does not begin with an object gives false
-// and changes nothing.
+// nodes, numbers without fraction and exponent that fit 32 bits integer
+// nodes, and all other numbers double nodes (so that a number is written back
+// as a number; beyond 15 significant digits it is rounded, as every double
+// the writer prints); null adds nothing, and its member name goes with it.
+// Malformed text raises EJsonReaderException; a text that does not begin
+// with an object gives false and changes nothing.
 //
 // Writing: root and object nodes as objects, the array kinds as arrays, the
 // value kinds as string, bool, integer and double values; declaration,
@@ -16,9 +17,11 @@
 // an array throws false; a child of an object without a name (also one read
 // from an empty member name) makes the JSON writer raise EJsonWriterException.
 //
-// Neither direction recurses: a document of any depth is read; writing
-// stops with EJsonWriterException beyond the writer's nesting limit
-// (TJsonTextWriter::MaxDepth), where indented text would grow too large.
+// Neither direction recurses: a document of any depth is read and written.
+// Writing raises EJsonWriterException when the text would grow beyond
+// MaxTextLength characters (indented text grows with the square of the
+// depth: 5,000 levels take some 50 million characters, 100,000 levels some
+// 20 billion), before it has taken more memory than that.
 
 #include "foundation/BasicIo.h"
 #include "platform/JsonTextWriter.h"
@@ -50,6 +53,8 @@ public:
     static bool SaveToFile(const UnicodeString& fileName, file::TFileData* data, file::TFileEncoding encoding);
 
     int Indentation;
+    // The longest text Write produces, in UTF-16 code units.
+    size_t MaxTextLength = TJsonTextWriter::DefaultMaxLength;
 };
 
 }  // namespace orvik::json_io

@@ -421,7 +421,8 @@ double TNode::GetChildFloat(const UnicodeString& name, double defaultValue) cons
 
 // --- Builders -------------------------------------------------------------------
 // Each builder makes and fills the child before appending it, so a value
-// that throws leaves the list as it was.
+// that throws leaves the list as it was; the two with a double and digits
+// append first (see AddFixFloat).
 
 // Makes a child of the type, lets fill set its value, then appends it.
 template <typename Fill>
@@ -459,8 +460,13 @@ TNode* TNode::AddFixFloat(const UnicodeString& name, const TFixFloat& value) {
     return AddFilled(name, TNodeDataType::FixFloat, [&](TNode& child) { child.Data->SetFixFloat(value); });
 }
 
+// The child is appended before the fixed-point value is made, so digits the
+// value refuses (9 or more) throw with the new child in the list, holding its
+// fresh value (no value, 0 decimals).
 TNode* TNode::AddFixFloat(const UnicodeString& name, double value, uint16_t digits) {
-    return AddFixFloat(name, TFixFloat(digits, value, TFixFloat::kTypeCode));
+    TNode* child = AddChild(name, TNodeDataType::FixFloat);
+    child->Data->SetFixFloat(TFixFloat(digits, value, TFixFloat::kTypeCode));
+    return child;
 }
 
 TNode* TNode::AddFloat(const UnicodeString& name, double value) {

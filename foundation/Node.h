@@ -126,6 +126,9 @@ public:
     TNode* AddInt(const UnicodeString& name, int32_t value);
     TNode* AddInt64(const UnicodeString& name, int64_t value);
     TNode* AddFixFloat(const UnicodeString& name, const TFixFloat& value);
+    // Appends the child, then gives it the value with digits decimals; 9 or
+    // more digits throw false with the child left in the list, holding its
+    // fresh value (no value, 0 decimals). AppendFixFloat with digits alike.
     TNode* AddFixFloat(const UnicodeString& name, double value, uint16_t digits);
     TNode* AddFloat(const UnicodeString& name, double value);
     TNode* AddValueText(const UnicodeString& name, const UnicodeString& text, TNodeDataType type);

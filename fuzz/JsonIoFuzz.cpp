@@ -21,12 +21,20 @@ std::string Bytes(const TMemoryStream& stream) {
     return {reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }
 
+// Saved texts are bounded far below the tool's bound: indented text grows
+// with the square of the nesting depth, so an input of a few kilobytes can be
+// written as megabytes, which this instrumented build takes many seconds
+// over. 128 Ki characters still take some 250 levels of nesting.
+constexpr size_t kMaxTextLength = size_t{128} << 10;
+
 // The saved bytes of a document, or false when the writer refuses it (a
-// member without a name, as a JSON object may have).
+// member without a name, as a JSON object may have, or a text too long).
 bool Save(TFileData& data, std::string& bytes) {
     TMemoryStream stream;
+    TJsonIo io(&data, 2);
+    io.MaxTextLength = kMaxTextLength;
     try {
-        if (!TJsonIo::SaveToStream(&stream, &data, TFileEncoding::Utf8)) std::abort();
+        if (!io.SaveToStream(&stream, TFileEncoding::Utf8)) std::abort();
     } catch (const EJsonWriterException&) {
         return false;
     }

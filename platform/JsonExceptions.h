@@ -19,7 +19,8 @@ public:
 };
 
 // A token that cannot stand where it is written, such as a value without a
-// member name inside an object.
+// member name inside an object, or that would make the text longer than the
+// writer's bound.
 class EJsonWriterException : public EJsonException {
 public:
     using EJsonException::EJsonException;

@@ -1,14 +1,22 @@
 #include "platform/JsonTextWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/JsonExceptions.h"
 
 namespace {
 
 constexpr int kSignificantDigits = 15;
+
+// The largest double's significant digits and exponent, cut rather than
+// rounded: rounded, 1.79769313486232E308 lies beyond the range of doubles,
+// and a reader refuses it or makes it infinite.
+constexpr std::string_view kLargestDigits = "179769313486231";
+constexpr int kLargestExponent = 308;
 
 [[noreturn]] void Refuse(const std::string& why) { throw EJsonWriterException(UnicodeString::FromUtf8(why)); }
 
@@ -19,7 +27,8 @@ std::u16string UnicodeEscape(char16_t ch) {
 }
 
 // The digits and decimal exponent of a finite, non-zero magnitude rounded to
-// 15 significant digits, trailing zeros dropped: 0.5 gives "5" and -1.
+// 15 significant digits (cut near the largest double), trailing zeros
+// dropped: 0.5 gives "5" and -1.
 void SignificantDigits(double magnitude, std::string& digits, int& exponent) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, magnitude);
@@ -28,6 +37,8 @@ void SignificantDigits(double magnitude, std::string& digits, int& exponent) {
     digits = text.substr(0, 1) + text.substr(2, e - 2);
     exponent = std::stoi(text.substr(e + 1));
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // Same exponent, so the digit strings compare as the numbers do.
+    if (exponent == kLargestExponent && digits > kLargestDigits) digits = kLargestDigits;
 }
 
 std::string FixedForm(const std::string& digits, int exponent) {
@@ -80,9 +91,22 @@ UnicodeString TJsonTextWriter::DoubleText(double value) {
     return UnicodeString::FromAscii(value < 0 ? "-" + text : text);
 }
 
+void TJsonTextWriter::CheckRoomFor(size_t count) const {
+    const size_t length = text_.str().size();
+    if (count > maxLength_ || length > maxLength_ - count)
+        Refuse("the JSON text would grow beyond " + std::to_string(maxLength_) + " characters");
+}
+
+void TJsonTextWriter::Append(std::u16string_view piece) {
+    CheckRoomFor(piece.size());
+    text_.str() += piece;
+}
+
 void TJsonTextWriter::NewLine() {
-    text_ += u"\r\n";
-    text_ += UnicodeString(u' ', static_cast<int>(levels_.size()) * indentation_);
+    const size_t indent = levels_.size() * static_cast<size_t>(std::max(indentation_, 0));
+    CheckRoomFor(2 + indent);
+    text_.str() += u"\r\n";
+    text_.str().append(indent, u' ');
 }
 
 void TJsonTextWriter::BeginValue(const char* what) {
@@ -97,7 +121,7 @@ void TJsonTextWriter::BeginValue(const char* what) {
         level.NamePending = false;
         return;
     }
-    if (level.HasItems) text_ += u',';
+    if (level.HasItems) Append(u",");
     level.HasItems = true;
     NewLine();
 }
@@ -106,18 +130,17 @@ void TJsonTextWriter::WritePropertyName(const UnicodeString& name) {
     if (levels_.empty() || !levels_.back().IsObject) Refuse("a member name outside an object");
     TLevel& level = levels_.back();
     if (level.NamePending) Refuse("a member name after a member name");
-    if (level.HasItems) text_ += u',';
+    if (level.HasItems) Append(u",");
     level.HasItems = true;
     level.NamePending = true;
     NewLine();
-    text_ += QuotedString(name);
-    text_ += u": ";
+    Append(QuotedString(name).str());
+    Append(u": ");
 }
 
 void TJsonTextWriter::StartContainer(bool isObject, char16_t bracket) {
-    if (levels_.size() >= MaxDepth) Refuse("nesting deeper than " + std::to_string(MaxDepth) + " levels");
     BeginValue(isObject ? "an object" : "an array");
-    text_ += bracket;
+    Append(std::u16string_view(&bracket, 1));
     levels_.push_back({isObject});
 }
 
@@ -127,7 +150,7 @@ void TJsonTextWriter::EndContainer(bool isObject, char16_t bracket) {
     if (level.NamePending) Refuse("a member name without a value");
     levels_.pop_back();
     if (level.HasItems) NewLine();
-    text_ += bracket;
+    Append(std::u16string_view(&bracket, 1));
 }
 
 void TJsonTextWriter::WriteStartObject() { StartContainer(true, u'{'); }
@@ -137,20 +160,20 @@ void TJsonTextWriter::WriteEndArray() { EndContainer(false, u']'); }
 
 void TJsonTextWriter::WriteString(const UnicodeString& value) {
     BeginValue("a string");
-    text_ += QuotedString(value);
+    Append(QuotedString(value).str());
 }
 
 void TJsonTextWriter::WriteBoolean(bool value) {
     BeginValue("a boolean");
-    text_ += value ? u"true" : u"false";
+    Append(value ? u"true" : u"false");
 }
 
 void TJsonTextWriter::WriteInteger(int64_t value) {
     BeginValue("an integer");
-    text_ += UnicodeString::FromAscii(std::to_string(value));
+    Append(UnicodeString::FromAscii(std::to_string(value)).str());
 }
 
 void TJsonTextWriter::WriteDouble(double value) {
     BeginValue("a number");
-    text_ += DoubleText(value);
+    Append(DoubleText(value).str());
 }

@@ -3,7 +3,8 @@
 #   1. g++ build, warnings as errors, every CTest test (unit, script, end-to-end);
 #   2. clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
 #      unit tests again;
-#   3. the fuzz targets for a short while (FUZZ_SECONDS, default 30 each).
+#   3. the fuzz targets for a short while (FUZZ_SECONDS, default 30 each),
+#      each continuing from the corpus it grew in earlier runs (user cache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "foundation/FileData.h"
 #include "foundation/Node.h"
@@ -69,27 +70,80 @@ TEST(JsonIoRead, MapsValuesToNodes) {
     EXPECT_EQ(Describe(&data.Root), "1:=(7:a=1 10:b=(6:=true 5:=x 8:=2.5) 9:c=)");
 }
 
-TEST(JsonIoRead, NumbersAreNeverCut) {
-    TFileData data;
-    ASSERT_TRUE(ReadText(data, R"({"i": -2147483648, "j": 2147483647, "k": 2147483648, "l": -9223372036854775808,
-                                  "m": 9223372036854775808, "n": -0, "o": 1.0, "p": 1e2, "q": 0.1})"));
-    const TNode& root = data.Root;
-    const std::vector<std::pair<TNodeKind, TNodeDataType>> expected = {
-        {TNodeKind::Int, TNodeDataType::Int},      {TNodeKind::Int, TNodeDataType::Int},
-        {TNodeKind::String, TNodeDataType::Int64}, {TNodeKind::String, TNodeDataType::Int64},
-        {TNodeKind::Float, TNodeDataType::Float},  {TNodeKind::Int, TNodeDataType::Int},
-        {TNodeKind::Float, TNodeDataType::Float},  {TNodeKind::Float, TNodeDataType::Float},
-        {TNodeKind::Float, TNodeDataType::Float}};
-    ASSERT_EQ(root.Children.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(root.Children[i]->Kind, expected[i].first) << i;
-        EXPECT_EQ(root.Children[i]->Data->DataType, expected[i].second) << i;
+// Every number token loaded, saved and loaded again stays a number: an
+// integer beyond 32 bits becomes a double node, written with 15 significant
+// digits; only a double that is written as a whole number within 32 bits
+// comes back as an integer node. A second save gives the first one's bytes.
+TEST(JsonIo, NumberTokensStayNumbers) {
+    constexpr TNodeKind I = TNodeKind::Int;
+    constexpr TNodeKind F = TNodeKind::Float;
+    struct Case {
+        const char* name;
+        std::string token;
+        TNodeKind loadedKind;
+        double loaded;
+        const char* written;
+        TNodeKind reloadedKind;
+        double reloaded;
+    };
+    const double largest = std::numeric_limits<double>::max();
+    const double tiniest = std::numeric_limits<double>::denorm_min();
+    const Case cases[] = {
+        {"zero", "0", I, 0, "0", I, 0},
+        {"negative zero", "-0", I, 0, "0", I, 0},
+        {"int32 max", "2147483647", I, 2147483647, "2147483647", I, 2147483647},
+        {"int32 min", "-2147483648", I, -2147483648.0, "-2147483648", I, -2147483648.0},
+        {"one above int32", "2147483648", F, 2147483648.0, "2147483648", F, 2147483648.0},
+        {"one below int32", "-2147483649", F, -2147483649.0, "-2147483649", F, -2147483649.0},
+        {"uint32 max", "4294967295", F, 4294967295.0, "4294967295", F, 4294967295.0},
+        {"ten digits", "10000000000", F, 1e10, "10000000000", F, 1e10},
+        {"ten digits as exponent", "1e10", F, 1e10, "10000000000", F, 1e10},
+        {"whole double", "12.0", F, 12, "12", I, 12},
+        {"whole exponent within int32", "2.147483647E9", F, 2147483647, "2147483647", I, 2147483647},
+        {"whole exponent beyond int32", "2.147483648E9", F, 2147483648.0, "2147483648", F, 2147483648.0},
+        {"fifteen digits", "999999999999999", F, 999999999999999.0, "999999999999999", F, 999999999999999.0},
+        {"10^15", "1000000000000000", F, 1e15, "1E15", F, 1e15},
+        {"10^15 as exponent", "1E+15", F, 1e15, "1E15", F, 1e15},
+        {"rounds up to 10^14", "99999999999999.99", F, 99999999999999.99, "100000000000000", F, 1e14},
+        {"2^53", "9007199254740992", F, 9007199254740992.0, "9.00719925474099E15", F, 9.00719925474099e15},
+        {"2^53 + 1", "9007199254740993", F, 9007199254740992.0, "9.00719925474099E15", F, 9.00719925474099e15},
+        {"-2^53", "-9007199254740992", F, -9007199254740992.0, "-9.00719925474099E15", F, -9.00719925474099e15},
+        {"int64 max", "9223372036854775807", F, 9223372036854775807.0, "9.22337203685478E18", F, 9.22337203685478e18},
+        {"int64 min", "-9223372036854775808", F, -9223372036854775808.0, "-9.22337203685478E18", F,
+         -9.22337203685478e18},
+        {"beyond int64", "18446744073709551616", F, 18446744073709551616.0, "1.84467440737096E19", F,
+         1.84467440737096e19},
+        {"10^308", "1e308", F, 1e308, "1E308", F, 1e308},
+        {"10^308 in digits", "1" + std::string(308, '0'), F, 1e308, "1E308", F, 1e308},
+        {"-10^308", "-1E308", F, -1e308, "-1E308", F, -1e308},
+        {"largest double", "1.7976931348623157e308", F, largest, "1.79769313486231E308", F, 1.79769313486231e308},
+        {"smallest subnormal", "4.9e-324", F, tiniest, "4.94065645841247E-324", F, tiniest},
+        {"underflow to zero", "1e-400", F, 0, "0", I, 0},
+        {"small exponent", "-1.5e-7", F, -1.5e-7, "-1.5E-7", F, -1.5e-7},
+        {"small fixed", "0.00001", F, 1e-5, "0.00001", F, 1e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFileData loaded;
+        ASSERT_TRUE(ReadText(loaded, "{\"n\": " + c.token + "}"));
+        const TNode& first = *loaded.Root.Children.at(0);
+        EXPECT_EQ(first.Kind, c.loadedKind);
+        EXPECT_EQ(first.GetFloat(), c.loaded);
+
+        TMemoryStream saved;
+        ASSERT_TRUE(TJsonIo::SaveToStream(&saved, &loaded, TFileEncoding::Utf8));
+        EXPECT_EQ(Bytes(saved), std::string("\xEF\xBB\xBF{\r\n  \"n\": ") + c.written + "\r\n}\r\n");
+
+        saved.SetPosition(0);
+        TFileData reloaded;
+        ASSERT_TRUE(TJsonIo::LoadFromStream(&saved, &reloaded, TFileEncoding::Utf8));
+        const TNode& again = *reloaded.Root.Children.at(0);
+        EXPECT_EQ(again.Kind, c.reloadedKind);
+        EXPECT_EQ(again.GetFloat(), c.reloaded);
+        TMemoryStream savedAgain;
+        ASSERT_TRUE(TJsonIo::SaveToStream(&savedAgain, &reloaded, TFileEncoding::Utf8));
+        EXPECT_EQ(Bytes(savedAgain), Bytes(saved));
     }
-    EXPECT_EQ(root.Children[0]->GetInt(), INT32_MIN);
-    EXPECT_EQ(root.Children[2]->GetInt64(), 2147483648);
-    EXPECT_EQ(root.Children[3]->GetInt64(), INT64_MIN);
-    EXPECT_EQ(root.Children[4]->GetFloat(), 9223372036854775808.0);
-    EXPECT_EQ(root.Children[7]->GetFloat(), 100.0);
 }
 
 TEST(JsonIoRead, NullDropsItsMemberName) {
@@ -282,18 +336,42 @@ TEST(JsonIo, JapaneseDocumentInEveryEncoding) {
     }
 }
 
-TEST(JsonIo, DeepNestingNeitherReadNorWriteRecurses) {
-    constexpr int kDepth = 100000;
-    TFileData data;
-    ASSERT_TRUE(ReadText(data, "{\"a\":" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}"));
-    // Read whole; the writer refuses such depth instead of growing its text
-    // with the square of it.
-    TStringList lines;
-    EXPECT_THROW(TJsonIo::WriteToStrings(&lines, &data), EJsonWriterException);
+// Nesting is limited only by the length of the text: 1,000 and 5,000 levels
+// (some 50 million characters) are written; 100,000 levels, read whole,
+// would be some 20 billion characters and are refused before writing, with
+// the lines left alone.
+TEST(JsonIo, DeepNestingIsWrittenUpToTheTextBound) {
+    for (int depth : {1000, 5000}) {
+        SCOPED_TRACE(depth);
+        TFileData data;
+        TNode* node = &data.Root;
+        for (int level = 0; level < depth; ++level) node = node->AddArray(u"a");
+        TStringList lines;
+        ASSERT_TRUE(TJsonIo::WriteToStrings(&lines, &data));
+        ASSERT_EQ(lines.Count(), 2 * depth + 1);  // braces, opening and closing lines, the innermost "[]"
+        EXPECT_EQ(lines[1], u"  \"a\": [");
+        EXPECT_EQ(lines[depth], UnicodeString(u' ', 2 * depth) + u"[]");
+        EXPECT_EQ(lines[depth + 1], UnicodeString(u' ', 2 * depth - 2) + u"]");
+    }
 
+    constexpr int kDepth = 100000;
     TFileData deepest;
-    TNode* node = &deepest.Root;
-    for (size_t level = 1; level < TJsonTextWriter::MaxDepth; ++level) node = node->AddArray(u"a");
-    ASSERT_TRUE(TJsonIo::WriteToStrings(&lines, &deepest));
-    EXPECT_EQ(lines.Count(), static_cast<int>(2 * TJsonTextWriter::MaxDepth - 1));
+    ASSERT_TRUE(ReadText(deepest, "{\"a\":" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}"));
+    TStringList lines;
+    lines.Add(u"kept");
+    EXPECT_THROW(TJsonIo::WriteToStrings(&lines, &deepest), EJsonWriterException);
+    EXPECT_EQ(lines.GetText(), u"kept\r\n");
+}
+
+// The bound is the document's: a shorter one refuses a shallow document too.
+TEST(JsonIoWrite, TextLengthBoundIsTheDocuments) {
+    TFileData data;
+    data.Root.AddStr(u"s", UnicodeString(u'x', 100));
+    TStringList lines;
+    TJsonIo io(&data, 2);
+    io.MaxTextLength = 100;
+    TFileEncoding encoding = TFileEncoding::Utf8;
+    EXPECT_THROW(io.Write(&lines, &encoding), EJsonWriterException);
+    io.MaxTextLength = 200;
+    EXPECT_TRUE(io.Write(&lines, &encoding));
 }

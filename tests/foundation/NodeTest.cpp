@@ -210,12 +210,47 @@ TEST(Node, RefusedTypesThrowFalseAndChangeNothing) {
     expectFalse([&] { node->SetValueText(u"1", bad); });
     expectFalse([&] { TNode made(&root, bad, u"x"); });
     expectFalse([&] { node->SetFixFloat(1.5, 9); });
-    expectFalse([&] { root.AddFixFloat(u"f", 1.25, 9); });
     expectFalse([&] { node->GetFixFloat(9, 0); });
     expectFalse([&] { root.GetChildFixFloat(u"missing", 9, 0); });
     EXPECT_EQ(root.Children.size(), 1u);
     EXPECT_EQ(node->Kind, TNodeKind::String);
     EXPECT_EQ(node->GetStr(), u"keep");
+}
+
+// Nine or more digits throw false after the child is appended: it stays in
+// the list with its fresh fixed-point value.
+TEST(Node, BuildersWithADoubleAppendBeforeMakingTheValue) {
+    struct Case {
+        const char* what;
+        TNode* (*build)(TNode&);
+    };
+    const Case cases[] = {
+        {"AddFixFloat", [](TNode& n) { return n.AddFixFloat(u"f", 1.25, 9); }},
+        {"AppendFixFloat", [](TNode& n) { return n.AppendFixFloat(1.25, 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TNode root;
+        TNode* array = root.AddArray(u"a");
+        array->AppendStr(u"before");
+        try {
+            c.build(*array);
+            ADD_FAILURE() << "no exception";
+        } catch (bool thrown) {
+            EXPECT_FALSE(thrown);
+        }
+        ASSERT_EQ(array->Children.size(), 2u);
+        const TNode& child = *array->Children.back();
+        EXPECT_EQ(child.Parent, array);
+        EXPECT_EQ(child.Kind, TNodeKind::String);
+        ASSERT_EQ(child.Data->DataType, TNodeDataType::FixFloat);
+        const TFixFloat fresh = child.GetFixFloat(TFixFloat(2, 7, 0x202));
+        EXPECT_EQ(fresh.Decimals, 0);
+        EXPECT_TRUE(IsNullInt(fresh.Value));
+        EXPECT_EQ(child.GetText(), u";0");
+    }
+    TNode root;
+    EXPECT_EQ(root.AddObject(u"o")->AppendFixFloat(1.25, 9), nullptr);  // the kind is tested first
 }
 
 TEST(Node, ArrayAppendersCheckTheArrayKind) {

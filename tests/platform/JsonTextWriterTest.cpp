@@ -86,6 +86,12 @@ TEST(JsonTextWriter, DoublesInGeneralFormat) {
         {0.00001, u"0.00001"},
         {0.000001, u"1E-6"},
         {-1.5e300, u"-1.5E300"},
+        // Rounded up these would lie beyond the largest double: cut instead.
+        {std::numeric_limits<double>::max(), u"1.79769313486231E308"},
+        {-1.797693134862315e308, u"-1.79769313486231E308"},
+        {1.79769313486231e308, u"1.79769313486231E308"},
+        {1.7976931348623e308, u"1.7976931348623E308"},
+        {std::numeric_limits<double>::denorm_min(), u"4.94065645841247E-324"},
         {std::numeric_limits<double>::quiet_NaN(), u"NaN"},
         {std::numeric_limits<double>::infinity(), u"Infinity"},
         {-std::numeric_limits<double>::infinity(), u"-Infinity"},
@@ -134,10 +140,49 @@ TEST(JsonTextWriter, RefusesMisplacedTokens) {
     EXPECT_THROW(nameWithoutValue(), EJsonWriterException);
 }
 
-TEST(JsonTextWriter, NestingHasALimit) {
-    TJsonTextWriter writer(2);
-    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteStartArray();
-    EXPECT_THROW(writer.WriteStartArray(), EJsonWriterException);
-    for (size_t level = 0; level < TJsonTextWriter::MaxDepth; ++level) writer.WriteEndArray();
-    EXPECT_EQ(writer.Text().SubString(writer.Text().Length() - 8, 9), u"]\r\n  ]\r\n]");
+// The bound is on the length of the text, whatever makes it long: [, CR LF,
+// two spaces, true, CR LF and ] make 12 characters.
+TEST(JsonTextWriter, TextLengthHasABound) {
+    struct Case {
+        const char* what;
+        size_t maxLength;
+        bool written;
+    };
+    const Case cases[] = {{"exactly the bound", 12, true}, {"one over the bound", 11, false}};
+    for (const Case& c : cases) {
+        TJsonTextWriter writer(2, c.maxLength);
+        auto write = [&] {
+            writer.WriteStartArray();
+            writer.WriteBoolean(true);
+            writer.WriteEndArray();
+        };
+        if (c.written) {
+            write();
+            EXPECT_EQ(writer.Text(), u"[\r\n  true\r\n]") << c.what;
+        } else {
+            EXPECT_THROW(write(), EJsonWriterException) << c.what;
+            EXPECT_LE(static_cast<size_t>(writer.Text().Length()), c.maxLength) << c.what;
+        }
+    }
+}
+
+// Nesting itself has no limit: 100,000 levels with no indentation are a few
+// hundred kilobytes; indented they would be some 20 billion characters, and
+// the writer stops at its bound (here 1 Mi characters).
+TEST(JsonTextWriter, DeepNestingIsBoundedOnlyByLength) {
+    constexpr int kDepth = 100000;
+    TJsonTextWriter flat(0);
+    for (int level = 0; level < kDepth; ++level) flat.WriteStartArray();
+    for (int level = 0; level < kDepth; ++level) flat.WriteEndArray();
+    EXPECT_EQ(flat.Text().Length(), 2 + 6 * (kDepth - 1));  // a bracket and a line break per level and end
+
+    constexpr size_t kBound = size_t{1} << 20;
+    TJsonTextWriter indented(2, kBound);
+    try {
+        for (int level = 0; level < kDepth; ++level) indented.WriteStartArray();
+        ADD_FAILURE() << "no exception";
+    } catch (const EJsonWriterException& error) {
+        EXPECT_NE(error.Message.Pos(u"beyond 1048576 characters"), 0) << error.what();
+    }
+    EXPECT_LE(static_cast<size_t>(indented.Text().Length()), kBound);
 }
