@@ -308,12 +308,22 @@ UnicodeString CreateUniqueFile(const UnicodeString& folder, const UnicodeString&
         char hex[16];
         std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(random() & 0xFFFFFF));
         const UnicodeString path = folder + prefix + UnicodeString::FromAscii(hex) + u".tmp";
+        TPlainFile file;
         try {
-            TPlainFile::Open(path, O_WRONLY | O_CREAT | O_EXCL, mode).Close();
-            return path;
+            file = TPlainFile::Open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
         } catch (const EInOutError& error) {
             if (error.ErrorCode != EEXIST) throw;
+            continue;
         }
+        try {
+            file.Close();
+        } catch (const EInOutError&) {
+            // Made but not usable: it goes again.
+            const std::string native = Native(path);
+            Retrying([&] { return SystemCalls().Unlink(native.c_str()); });
+            throw;
+        }
+        return path;
     }
     RaiseInOutError("Cannot create a temporary file in", folder, EEXIST);
 }
