@@ -12,10 +12,12 @@
 // gets the usual default (0666 less the umask). Content and metadata reach
 // the disk before the switch, the folder's entries after it.
 //
-// The switch runs under an exclusive lock on the target's folder, so that
-// savers in one folder take turns, and first checks that the file under the
-// target's name is still the one the save started from (device, inode,
-// size, modification time): otherwise nothing is changed. Every step of the
+// The switch runs under an exclusive advisory lock (flock) on the target's
+// folder, so that savers in one folder take turns without any lock file
+// (where a file system has no locks, the check below still runs), and first
+// checks that the file under the target's name is still the one the save
+// started from (device, inode, size, modification time; for an edit in
+// place, the version loaded): otherwise nothing is changed. Every step of the
 // switch that fails undoes the earlier ones, so the replaced file stays under
 // its name or as the backup and no file is left under a temporary name.
 //
