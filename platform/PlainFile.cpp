@@ -95,25 +95,22 @@ struct stat TPlainFile::Status() const {
     return info;
 }
 
-int64_t TPlainFile::Read(void* buffer, int64_t count) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = Retrying(
-            [&] { return SystemCalls().Read(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece))); });
-        if (got < 0) RaiseInOutError("Cannot read file", path_);
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
+int64_t TPlainFile::Read(void* buffer, int64_t count) { return ReadLoop(buffer, count, -1); }
 
 int64_t TPlainFile::ReadAt(void* buffer, int64_t count, int64_t position) const {
+    return ReadLoop(buffer, count, position);
+}
+
+// The one read loop: read(2) at the offset (position -1) or pread(2), in
+// moderate pieces, until count bytes or the end of the file.
+int64_t TPlainFile::ReadLoop(void* buffer, int64_t count, int64_t position) const {
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
+        const auto piece = static_cast<size_t>(std::min(count - done, kPiece));
         const ssize_t got = Retrying([&] {
-            return SystemCalls().PRead(fd_, bytes + done, static_cast<size_t>(count - done), position + done);
+            return position < 0 ? SystemCalls().Read(fd_, bytes + done, piece)
+                                : SystemCalls().PRead(fd_, bytes + done, piece, position + done);
         });
         if (got < 0) RaiseInOutError("Cannot read file", path_);
         if (got == 0) break;

@@ -80,6 +80,7 @@ public:
 
 private:
     TPlainFile(int fd, const UnicodeString& path) : fd_(fd), path_(path) {}
+    int64_t ReadLoop(void* buffer, int64_t count, int64_t position) const;
 
     int fd_ = -1;
     UnicodeString path_;

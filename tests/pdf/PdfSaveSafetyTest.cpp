@@ -95,6 +95,24 @@ TEST_F(PdfSaveSafetyTest, AFileReplacedAfterLoadingIsNotOverwritten) {
     EXPECT_EQ(Read("copy.pdf"), StreamBytes(editor));
 }
 
+// Converted through a link, the file it names is converted in its own folder
+// with its mode, and the link stays.
+TEST_F(PdfSaveSafetyTest, AFileNamedThroughALinkIsConvertedWhereItIs) {
+    const std::string original = LargeDocument();
+    fs::create_directories(dir_ / "real");
+    Write("real/doc.pdf", original, 0600);
+    fs::create_symlink("real/doc.pdf", dir_ / "link.pdf");
+    TPdfCatalogEditor editor;
+    ASSERT_TRUE(LoadAndApply(editor, Path("link.pdf")));
+    ASSERT_TRUE(editor.SaveToFile(Path("link.pdf")));
+    EXPECT_EQ(fs::read_symlink(dir_ / "link.pdf"), "real/doc.pdf");
+    EXPECT_EQ(Read("real/doc.bak"), original);
+    EXPECT_EQ(Read("real/doc.pdf"), StreamBytes(editor));
+    EXPECT_EQ(fs::status(dir_ / "real/doc.pdf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), {}), 2);
+}
+
 TEST_F(PdfSaveSafetyTest, TwoConversionsOfOneFileAtOnceKeepTheOriginal) {
     const std::string original = LargeDocument();
     for (int round = 0; round < 40; ++round) {
