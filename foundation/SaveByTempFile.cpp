@@ -50,7 +50,8 @@ bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
         TempFile = CreateUniqueFile(ExtractFilePath(resolved), Prefix.SubString(1, 3), ExpectExisting ? 0600 : 0666);
         Resolved = resolved;
         return true;
-    } catch (const EInOutError&) {
+    } catch (...) {
+        // Whatever failed (the file system, randomness, memory), nothing was made.
         return false;
     }
 }

@@ -16,6 +16,13 @@ if ((${#targets[@]} == 0)); then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sandrel-fuzz.XXXXXX")
+# The files a target saves go to memory where it can: every save is synced
+# to the disk, which costs nothing there and most of the run time on a disk.
+scratch=$work
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  scratch=$(mktemp -d /dev/shm/sandrel-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+fi
 status=0
 for target in "${targets[@]}"; do
   [[ -x "$target" && -f "$target" ]] || continue
@@ -23,8 +30,8 @@ for target in "${targets[@]}"; do
   seeds="$source_dir/fuzz/corpus/${name#fuzz_}"
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   echo "== $name for ${seconds}s (findings go to $work/$name/artifacts)"
-  mkdir -p "$work/$name/tmp"
-  if ! TMPDIR="$work/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+  mkdir -p "$scratch/$name/tmp"
+  if ! TMPDIR="$scratch/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus" "$seeds" >"$work/$name/log" 2>&1; then
     tail -n 60 "$work/$name/log"
