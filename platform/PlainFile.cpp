@@ -43,6 +43,8 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 // Moderate pieces: one huge write() is several times slower than the same
 // bytes written a megabyte at a time.
 constexpr int64_t kPiece = 1024 * 1024;
+// A copy starts the disk's writing after every so many bytes.
+constexpr int64_t kWriteBackPiece = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -150,12 +152,12 @@ void TPlainFile::CopyTo(TPlainFile& target, int64_t position, int64_t count) con
     int64_t left = count;
     bool kernelCopy = true;
     std::unique_ptr<uint8_t[]> buffer;
+    int64_t sinceWriteBack = 0;
     while (left > 0) {
         int64_t done = 0;
         if (kernelCopy) {
-            done = Retrying([&] {
-                return SystemCalls().CopyFileRange(fd_, &from, target.fd_, nullptr, static_cast<size_t>(left), 0);
-            });
+            const auto piece = static_cast<size_t>(std::min(left, kWriteBackPiece));
+            done = Retrying([&] { return SystemCalls().CopyFileRange(fd_, &from, target.fd_, nullptr, piece, 0); });
             if (done < 0 && left == count && KernelCopyUnavailable(errno)) {
                 kernelCopy = false;
                 continue;
@@ -169,6 +171,12 @@ void TPlainFile::CopyTo(TPlainFile& target, int64_t position, int64_t count) con
         }
         if (done == 0) RaiseInOutError("File became shorter while it was copied", path_, EIO);
         left -= done;
+        // The disk writes what is copied while the copy goes on, instead of
+        // all of it at the final sync.
+        if ((sinceWriteBack += done) >= kWriteBackPiece) {
+            target.StartWriteBack();
+            sinceWriteBack = 0;
+        }
     }
 }
 
@@ -188,6 +196,10 @@ bool TPlainFile::TryChangeMode(mode_t mode) {
 
 bool TPlainFile::TryChangeOwner(uid_t owner, gid_t group) {
     return Retrying([&] { return SystemCalls().FChown(fd_, owner, group); }) == 0;
+}
+
+void TPlainFile::StartWriteBack() {
+    Retrying([&] { return SystemCalls().SyncFileRange(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); });
 }
 
 void TPlainFile::Sync() {

@@ -61,14 +61,18 @@ public:
     // Writes all count bytes.
     void WriteAll(const void* buffer, int64_t count);
     // Appends count bytes of this file from position on to target: copied
-    // inside the kernel where it can, else through a buffer. Raises when this
-    // file ends before.
+    // inside the kernel where it can, else through a buffer, the target's
+    // write-back started as the copy goes. Raises when this file ends before.
     void CopyTo(TPlainFile& target, int64_t position, int64_t count) const;
     void Truncate(int64_t size);
     void SetTimes(const timespec& accessed, const timespec& modified);
     // Changes mode bits and owner; false (nothing raised) when refused.
     bool TryChangeMode(mode_t mode);
     bool TryChangeOwner(uid_t owner, gid_t group);
+    // Has the kernel start writing the file's changed pages to the disk now,
+    // without waiting, so that a later Sync waits for less. A failure is left
+    // for Sync to report.
+    void StartWriteBack();
     // Flushes content and metadata to the disk. A file system that cannot
     // sync this kind of file (EINVAL) counts as done.
     void Sync();

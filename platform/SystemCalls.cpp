@@ -26,6 +26,7 @@ const TSystemCalls kRealCalls = {
     .ReadLink = readlink,
     .FTruncate = ftruncate,
     .FSync = fsync,
+    .SyncFileRange = sync_file_range,
     .FChmod = fchmod,
     .FChown = fchown,
     .FUtimens = futimens,

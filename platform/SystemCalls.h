@@ -22,6 +22,7 @@ struct TSystemCalls {
     ssize_t (*ReadLink)(const char* path, char* buffer, size_t size);
     int (*FTruncate)(int fd, off_t length);
     int (*FSync)(int fd);
+    int (*SyncFileRange)(int fd, off_t offset, off_t count, unsigned flags);
     int (*FChmod)(int fd, mode_t mode);
     int (*FChown)(int fd, uid_t owner, gid_t group);
     int (*FUtimens)(int fd, const struct timespec times[2]);

@@ -70,7 +70,7 @@ private:
 
 #define SANDREL_FAULTY_CALLS(X)                                                                                   \
     X(Open) X(Close) X(Read) X(PRead) X(Write) X(CopyFileRange) X(FStat) X(LStat) X(Stat) X(ReadLink) X(FTruncate) \
-    X(FSync) X(FChmod) X(FChown) X(FUtimens) X(Flock) X(RenameAt2) X(Rename) X(Link) X(Unlink) X(MkDir)
+    X(FSync) X(SyncFileRange) X(FChmod) X(FChown) X(FUtimens) X(Flock) X(RenameAt2) X(Rename) X(Link) X(Unlink) X(MkDir)
 #define SANDREL_CALL_NAME(call) static constexpr char k##call[] = #call;
     SANDREL_FAULTY_CALLS(SANDREL_CALL_NAME)
 #undef SANDREL_CALL_NAME
@@ -83,7 +83,7 @@ private:
         return table;
     }
 #undef SANDREL_FAULTY_CALLS
-    static_assert(sizeof(TSystemCalls) == 21 * sizeof(void*), "every system call of the table is wrapped");
+    static_assert(sizeof(TSystemCalls) == 22 * sizeof(void*), "every system call of the table is wrapped");
 
     TSystemCallsOverride override_;
 };
