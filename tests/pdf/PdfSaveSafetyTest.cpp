@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <barrier>
@@ -132,6 +133,40 @@ TEST_F(PdfSaveSafetyTest, TwoConversionsOfOneFileAtOnceKeepTheOriginal) {
         first.join();
         second.join();
         ASSERT_NE(saved[0], saved[1]) << "round " << round;
+        ASSERT_EQ(Read("doc.bak"), original) << "round " << round;
+        ASSERT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "round " << round;
+    }
+}
+
+// The same with two processes, the way two copies of the tool meet: each
+// loads, both wait until the other has loaded, then both save.
+TEST_F(PdfSaveSafetyTest, TwoProcessesConvertingOneFileKeepTheOriginal) {
+    const std::string original = LargeDocument();
+    for (int round = 0; round < 20; ++round) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Write("doc.pdf", original);
+        int toChild[2];
+        int toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        char token = 'x';
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        TPdfCatalogEditor editor;
+        const bool applied = LoadAndApply(editor, Path("doc.pdf"));
+        if (child == 0) {
+            const bool met = write(toParent[1], &token, 1) == 1 && read(toChild[0], &token, 1) == 1;
+            _exit(met && applied && editor.SaveToFile(Path("doc.pdf")) ? 0 : 1);
+        }
+        ASSERT_EQ(write(toChild[1], &token, 1), 1);
+        ASSERT_EQ(read(toParent[0], &token, 1), 1);
+        const bool parentSaved = applied && editor.SaveToFile(Path("doc.pdf"));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+        const bool childSaved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_NE(parentSaved, childSaved) << "round " << round;
         ASSERT_EQ(Read("doc.bak"), original) << "round " << round;
         ASSERT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "round " << round;
     }
