@@ -130,6 +130,19 @@ TEST_F(SaveByTempFileSafetyTest, TargetsAsUsersHaveThem) {
          }},
         {"read-only 0444", [&] { Write("x.txt", "old", 0444); return "x.txt"; }, true,
          [&] { EXPECT_EQ(Mode("x.txt"), 0444u); }},
+        {"another user's file, saved by root",
+         [&] {
+             if (geteuid() != 0) return "";
+             Write("x.txt", "old", 0600);
+             EXPECT_EQ(chown((dir_ / "x.txt").c_str(), 4242, 4242), 0);
+             return "x.txt";
+         },
+         true,
+         [&] {
+             EXPECT_EQ(Status("x.txt").st_uid, 4242u);
+             EXPECT_EQ(Status("x.txt").st_gid, 4242u);
+             EXPECT_EQ(Mode("x.txt"), 0600u);
+         }},
         {"new file", [&] { return "sub/x.txt"; }, true,
          [&] {
              EXPECT_EQ(Mode("sub/x.txt"), 0666u & ~CurrentUmask());
