@@ -5,8 +5,6 @@
 // call fail always (a file system without some operation). A failed close
 // still closes, as Linux does.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <map>
 #include <string>
