@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the whole edit of a large PDF (load, apply, save through a temporary
-# file) against copying the same file through user space (cat) into the same
-# folder; prints the median of several alternated runs and their ratio.
+# file, synced to the disk) against copying the same file through user space
+# (cat) into the same folder and syncing the copy, so that both end equally
+# durable; prints the median of several alternated runs and their ratio.
 #   bash bench/bench_pdf_edit.sh [build-dir] [megabytes] [objects] [runs]
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +21,7 @@ ls -l "$work/large.pdf"
 
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'; }
 edit() { "$driver" "$work/large.pdf" "$work/edited.pdf" 1 2 2; }
-copy() { cat "$work/large.pdf" >"$work/copy.pdf"; }
+copy() { cat "$work/large.pdf" >"$work/copy.pdf" && sync "$work/copy.pdf"; }
 
 # Every timed run starts alike: a warm page cache for the input, no output
 # files, nothing left to write back (a run right after another's written

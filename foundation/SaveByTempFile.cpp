@@ -1,9 +1,13 @@
 #include "foundation/SaveByTempFile.h"
 
+#include <sys/stat.h>
+
+#include <utility>
 #include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
+#include "platform/PlainFile.h"
 #include "platform/SysUtils.h"
 
 namespace orvik {
@@ -16,6 +20,11 @@ TSaveByTempFile::TSaveByTempFile(const UnicodeString& prefix) : Prefix(prefix) {
 
 TSaveByTempFile::~TSaveByTempFile() = default;
 
+void TSaveByTempFile::SetLoadedFile(const UnicodeString& path, const TFileIdentity& loaded) {
+    LoadedPath = path;
+    Loaded = loaded;
+}
+
 bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
     TargetFile = file;
     const UnicodeString folder = ExtractFilePath(file);
@@ -25,10 +34,32 @@ bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
         TempFile = file;
         return true;
     }
-    std::vector<char16_t> buffer(static_cast<size_t>(folder.Length()) + 260, u'\0');
-    if (GetTempFileNameW(folder.c_str(), Prefix.c_str(), 0, buffer.data()) == 0) return false;
-    TempFile = UnicodeString(buffer.data());
-    return true;
+    try {
+        const UnicodeString resolved = ResolveFileLinks(file);
+        struct stat status {};
+        const bool exists = PathStatus(resolved, status);
+        if (exists && !S_ISREG(status.st_mode)) return false;
+        ExpectExisting = exists;
+        Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
+        if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
+            ExpectExisting = true;
+            Expected = Loaded;
+        }
+        // Content that replaces a file is private until it takes that file's
+        // mode; a new file is made with the usual default.
+        TempFile = CreateUniqueFile(ExtractFilePath(resolved), Prefix.SubString(1, 3), ExpectExisting ? 0600 : 0666);
+        Resolved = resolved;
+        return true;
+    } catch (...) {
+        // Whatever failed (the file system, randomness, memory), nothing was made.
+        return false;
+    }
+}
+
+bool TSaveByTempFile::IsLoadedFile(const UnicodeString& resolved, const struct stat* status) const {
+    if (LoadedPath.IsEmpty()) return false;
+    if (status != nullptr && TFileIdentity::Of(*status).SameFile(Loaded)) return true;
+    return CanonicalFilePath(resolved) == CanonicalFilePath(LoadedPath);
 }
 
 bool TSaveByTempFile::Commit(bool makeBackup) {
@@ -36,34 +67,118 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         // Prepared directly: the written file already is the target; moving
         // it aside would lose it.
         if (IsDirect()) return FileExists(TargetFile);
-        if (TempFile.IsEmpty() || !FileExists(TempFile)) return false;
-        if (FileExists(TargetFile)) return makeBackup ? ReplaceKeepingBackup() : ReplaceWithoutBackup();
-        return RenameFile(TempFile, TargetFile);
+        if (TempFile.IsEmpty() || Resolved.IsEmpty()) return false;
+        MakeDurable();
+        TPlainFile folder = TPlainFile::OpenFolder(ExtractFilePath(Resolved));
+        // Without locks on this file system the check below still runs.
+        folder.Lock();
+        return StillAsPrepared() && Switch(makeBackup, folder);
     } catch (...) {
         // Whatever did not move stays where it is; the new content is kept.
         return false;
     }
 }
 
-// Old backup aside, target to the backup name, new content to the target;
-// every step that fails puts back what the earlier ones moved.
-bool TSaveByTempFile::ReplaceKeepingBackup() {
-    const UnicodeString backup = ChangeFileExt(TargetFile, u".bak");
-    UnicodeString oldBackup;
-    if (FileExists(backup)) {
-        oldBackup = MakeAsideName();
-        if (!RenameFile(backup, oldBackup)) return false;
+// The temporary file takes the replaced file's owner, group and mode, and
+// reaches the disk with them.
+void TSaveByTempFile::MakeDurable() const {
+    struct stat temp {};
+    TPlainFile file = TPlainFile::OpenRegular(TempFile, temp);
+    struct stat target {};
+    if (ExpectExisting && PathStatus(Resolved, target) && S_ISREG(target.st_mode)) {
+        mode_t mode = target.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+        bool groupKept = temp.st_gid == target.st_gid;
+        if (temp.st_uid != target.st_uid || !groupKept) {
+            // The owner only where the process may give files away (root).
+            if (file.TryChangeOwner(target.st_uid, target.st_gid))
+                groupKept = true;
+            else if (!groupKept)
+                groupKept = file.TryChangeOwner(static_cast<uid_t>(-1), target.st_gid);
+        }
+        // Rights granted to the old file's group are not handed to another.
+        if (!groupKept) mode &= ~S_IRWXG;
+        if (!file.TryChangeMode(mode)) RaiseInOutError("Cannot set the mode of", TempFile);
     }
-    if (!RenameFile(TargetFile, backup)) {
-        if (!oldBackup.IsEmpty()) RenameFile(oldBackup, backup);
+    file.Sync();
+    file.Close();
+}
+
+// Under the folder's lock: the target is still what the save started from.
+bool TSaveByTempFile::StillAsPrepared() const {
+    struct stat status {};
+    const bool exists = PathStatus(Resolved, status);
+    if (exists != ExpectExisting) return false;
+    return !exists || TFileIdentity::Of(status) == Expected;
+}
+
+namespace {
+
+// The renames of one switch, undone in reverse order when a later step fails.
+class TRenameJournal {
+public:
+    bool Rename(const UnicodeString& from, const UnicodeString& to) {
+        try {
+            RenameWithoutReplacing(from, to);
+        } catch (const EInOutError&) {
+            return false;
+        }
+        done_.emplace_back(from, to);
+        return true;
+    }
+    // Returns false for the caller's convenience.
+    bool Undo() {
+        for (auto step = done_.rbegin(); step != done_.rend(); ++step) {
+            try {
+                RenameWithoutReplacing(step->second, step->first);
+            } catch (const EInOutError&) {
+                // Nothing better to do: the other steps still go back.
+            }
+        }
+        done_.clear();
         return false;
     }
-    if (!RenameFile(TempFile, TargetFile)) {
-        if (RenameFile(backup, TargetFile) && !oldBackup.IsEmpty()) RenameFile(oldBackup, backup);
+
+private:
+    std::vector<std::pair<UnicodeString, UnicodeString>> done_;
+};
+
+bool SyncFolder(TPlainFile& folder) {
+    try {
+        folder.Sync();
+        return true;
+    } catch (const EInOutError&) {
         return false;
     }
-    if (!oldBackup.IsEmpty()) DeleteFile(oldBackup);
-    if (BackFileHidden == 1) {
+}
+
+}  // namespace
+
+// Old backup aside, target to the backup name (or aside without a backup),
+// new content to the target, the folder synced, and only then the aside file
+// deleted; every failing step puts back what the earlier ones moved.
+bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder) {
+    TRenameJournal journal;
+    UnicodeString aside;
+    const UnicodeString backup = BackupName();
+    if (ExpectExisting && makeBackup) {
+        struct stat status {};
+        if (PathStatus(backup, status)) {
+            // A folder under the backup's name is never moved or removed.
+            if (S_ISDIR(status.st_mode)) return false;
+            aside = MakeAsideName();
+            if (!journal.Rename(backup, aside)) return false;
+        }
+        if (!journal.Rename(Resolved, backup)) return journal.Undo();
+    } else if (ExpectExisting) {
+        aside = MakeAsideName();
+        if (!journal.Rename(Resolved, aside)) return false;
+    }
+    if (!journal.Rename(TempFile, Resolved) || !SyncFolder(folder)) return journal.Undo();
+    if (!aside.IsEmpty()) {
+        if (!DeleteFile(aside)) return journal.Undo();
+        SyncFolder(folder);
+    }
+    if (ExpectExisting && makeBackup && BackFileHidden == 1) {
         try {
             TFile::SetAttributes(backup, faHidden);
         } catch (const Exception&) {
@@ -73,31 +188,26 @@ bool TSaveByTempFile::ReplaceKeepingBackup() {
     return true;
 }
 
-// The old target is deleted only once the new content holds its name.
-bool TSaveByTempFile::ReplaceWithoutBackup() {
-    const UnicodeString aside = MakeAsideName();
-    if (!RenameFile(TargetFile, aside)) return false;
-    if (!RenameFile(TempFile, TargetFile)) {
-        RenameFile(aside, TargetFile);
-        return false;
-    }
-    DeleteFile(aside);
-    return true;
+UnicodeString TSaveByTempFile::BackupName() const {
+    const UnicodeString backup = ChangeFileExt(Resolved, u".bak");
+    return backup == Resolved ? Resolved + u".bak" : backup;
 }
 
+// A free name in the target's folder; the folder's lock keeps it free.
 UnicodeString TSaveByTempFile::MakeAsideName() const {
-    const UnicodeString folder = ExtractFilePath(TargetFile);
+    const UnicodeString start = ExtractFilePath(Resolved) + Prefix.SubString(1, 3);
+    struct stat status {};
     UnicodeString path;
     do {
-        path = folder + Prefix.SubString(1, 3) + TPath::GetRandomFileName();
-    } while (FileExists(path));
+        path = start + TPath::GetRandomFileName();
+    } while (PathStatus(path, status));
     return path;
 }
 
 void TSaveByTempFile::Abort() {
     // Prepared directly, the temporary file is the target: never delete it.
     if (IsDirect()) return;
-    if (FileExists(TempFile)) DeleteFile(TempFile);
+    if (!TempFile.IsEmpty()) DeleteFile(TempFile);
 }
 
 bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* stream) {
@@ -110,7 +220,10 @@ bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* strea
         save.Abort();
         return false;
     }
-    return save.Commit(true);
+    if (save.Commit(true)) return true;
+    // The content is still in the stream: nothing is lost with the temporary file.
+    save.Abort();
+    return false;
 }
 
 UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix,

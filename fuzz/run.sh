@@ -83,6 +83,13 @@ minimise_cache() {
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sandrel-fuzz.XXXXXX")
+# The files a target saves go to memory where it can: every save is synced
+# to the disk, which costs nothing there and most of the run time on a disk.
+scratch=$work
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  scratch=$(mktemp -d /dev/shm/sandrel-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+fi
 status=0
 for target in "${targets[@]}"; do
   if [[ ! -x "$target" || ! -f "$target" ]]; then
@@ -93,7 +100,7 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   name=${name#fuzz_}
   seeds="$source_dir/fuzz/corpus/$name"
-  mkdir -p "$work/$name/artifacts" "$work/$name/tmp"
+  mkdir -p "$work/$name/artifacts" "$scratch/$name/tmp"
 
   # The cache folder, locked for this run; a temporary one without it.
   corpus="$work/$name/corpus"
@@ -114,7 +121,7 @@ for target in "${targets[@]}"; do
   echo "== $name for ${seconds}s from $corpus ($inputs inputs) and $seeds (findings go to $work/$name/artifacts)"
 
   # New inputs go into the first folder only; the seeds are read.
-  if ! TMPDIR="$work/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! TMPDIR="$scratch/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -malloc_limit_mb=512 -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
       "$corpus" "$seeds" >"$work/$name/log" 2>&1; then
     tail -n 60 "$work/$name/log"
@@ -130,7 +137,7 @@ for target in "${targets[@]}"; do
   else
     grep -E "^stat::number_of_executed_units|^stat::new_units_added|^Done" "$work/$name/log" || true
     if [[ -n "$cached" ]]; then
-      minimise_cache "$target" "$corpus" "$work/$name/tmp" || echo "   cache not minimised"
+      minimise_cache "$target" "$corpus" "$scratch/$name/tmp" || echo "   cache not minimised"
     fi
   fi
   if [[ -n "${lock:-}" ]]; then

@@ -327,6 +327,8 @@ void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     try {
         orvik::TSaveByTempFile save;
+        // Saved over itself, the file must still be the version loaded.
+        if (!Source.Path().IsEmpty()) save.SetLoadedFile(Source.Path(), Source.Identity());
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty()) return false;
         try {
             TFileStream file(save.TempFile, fmCreate);
@@ -339,7 +341,10 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
             save.Abort();
             return false;
         }
-        return save.Commit(true);
+        if (save.Commit(true)) return true;
+        // The source is intact, so the edit can always be saved again.
+        save.Abort();
+        return false;
     } catch (...) {
         return false;
     }

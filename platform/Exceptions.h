@@ -21,14 +21,18 @@ public:
 };
 
 // A file or stream operation that failed (open, read, write, create).
+// ErrorCode is the system's error number, 0 when there is none.
 class EInOutError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EInOutError(const UnicodeString& message, int errorCode = 0)
+        : Exception(message), ErrorCode(errorCode) {}
+    int ErrorCode;
 };
 
 // Raises EInOutError for a failed file operation: what failed, the file,
 // and the system's words for the error (errno unless given).
 [[noreturn]] inline void RaiseInOutError(const char* what, const UnicodeString& path, int error = errno) {
     throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
-                      UnicodeString::FromUtf8(std::strerror(error)));
+                          UnicodeString::FromUtf8(std::strerror(error)),
+                      error);
 }

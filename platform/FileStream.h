@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
+#include "platform/PlainFile.h"
 #include "platform/UnicodeString.h"
 
 enum TFileMode { fmCreate = 0xFF00 };
 
 class TFileStream {
 public:
-    // Creates or truncates the file. Raises EInOutError when it cannot.
+    // Creates or truncates the file (a new file gets mode 0666 less the
+    // umask; an existing one keeps its mode). Raises EInOutError when it cannot.
     TFileStream(const UnicodeString& path, TFileMode mode);
-    ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
@@ -19,10 +20,9 @@ public:
     int64_t Write(const void* buffer, int64_t count);
     // Closes now, raising EInOutError for a write error reported only then.
     void Close();
-    // The open file's descriptor (-1 once closed), for copies made by the kernel.
-    int Handle() const { return fd_; }
+    // The open file, for copies made by the kernel.
+    TPlainFile& File() { return file_; }
 
 private:
-    int fd_ = -1;
-    UnicodeString path_;
+    TPlainFile file_;
 };

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,17 +32,6 @@
 #define UNPOISON(address, size) ((void)(address), (void)(size))
 #endif
 
-namespace {
-
-// Errors by which copy_file_range says that it cannot copy between these
-// two files at all (other file systems, kernels without it), as opposed to
-// a failure of the copy itself.
-bool KernelCopyUnavailable(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
-}
-
-}  // namespace
-
 TLazyFileBuffer::TLazyFileBuffer(TLazyFileBuffer&& other) noexcept { *this = std::move(other); }
 
 TLazyFileBuffer& TLazyFileBuffer::operator=(TLazyFileBuffer&& other) noexcept {
@@ -59,7 +47,9 @@ TLazyFileBuffer& TLazyFileBuffer::operator=(TLazyFileBuffer&& other) noexcept {
 }
 
 void TLazyFileBuffer::Clear() {
-    file_.Close();
+    file_ = TPlainFile();
+    path_ = UnicodeString();
+    identity_ = {};
     data_.reset();
     size_ = 0;
     loaded_.clear();
@@ -90,7 +80,7 @@ void TLazyFileBuffer::TRelease::operator()(uint8_t* data) const {
 void TLazyFileBuffer::Open(const UnicodeString& path) {
     Clear();
     struct stat info {};
-    TFileDescriptor file = TFileDescriptor::OpenRegularFile(path, info);
+    TPlainFile file = TPlainFile::OpenRegular(path, info);
     // Untouched pages of a large allocation are never given memory: only
     // the chunks read occupy any.
     data_ = Reserve(info.st_size);
@@ -98,7 +88,7 @@ void TLazyFileBuffer::Open(const UnicodeString& path) {
     size_ = info.st_size;
     file_ = std::move(file);
     path_ = path;
-    identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    identity_ = TFileIdentity::Of(info);
     loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 0);
 }
 
@@ -154,23 +144,16 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
     const int64_t begin = firstChunk * ChunkSize;
     const int64_t end = std::min(endChunk * ChunkSize, size_);
     UNPOISON(data_.get() + begin, static_cast<size_t>(end - begin));
-    for (int64_t at = begin; at < end;) {
-        const ssize_t got = pread(file_.Get(), data_.get() + at, static_cast<size_t>(end - at), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseInOutError("Cannot read file", path_, errno);
-        if (got == 0) RaiseInOutError("File became shorter while it was read", path_, EIO);
-        at += got;
-    }
+    if (file_.ReadAt(data_.get() + begin, end - begin, begin) < end - begin)
+        RaiseInOutError("File became shorter while it was read", path_, EIO);
     std::fill(loaded_.begin() + firstChunk, loaded_.begin() + endChunk, uint8_t{1});
     bytesRead_ += end - begin;
 }
 
 void TLazyFileBuffer::CheckUnchanged() const {
     if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_ + u"\"");
-    struct stat info {};
-    if (fstat(file_.Get(), &info) != 0) RaiseInOutError("Cannot read file", path_, errno);
-    const TIdentity now{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-    if (!(now == identity_)) RaiseInOutError("File changed while it was being edited", path_, ESTALE);
+    if (!(TFileIdentity::Of(file_.Status()) == identity_))
+        RaiseInOutError("File changed while it was being edited", path_, ESTALE);
 }
 
 void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {
@@ -189,37 +172,10 @@ void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t lengt
     }
 }
 
-// The kernel copies page cache to page cache (or shares the blocks, on file
-// systems that can); where it cannot, the bytes pass through a buffer here.
 // The source is checked before and after, so that a file changed meanwhile
 // fails the save instead of being half copied.
 void TLazyFileBuffer::CopyFromFile(TFileStream& file, int64_t position, int64_t length) const {
     CheckUnchanged();
-    off_t from = position;
-    int64_t left = length;
-    bool kernelCopy = true;
-    std::unique_ptr<uint8_t[]> buffer;
-    constexpr int64_t kPiece = 1024 * 1024;
-    while (left > 0) {
-        ssize_t done = 0;
-        if (kernelCopy) {
-            done = copy_file_range(file_.Get(), &from, file.Handle(), nullptr, static_cast<size_t>(left), 0);
-            if (done < 0 && errno == EINTR) continue;
-            if (done < 0 && left == length && KernelCopyUnavailable(errno)) {
-                kernelCopy = false;
-                continue;
-            }
-            if (done < 0) RaiseInOutError("Cannot copy file", path_, errno);
-        } else {
-            if (!buffer) buffer = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
-            done = pread(file_.Get(), buffer.get(), static_cast<size_t>(std::min(left, kPiece)), from);
-            if (done < 0 && errno == EINTR) continue;
-            if (done < 0) RaiseInOutError("Cannot read file", path_, errno);
-            file.Write(buffer.get(), done);
-            from += done;
-        }
-        if (done == 0) RaiseInOutError("File became shorter while it was copied", path_, EIO);
-        left -= done;
-    }
+    file_.CopyTo(file.File(), position, length);
     CheckUnchanged();
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/PlainFile.h"
 #include "platform/UnicodeString.h"
 
 class TFileStream;
@@ -48,17 +48,12 @@ public:
     void WriteTo(TFileStream& file, int64_t position, int64_t length) const;
     // Bytes read from the file so far.
     int64_t BytesRead() const { return bytesRead_; }
+    // The file opened (empty when the bytes came from memory) and what it
+    // was when opened.
+    const UnicodeString& Path() const { return path_; }
+    const TFileIdentity& Identity() const { return identity_; }
 
 private:
-    struct TIdentity {
-        uint64_t Device = 0;
-        uint64_t Inode = 0;
-        int64_t Size = 0;
-        int64_t ModifiedSeconds = 0;
-        int64_t ModifiedNanoseconds = 0;
-        bool operator==(const TIdentity&) const = default;
-    };
-
     void CheckRange(int64_t position, int64_t length) const;
     void Load(int64_t position, int64_t length) const;
     void ReadChunks(int64_t firstChunk, int64_t endChunk) const;
@@ -81,9 +76,9 @@ private:
 
     TData data_;
     int64_t size_ = 0;
-    TFileDescriptor file_;
+    TPlainFile file_;
     UnicodeString path_;
-    TIdentity identity_;
+    TFileIdentity identity_;
     // One flag per chunk; mutable like any cache: reading fills it in.
     mutable std::vector<uint8_t> loaded_;
     mutable int64_t bytesRead_ = 0;

@@ -1,19 +1,15 @@
 #include "platform/MemoryStream.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "platform/Exceptions.h"
-#include "platform/FileDescriptor.h"
 #include "platform/FileStream.h"
-
+#include "platform/PlainFile.h"
 
 TMemoryStream::~TMemoryStream() { std::free(data_); }
 
@@ -54,20 +50,17 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::LoadFromFile(const UnicodeString& path) {
     struct stat info {};
-    const TFileDescriptor file = TFileDescriptor::OpenRegularFile(path, info);
+    TPlainFile file = TPlainFile::OpenRegular(path, info);
     SetSize(0);
-    // One byte more than the file, so that reading up to the end needs no growth.
+    // One byte more than the file, so that reading up to the end needs no
+    // growth; a file that grew meanwhile is read to its new end.
     Reserve(info.st_size + 1);
     int64_t filled = 0;
     for (;;) {
-        if (filled == capacity_) Reserve(capacity_ * 2);
-        const ssize_t got = read(file.Get(), data_ + filled, static_cast<size_t>(capacity_ - filled));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            RaiseInOutError("Cannot read file", path);
-        }
-        if (got == 0) break;
+        const int64_t got = file.Read(data_ + filled, capacity_ - filled);
         filled += got;
+        if (filled < capacity_) break;
+        Reserve(capacity_ * 2);
     }
     size_ = filled;
     position_ = 0;

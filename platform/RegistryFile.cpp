@@ -1,15 +1,15 @@
 #include "platform/RegistryFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Exceptions.h"
 #include "platform/KnownFolders.h"
+#include "platform/PlainFile.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -142,30 +142,15 @@ bool ParseSection(const UnicodeString& line, TRegistryHive::KeyPath& key) {
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    bytes.clear();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+ReadResult ReadWholeFile(const UnicodeString& path, std::string& bytes) {
+    try {
+        struct stat info {};
+        TPlainFile file = TPlainFile::OpenRegular(path, info);
+        bytes = file.ReadAll();
+        return ReadResult::Read;
+    } catch (const EInOutError& error) {
+        return error.ErrorCode == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
-    close(fd);
-    return n == 0 ? ReadResult::Read : ReadResult::Failed;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::function<void()>& BeforeReplaceHook() {
@@ -176,54 +161,58 @@ std::function<void()>& BeforeReplaceHook() {
 // Writes the file's new content beside it and renames it over the file; the
 // rename is the moment the change takes effect, so a crash before it leaves
 // the previous file as it was.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool filled = WriteAll(fd, bytes) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (filled && closed && BeforeReplaceHook()) BeforeReplaceHook()();
-    if (!filled || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+bool ReplaceFile(const UnicodeString& path, const std::string& bytes) {
+    const UnicodeString temporary = path + u".tmp";
+    try {
+        TPlainFile file = TPlainFile::Open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        file.WriteAll(bytes.data(), static_cast<int64_t>(bytes.size()));
+        file.Sync();
+        file.Close();
+        if (BeforeReplaceHook()) BeforeReplaceHook()();
+        RenameReplacing(temporary, path);
+    } catch (const EInOutError&) {
+        DeleteFile(temporary);
         return false;
     }
-    const std::string folder = ExtractFileDir(UnicodeString::FromUtf8(path)).ToUtf8();
-    if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
+    try {
+        TPlainFile::OpenFolder(ExtractFileDir(path)).Sync();
+    } catch (const EInOutError&) {
+        // The new file is in place; only its name may not have reached the disk yet.
     }
     return true;
 }
 
 // Keeps the damaged file under a new name (a hard link: the file itself stays
 // in place until its replacement is complete).
-bool KeepDamagedFile(const std::string& path) {
+bool KeepDamagedFile(const UnicodeString& path) {
     for (int n = 1; n <= 100; ++n) {
-        const std::string backup = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        if (link(path.c_str(), backup.c_str()) == 0) return true;
-        if (errno != EEXIST) return false;
+        const UnicodeString backup = path + u".damaged" + (n == 1 ? UnicodeString() : u"-" + IntToStr(n));
+        try {
+            LinkFile(path, backup);
+            return true;
+        } catch (const EInOutError& error) {
+            if (error.ErrorCode != EEXIST) return false;
+        }
     }
     return false;
 }
 
+// The exclusive lock on the lock file beside the registry file, held while
+// the object lives.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) return;
-        int result;
-        do result = flock(fd_, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        locked_ = result == 0;
+    explicit FileLock(const UnicodeString& path) {
+        try {
+            file_ = TPlainFile::Open(path, O_RDWR | O_CREAT, 0600);
+            locked_ = file_.Lock();
+        } catch (const EInOutError&) {
+            locked_ = false;
+        }
     }
-    ~FileLock() {
-        if (fd_ >= 0) close(fd_);  // releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
     bool Locked() const { return locked_; }
 
 private:
-    int fd_;
+    TPlainFile file_;
     bool locked_ = false;
 };
 
@@ -350,7 +339,7 @@ void TRegistryFile::SetBeforeReplaceHook(std::function<void()> hook) { BeforeRep
 TRegistryHive TRegistryFile::Load() {
     const UnicodeString location = Location();
     std::string bytes;
-    if (location.IsEmpty() || ReadWholeFile(location.ToUtf8(), bytes) != ReadResult::Read) return {};
+    if (location.IsEmpty() || ReadWholeFile(location, bytes) != ReadResult::Read) return {};
     return TRegistryHive::Parse(bytes);
 }
 
@@ -359,16 +348,15 @@ bool TRegistryFile::Update(const std::function<bool(TRegistryHive&)>& change) {
     if (location.IsEmpty()) return false;
     const UnicodeString folder = ExtractFileDir(location);
     if (!folder.IsEmpty() && !ForceDirectories(folder)) return false;
-    const std::string path = location.ToUtf8();
-    FileLock lock(path + ".lock");
+    FileLock lock(location + u".lock");
     if (!lock.Locked()) return false;
 
     std::string bytes;
-    const ReadResult read = ReadWholeFile(path, bytes);
+    const ReadResult read = ReadWholeFile(location, bytes);
     if (read == ReadResult::Failed) return false;  // there but unreadable: leave it alone
     const bool exists = read == ReadResult::Read;
     TRegistryHive hive = TRegistryHive::Parse(bytes);
     if (!change(hive)) return true;
-    if (exists && hive.Damaged() && !KeepDamagedFile(path)) return false;
-    return ReplaceFile(path, hive.Format());
+    if (exists && hive.Damaged() && !KeepDamagedFile(location)) return false;
+    return ReplaceFile(location, hive.Format());
 }

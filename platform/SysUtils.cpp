@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <random>
 
 #include "platform/Exceptions.h"
+#include "platform/PlainFile.h"
+#include "platform/SystemCalls.h"
 
 namespace {
 
@@ -132,14 +133,24 @@ UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& path) {
     return path;
 }
 
+namespace {
+
+// stat(2) through the file layer's table; false for an empty path or
+// anything that cannot be reached.
+bool FollowedStatus(const UnicodeString& path, struct stat& info) {
+    return !path.IsEmpty() && SystemCalls().Stat(Native(path).c_str(), &info) == 0;
+}
+
+}  // namespace
+
 bool FileExists(const UnicodeString& path) {
     struct stat info {};
-    return !path.IsEmpty() && stat(Native(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return FollowedStatus(path, info) && !S_ISDIR(info.st_mode);
 }
 
 bool DirectoryExists(const UnicodeString& path) {
     struct stat info {};
-    return !path.IsEmpty() && stat(Native(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return FollowedStatus(path, info) && S_ISDIR(info.st_mode);
 }
 
 bool ForceDirectories(const UnicodeString& path) {
@@ -148,23 +159,32 @@ bool ForceDirectories(const UnicodeString& path) {
     if (DirectoryExists(folder)) return true;
     const UnicodeString parent = ExtractFileDir(folder);
     if (!parent.IsEmpty() && parent != folder && !ForceDirectories(parent)) return false;
-    return mkdir(Native(folder).c_str(), 0777) == 0 || DirectoryExists(folder);
+    try {
+        MakeFolder(folder);
+        return true;
+    } catch (const EInOutError&) {
+        return DirectoryExists(folder);
+    }
 }
 
 bool DeleteFile(const UnicodeString& path) {
-    return !path.IsEmpty() && unlink(Native(path).c_str()) == 0;
+    try {
+        if (path.IsEmpty()) return false;
+        RemoveFile(path);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
-    if (from.IsEmpty() || to.IsEmpty()) return false;
-    const std::string source = Native(from);
-    const std::string target = Native(to);
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without RENAME_NOREPLACE: link fails when the target exists.
-    if (link(source.c_str(), target.c_str()) != 0) return false;
-    unlink(source.c_str());
-    return true;
+    try {
+        if (from.IsEmpty() || to.IsEmpty()) return false;
+        RenameWithoutReplacing(from, to);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 UnicodeString GetCurrentDir() {
@@ -180,19 +200,11 @@ unsigned GetTempFileNameW(const char16_t* folder, const char16_t* prefix, unsign
     UnicodeString directory(folder ? folder : u"");
     if (!directory.IsEmpty()) directory = IncludeTrailingPathDelimiter(directory);
     const UnicodeString start = UnicodeString(prefix ? prefix : u"").SubString(1, 3);
-
-    static std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(random() & 0xFFFFFF));
-        const UnicodeString path = directory + start + UnicodeString::FromAscii(hex) + u".tmp";
-        const int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            std::char_traits<char16_t>::copy(buffer, path.c_str(), static_cast<size_t>(path.Length()) + 1);
-            return 1;
-        }
-        if (errno != EEXIST) return 0;
+    try {
+        const UnicodeString path = CreateUniqueFile(directory, start, 0666);
+        std::char_traits<char16_t>::copy(buffer, path.c_str(), static_cast<size_t>(path.Length()) + 1);
+        return 1;
+    } catch (const EInOutError&) {
+        return 0;
     }
-    return 0;
 }

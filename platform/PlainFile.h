@@ -1,0 +1,122 @@
+#pragma once
+// The one plain file layer under the streams, the lazy buffer, the file
+// routines, the registry file and the safe save: an owning descriptor with
+// whole reads and writes, sync and lock, and the path operations a save
+// needs. Every system call goes through the table of SystemCalls.h, an
+// interrupted call (EINTR) is repeated here and nowhere else, and every
+// failure raises EInOutError with the system's text and error number.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/UnicodeString.h"
+
+// Which file (device, inode) and which version of it (size, modification
+// time): what a save compares to tell whether a file is still the one loaded.
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+
+    static TFileIdentity Of(const struct stat& info);
+    bool SameFile(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+class TPlainFile {
+public:
+    TPlainFile() = default;
+    // Closes the descriptor; an error then is not reported (use Close).
+    ~TPlainFile();
+    TPlainFile(const TPlainFile&) = delete;
+    TPlainFile& operator=(const TPlainFile&) = delete;
+    TPlainFile(TPlainFile&& other) noexcept;
+    TPlainFile& operator=(TPlainFile&& other) noexcept;
+
+    // Opens an existing regular file for reading and tells its status. The
+    // open never waits (a FIFO without a writer is refused at once, like
+    // every other file that is not a regular file).
+    static TPlainFile OpenRegular(const UnicodeString& path, struct stat& info);
+    // open(2) with the given flags (O_CLOEXEC is added) and creation mode.
+    static TPlainFile Open(const UnicodeString& path, int flags, mode_t mode = 0666);
+    // A folder, for locking and syncing; "" is the current folder.
+    static TPlainFile OpenFolder(const UnicodeString& path);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Handle() const { return fd_; }
+    const UnicodeString& Path() const { return path_; }
+
+    struct stat Status() const;
+    // Reads from the file's offset until count bytes are read or the file
+    // ends; answers how many were read.
+    int64_t Read(void* buffer, int64_t count);
+    // The same from position on, leaving the offset alone.
+    int64_t ReadAt(void* buffer, int64_t count, int64_t position) const;
+    // Everything from the file's offset to its end.
+    std::string ReadAll();
+    // Writes all count bytes.
+    void WriteAll(const void* buffer, int64_t count);
+    // Appends count bytes of this file from position on to target: copied
+    // inside the kernel where it can, else through a buffer, the target's
+    // write-back started as the copy goes. Raises when this file ends before.
+    void CopyTo(TPlainFile& target, int64_t position, int64_t count) const;
+    void Truncate(int64_t size);
+    void SetTimes(const timespec& accessed, const timespec& modified);
+    // Changes mode bits and owner; false (nothing raised) when refused.
+    bool TryChangeMode(mode_t mode);
+    bool TryChangeOwner(uid_t owner, gid_t group);
+    // Has the kernel start writing the file's changed pages to the disk now,
+    // without waiting, so that a later Sync waits for less. A failure is left
+    // for Sync to report.
+    void StartWriteBack();
+    // Flushes content and metadata to the disk. A file system that cannot
+    // sync this kind of file (EINVAL) counts as done.
+    void Sync();
+    // Takes the exclusive advisory lock (flock), waiting for it; released
+    // when the descriptor closes. False when the file system has no locks.
+    bool Lock();
+    // Closes now, raising for an error reported only then.
+    void Close();
+
+private:
+    TPlainFile(int fd, const UnicodeString& path) : fd_(fd), path_(path) {}
+    int64_t ReadLoop(void* buffer, int64_t count, int64_t position) const;
+
+    int fd_ = -1;
+    UnicodeString path_;
+};
+
+// The status of the path itself (a link is not followed); false when
+// nothing has that name. Raises for other failures.
+bool PathStatus(const UnicodeString& path, struct stat& info);
+// The path with a symbolic link at its end followed, through a chain of
+// links, relative ones against their own folder. A path that is no link, or
+// names nothing, comes back as it is; a link leading nowhere (or in a loop)
+// raises.
+UnicodeString ResolveFileLinks(const UnicodeString& path);
+// The file's path with every link resolved and no "." or ".." left, for
+// telling whether two paths name one file; the path as it is when its
+// folder cannot be resolved.
+UnicodeString CanonicalFilePath(const UnicodeString& path);
+
+// Renames from to to, never replacing anything at to (EEXIST then): with
+// renameat2(RENAME_NOREPLACE); where the file system has no such rename, by
+// a hard link and the removal of the old name (undone when the removal
+// fails); where it has no hard links either (vfat, exFAT, some network and
+// FUSE mounts), by a plain rename once to is seen to be free. That last way
+// is exclusive only while the caller holds the folder's lock against every
+// other writer of these names.
+void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to);
+// rename(2): replaces to in one step.
+void RenameReplacing(const UnicodeString& from, const UnicodeString& to);
+void LinkFile(const UnicodeString& from, const UnicodeString& to);
+void RemoveFile(const UnicodeString& path);
+void MakeFolder(const UnicodeString& path);
+// Creates a new empty file named folder + prefix + six random hexadecimal
+// digits + ".tmp" with the given mode (less the umask) and answers its path;
+// folder is "" or ends with the delimiter ("" is the current folder).
+UnicodeString CreateUniqueFile(const UnicodeString& folder, const UnicodeString& prefix, mode_t mode);

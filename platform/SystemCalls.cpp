@@ -1,0 +1,51 @@
+#include "platform/SystemCalls.h"
+
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// open is variadic; the table wants a fixed signature.
+int OpenFile(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+
+ssize_t CopyRange(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count, unsigned flags) {
+    return copy_file_range(from, fromOffset, to, toOffset, count, flags);
+}
+
+const TSystemCalls kRealCalls = {
+    .Open = OpenFile,
+    .Close = close,
+    .Read = read,
+    .PRead = pread,
+    .Write = write,
+    .CopyFileRange = CopyRange,
+    .FStat = fstat,
+    .LStat = lstat,
+    .Stat = stat,
+    .ReadLink = readlink,
+    .FTruncate = ftruncate,
+    .FSync = fsync,
+    .SyncFileRange = sync_file_range,
+    .FChmod = fchmod,
+    .FChown = fchown,
+    .FUtimens = futimens,
+    .Flock = flock,
+    .RenameAt2 = renameat2,
+    .Rename = rename,
+    .Link = link,
+    .Unlink = unlink,
+    .MkDir = mkdir,
+};
+
+const TSystemCalls* current = &kRealCalls;
+
+}  // namespace
+
+const TSystemCalls& SystemCalls() { return *current; }
+
+const TSystemCalls& RealSystemCalls() { return kRealCalls; }
+
+TSystemCallsOverride::TSystemCallsOverride(const TSystemCalls& calls) : previous_(current) { current = &calls; }
+
+TSystemCallsOverride::~TSystemCallsOverride() { current = previous_; }

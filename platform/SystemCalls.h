@@ -1,0 +1,53 @@
+#pragma once
+// The system calls that the file layer makes, as a table of function
+// pointers. Everything that opens, reads, writes, syncs, locks or renames a
+// file goes through the table in force, so that a test can put in a table
+// whose entries fail on purpose and watch each failure path taken.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+struct TSystemCalls {
+    int (*Open)(const char* path, int flags, mode_t mode);
+    int (*Close)(int fd);
+    ssize_t (*Read)(int fd, void* buffer, size_t count);
+    ssize_t (*PRead)(int fd, void* buffer, size_t count, off_t offset);
+    ssize_t (*Write)(int fd, const void* buffer, size_t count);
+    ssize_t (*CopyFileRange)(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count, unsigned flags);
+    int (*FStat)(int fd, struct stat* info);
+    int (*LStat)(const char* path, struct stat* info);
+    int (*Stat)(const char* path, struct stat* info);
+    ssize_t (*ReadLink)(const char* path, char* buffer, size_t size);
+    int (*FTruncate)(int fd, off_t length);
+    int (*FSync)(int fd);
+    int (*SyncFileRange)(int fd, off_t offset, off_t count, unsigned flags);
+    int (*FChmod)(int fd, mode_t mode);
+    int (*FChown)(int fd, uid_t owner, gid_t group);
+    int (*FUtimens)(int fd, const struct timespec times[2]);
+    int (*Flock)(int fd, int operation);
+    int (*RenameAt2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+    int (*Rename)(const char* from, const char* to);
+    int (*Link)(const char* from, const char* to);
+    int (*Unlink)(const char* path);
+    int (*MkDir)(const char* path, mode_t mode);
+};
+
+// The table in force: the system's own calls unless a test replaced it.
+const TSystemCalls& SystemCalls();
+// The system's own calls.
+const TSystemCalls& RealSystemCalls();
+
+// Puts another table in force while it lives (tests only; not thread-safe
+// against file operations running meanwhile).
+class TSystemCallsOverride {
+public:
+    explicit TSystemCallsOverride(const TSystemCalls& calls);
+    ~TSystemCallsOverride();
+    TSystemCallsOverride(const TSystemCallsOverride&) = delete;
+    TSystemCallsOverride& operator=(const TSystemCallsOverride&) = delete;
+
+private:
+    const TSystemCalls* previous_;
+};
