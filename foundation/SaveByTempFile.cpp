@@ -1,5 +1,7 @@
 #include "foundation/SaveByTempFile.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <utility>
@@ -62,6 +64,21 @@ bool TSaveByTempFile::IsLoadedFile(const UnicodeString& resolved, const struct s
     return CanonicalFilePath(resolved) == CanonicalFilePath(LoadedPath);
 }
 
+namespace {
+
+// The target's folder, to lock and sync; not open when the process may
+// write into it but not read it (mode 0300), where a save still works.
+TPlainFile OpenFolderIfReadable(const UnicodeString& folder) {
+    try {
+        return TPlainFile::OpenFolder(folder);
+    } catch (const EInOutError& error) {
+        if (error.ErrorCode != EACCES) throw;
+        return {};
+    }
+}
+
+}  // namespace
+
 bool TSaveByTempFile::Commit(bool makeBackup) {
     try {
         // Prepared directly: the written file already is the target; moving
@@ -69,8 +86,9 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         if (IsDirect()) return FileExists(TargetFile);
         if (TempFile.IsEmpty() || Resolved.IsEmpty()) return false;
         MakeDurable();
-        TPlainFile folder = TPlainFile::OpenFolder(ExtractFilePath(Resolved));
-        // Without locks on this file system the check below still runs.
+        TPlainFile folder = OpenFolderIfReadable(ExtractFilePath(Resolved));
+        // Without locks on this file system, or on a folder that may be
+        // written but not read, the check below still runs.
         folder.Lock();
         return StillAsPrepared() && Switch(makeBackup, folder);
     } catch (...) {
@@ -143,6 +161,7 @@ private:
 };
 
 bool SyncFolder(TPlainFile& folder) {
+    if (!folder.IsOpen()) return true;
     try {
         folder.Sync();
         return true;

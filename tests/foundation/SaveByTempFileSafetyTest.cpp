@@ -398,4 +398,26 @@ TEST_F(SaveByTempFileSafetyTest, AGroupThatCannotBeKeptGetsNoRights) {
     EXPECT_NE(Status("x.txt").st_gid, group);
 }
 
+// A folder that the process may write into but not read (mode 0300) cannot
+// be opened to lock or sync it; the save still replaces the file there.
+TEST_F(SaveByTempFileSafetyTest, AFolderThatCannotBeReadStillTakesTheSave) {
+    Write("x.txt", "original");
+    std::vector<std::string> calls;
+    {
+        TFaultySystemCalls faults;
+        ASSERT_TRUE(SaveText("x.txt", "first"));
+        calls = faults.Log();
+    }
+    // The folder is the last file the save opens before it locks.
+    const auto lock = std::find(calls.begin(), calls.end(), "Flock");
+    ASSERT_NE(lock, calls.end());
+    const auto folderOpen = std::find(std::make_reverse_iterator(lock), calls.rend(), "Open");
+    ASSERT_NE(folderOpen, calls.rend());
+    TFaultySystemCalls faults;
+    faults.FailCall(static_cast<int>(calls.rend() - folderOpen - 1), EACCES);
+    ASSERT_TRUE(SaveText("x.txt", "second"));
+    EXPECT_EQ(Read("x.txt"), "second");
+    EXPECT_EQ(Read("x.bak"), "first");
+}
+
 }  // namespace
