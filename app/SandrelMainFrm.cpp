@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/SandrelSetting.h"
@@ -109,9 +111,18 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (Shown || event->spontaneous()) return;
     Shown = true;
-    // Right after the window is on screen, so that the dialogs that the
-    // command line may open have their parent window in view.
-    QTimer::singleShot(0, this, [this] { RunFormShow(); });
+    // The settings, the window's placement with them, are loaded now, before
+    // the window is on screen, so that it appears where it was left. The rest
+    // runs right after the window is on screen, so that the dialogs that the
+    // command line may open have their parent window in view; an exception
+    // from loading is shown then, and ends the start there.
+    std::optional<UnicodeString> loadFailure = EscapedMessage([] { GetSetting()->Load(); });
+    QTimer::singleShot(0, this, [this, loadFailure = std::move(loadFailure)] {
+        if (loadFailure)
+            ShowEscapedException(*loadFailure);
+        else
+            RunGuarded([this] { FormShowAfterLoad(); });
+    });
 }
 
 void TSandrelMainForm::closeEvent(QCloseEvent* event) {
@@ -129,18 +140,23 @@ void TSandrelMainForm::RunFormShow() {
     RunGuarded([this] { FormShow(this); });
 }
 
-bool TSandrelMainForm::RunGuarded(const std::function<void()>& action) {
+std::optional<UnicodeString> TSandrelMainForm::EscapedMessage(const std::function<void()>& action) {
     try {
         action();
-        return true;
+        return std::nullopt;
     } catch (const Exception& e) {
-        ShowEscapedException(e.Message);
+        return e.Message;
     } catch (const std::exception& e) {
-        ShowEscapedException(UnicodeString::FromUtf8(e.what()));
+        return UnicodeString::FromUtf8(e.what());
     } catch (...) {
-        ShowEscapedException(UnicodeString());
+        return UnicodeString();
     }
-    return false;
+}
+
+bool TSandrelMainForm::RunGuarded(const std::function<void()>& action) {
+    const std::optional<UnicodeString> message = EscapedMessage(action);
+    if (message) ShowEscapedException(*message);
+    return !message;
 }
 
 void TSandrelMainForm::ShowEscapedException(const UnicodeString& message) {
@@ -154,6 +170,10 @@ bool TSandrelMainForm::IsDropRegistered() const { return FDrop.GetWindow() != nu
 
 void TSandrelMainForm::FormShow(QObject*) {
     GetSetting()->Load();
+    FormShowAfterLoad();
+}
+
+void TSandrelMainForm::FormShowAfterLoad() {
     FDrop.Register(WindowHandle(), this, [this](TStrings* paths) { return CanAcceptFiles(paths); },
                    [this](TStrings* paths) { return ProcessDroppedFiles(paths); });
     ApplySettingToControls();
