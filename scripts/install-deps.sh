@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
   qt6-base-dev qt6-qpa-plugins nlohmann-json3-dev libgtest-dev libgmock-dev zlib1g-dev
+  # Qt's own translations, so that its dialogs speak the user's language
+  qt6-translations-l10n
   # a Japanese font, so that no caption shows as boxes
   fonts-noto-cjk
 )
@@ -18,7 +20,11 @@ if [[ "${1:-}" == "--tests" ]]; then
     # more PDF producers for the real-world corpus test
     python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf python3-pypdf libpodofo-utils groff
     # the real window under a virtual display
-    xvfb xauth xdotool x11-apps imagemagick
+    xvfb xauth xdotool x11-apps x11-utils imagemagick
+    # a window manager that frames windows, for the placement test
+    openbox
+    # the check of the installed desktop entry
+    desktop-file-utils
   )
 fi
 
