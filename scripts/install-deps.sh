@@ -25,8 +25,13 @@ if [[ "${1:-}" == "--tests" ]]; then
     openbox
     # the check of the installed desktop entry
     desktop-file-utils
+    # locale data, for starting the tool as a Japanese user would
+    locales
   )
 fi
+
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,8 +42,12 @@ done
 
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests start the tool under a Japanese locale (ja_JP.UTF-8).
+if [[ "${1:-}" == "--tests" ]] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "generating the locale ja_JP.UTF-8"
+  "${sudo_cmd[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi

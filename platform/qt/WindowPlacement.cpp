@@ -72,10 +72,16 @@ void ResizeFrame(QWidget& window, QSize frameSize) {
 // exist; after that it positions the client area by the frame margins that
 // Qt knows, zero before the window is framed. The native window is therefore
 // told as well that the point is its frame's, and the window manager puts
-// the frame there itself, whether it has framed the window yet or not.
+// the frame there itself, whether it has framed the window yet or not. The
+// native window takes the widget's size first: a hidden widget hands its
+// geometry on only when it is shown, and a native geometry that differs
+// then would be set anew as the client area's.
 void MoveFrame(QWidget& window, QPoint topLeft) {
     window.move(topLeft);
-    if (QWindow* handle = window.windowHandle(); handle && window.isWindow()) handle->setFramePosition(topLeft);
+    QWindow* handle = window.windowHandle();
+    if (!handle || !window.isWindow()) return;
+    handle->resize(window.size());
+    handle->setFramePosition(topLeft);
 }
 
 QRect NormalClientRect(const QWidget& window) {

@@ -52,13 +52,16 @@ static std::ostream& operator<<(std::ostream& out, const RECT& r) {
     return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 
+// (A window manager takes a window that was just shown in its own time, and
+// places it by its own rules until then: the window is placed once it is
+// framed, or once it is clear that no window manager will frame it.)
 TEST(QtWindowPlacement, NormalRectangleIsTheFrameOfAShownWindow) {
     QWidget window;
     window.show();
-    QApplication::processEvents();
+    WaitUntil([&] { return HasFrame(window); }, 1000);
     const WINDOWPLACEMENT placed = Placement(SW_SHOWNORMAL, 0, {100, 50, 900, 650});
     ASSERT_TRUE(SetWindowPlacement(&window, &placed));
-    QApplication::processEvents();
+    WaitUntil([&] { return window.frameGeometry() == QRect(100, 50, 800, 600); });
     EXPECT_EQ(window.frameGeometry(), QRect(100, 50, 800, 600));
 
     WINDOWPLACEMENT read = Placement(0, 0, {});
