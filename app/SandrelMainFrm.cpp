@@ -86,7 +86,11 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     PdfSaveDialog.Filter = u"PDFファイル(*.pdf)|*.pdf";
     PdfSaveDialog.OverwritePrompt = true;
 
-    // A dialog-style frame: title and close button, not resizable.
+    // A dialog-style frame: a title and a close button, neither minimise nor
+    // maximise, not resizable (some window managers, openbox among them,
+    // offer minimising every normal window all the same). The window stays a
+    // normal top-level window, not a dialog, so that it keeps its taskbar
+    // entry.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(288, 180);

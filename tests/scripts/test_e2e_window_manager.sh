@@ -5,7 +5,8 @@
 #      ten placement values are the same after every close and the window's
 #      frame comes back to the same place every time;
 #   2. (openbox) the title bar dragged elsewhere, closed, started again: the
-#      window comes back there, and the values stay the same once more;
+#      window comes back there, and the values stay the same once more; a
+#      top edited to lie above the screen brings the title bar back onto it;
 #   3. (openbox) the window manager is asked for a close button only: no
 #      maximising, no resizing (openbox itself offers minimising for every
 #      window that the taskbar lists);
@@ -214,6 +215,16 @@ start_tool
 wait_until 5 frame_at "$moved" || fail "the window did not come back to $moved: $(frame_position)"
 close_tool
 [[ "$(placement_values)" == "$moved_values" ]] || fail "the values changed after the move"
+
+echo "== 2: a saved top above the screen (the file is the user's to edit): the title bar comes back onto it"
+set_value() {
+  sed -i "s/^\"$1\"=dword:.*/\"$1\"=dword:$(printf '%08x' $(($2 & 0xffffffff)))/" "$SANDREL_REGISTRY_FILE"
+}
+set_value wp_norm_pos_top -50
+set_value wp_norm_pos_bottom $((-50 + frame_height))
+start_tool
+wait_until 5 frame_at "$((fx - 130)),0" || fail "the title bar is not at the top of the screen: $(frame_position)"
+close_tool
 
 echo "== 3: a close button only"
 start_tool
