@@ -189,12 +189,12 @@ read -r left right top bottom <<<"$(frame_extents "$main_window")"
 ((left + right + top + bottom > 0)) || fail "openbox gave the window no frame"
 frame_width=$((288 + left + right)) frame_height=$((180 + top + bottom))
 close_tool
-[[ "$(printf '%d,%d' "0x$(value_of wp_norm_pos_left)" "0x$(value_of wp_norm_pos_top)")" == "$position" ]] ||
+saved_left=$((0x$(value_of wp_norm_pos_left))) saved_top=$((0x$(value_of wp_norm_pos_top)))
+saved_right=$((0x$(value_of wp_norm_pos_right))) saved_bottom=$((0x$(value_of wp_norm_pos_bottom)))
+[[ "$saved_left,$saved_top" == "$position" ]] ||
   fail "saved corner is not the frame's ($position): $(placement_values | tr '\n' ' ')"
-(($(printf '%d' "0x$(value_of wp_norm_pos_right)") - $(printf '%d' "0x$(value_of wp_norm_pos_left)") == frame_width)) ||
-  fail "saved width is not the frame's ($frame_width)"
-(($(printf '%d' "0x$(value_of wp_norm_pos_bottom)") - $(printf '%d' "0x$(value_of wp_norm_pos_top)") == frame_height)) ||
-  fail "saved height is not the frame's ($frame_height)"
+((saved_right - saved_left == frame_width)) || fail "saved width is not the frame's ($frame_width)"
+((saved_bottom - saved_top == frame_height)) || fail "saved height is not the frame's ($frame_height)"
 
 echo "== 2: the title bar dragged elsewhere: the window comes back there"
 start_tool

@@ -23,7 +23,9 @@ desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
 
 # The value of a key in the [Desktop Entry] group.
 value() {
-  awk -F= -v key="$1" '/^\[/ { group = $0 } group == "[Desktop Entry]" && $1 == key { print substr($0, length(key) + 2) }' "$entry"
+  awk -F= -v key="$1" '
+    /^\[/ { group = $0 }
+    group == "[Desktop Entry]" && $1 == key { print substr($0, length(key) + 2) }' "$entry"
 }
 [[ "$(value Type)" == "Application" ]] || fail "Type: $(value Type)"
 [[ "$(value Name)" == "Sandrel" ]] || fail "Name: $(value Name)"
