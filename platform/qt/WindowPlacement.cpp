@@ -70,17 +70,17 @@ void ResizeFrame(QWidget& window, QSize frameSize) {
 
 // QWidget::move positions the frame only while the native window does not
 // exist; after that it positions the client area by the frame margins that
-// Qt knows, zero before the window is framed. The native window is therefore
-// told as well that the point is its frame's, and the window manager puts
-// the frame there itself, whether it has framed the window yet or not. The
-// native window takes the widget's size first: a hidden widget hands its
-// geometry on only when it is shown, and a native geometry that differs
-// then would be set anew as the client area's.
+// Qt knows, zero before the window is framed. A window without a known frame
+// therefore tells its native window as well that the point is its frame's,
+// and the window manager puts the frame there itself once it frames the
+// window. The native window takes the widget's geometry first: a hidden
+// widget hands its geometry on only when it is shown, and a native geometry
+// that differs then would be set anew as the client area's.
 void MoveFrame(QWidget& window, QPoint topLeft) {
     window.move(topLeft);
     QWindow* handle = window.windowHandle();
-    if (!handle || !window.isWindow()) return;
-    handle->resize(window.size());
+    if (!handle || !window.isWindow() || !FrameMargins(window).isNull()) return;
+    handle->setGeometry(window.geometry());
     handle->setFramePosition(topLeft);
 }
 

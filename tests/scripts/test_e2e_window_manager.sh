@@ -10,7 +10,9 @@
 #   3. (openbox) the window manager is asked for a close button only: no
 #      maximising, no resizing (openbox itself offers minimising for every
 #      window that the taskbar lists);
-#   4. under a Japanese locale, the save dialog and its overwrite question
+#   4. (openbox) the placement functions' own tests, among them a
+#      resizable window, under a real window manager;
+#   5. under a Japanese locale, the save dialog and its overwrite question
 #      come up with Qt's Japanese texts.
 # Needs xvfb, xdotool, x11-utils, openbox, qt6-translations-l10n,
 # python3-pikepdf and the ja_JP.UTF-8 locale (scripts/install-deps.sh
@@ -245,7 +247,11 @@ read -r _ functions decorations _ <<<"$(xprop -id "$main_window" _MOTIF_WM_HINTS
 xprop -id "$main_window" WM_TRANSIENT_FOR | grep -q "not found" || fail "transient for another window"
 close_tool
 
-echo "== 4: Qt's dialogs in Japanese under a Japanese locale"
+echo "== 4: the placement functions' own tests under openbox"
+"$build_dir/tests/test_services" --gtest_filter='QtWindowPlacement.*' >"$work/unit.log" 2>&1 ||
+  fail "placement tests under openbox: $(grep -E 'Failure|Which is|FAILED' "$work/unit.log" | head -20)"
+
+echo "== 5: Qt's dialogs in Japanese under a Japanese locale"
 locale -a | grep -qix 'ja_JP\.utf-\?8' || fail "no ja_JP.UTF-8 locale (scripts/install-deps.sh --tests makes it)"
 mkdir -p "$work/docs"
 make_pdf "$work/docs/one.pdf"
