@@ -41,6 +41,8 @@ trap cleanup EXIT
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
+export LANG=C.UTF-8 LC_ALL=C.UTF-8  # until the Japanese user's start
+unset LANGUAGE
 mkdir -p "$HOME"
 
 xdo() {
