@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/OleDragDrop.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtTranslations.h"
 
 TApplication* Application = nullptr;
 
@@ -28,6 +29,9 @@ void TApplication::Initialize() {
     orvik::InitDecimalSeparator();
     InstallQtMessageBoxHook();
     QApplication::setApplicationName(QStringLiteral("Sandrel"));
+    // Qt's own texts in its dialogs follow the user's language; the tool's
+    // own texts are its own.
+    InstallQtTranslations();
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form) {

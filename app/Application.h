@@ -15,8 +15,9 @@ public:
     TApplication();
     ~TApplication();
 
-    // The process-wide decimal separator, the message-box hook and the
-    // application's name (the caption of its message boxes).
+    // The process-wide decimal separator, the message-box hook, the
+    // application's name (the caption of its message boxes) and Qt's own
+    // translations for the user's locale.
     void Initialize();
 
     // Creates the form; the first form created becomes the main form. The

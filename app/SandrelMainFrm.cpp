@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/SandrelSetting.h"
@@ -84,7 +86,11 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     PdfSaveDialog.Filter = u"PDFファイル(*.pdf)|*.pdf";
     PdfSaveDialog.OverwritePrompt = true;
 
-    // A dialog-style frame: title and close button, not resizable.
+    // A dialog-style frame: a title and a close button, neither minimise nor
+    // maximise, not resizable (some window managers, openbox among them,
+    // offer minimising every normal window all the same). The window stays a
+    // normal top-level window, not a dialog, so that it keeps its taskbar
+    // entry.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(288, 180);
@@ -109,9 +115,18 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (Shown || event->spontaneous()) return;
     Shown = true;
-    // Right after the window is on screen, so that the dialogs that the
-    // command line may open have their parent window in view.
-    QTimer::singleShot(0, this, [this] { RunFormShow(); });
+    // The settings, the window's placement with them, are loaded now, before
+    // the window is on screen, so that it appears where it was left. The rest
+    // runs right after the window is on screen, so that the dialogs that the
+    // command line may open have their parent window in view; an exception
+    // from loading is shown then, and ends the start there.
+    std::optional<UnicodeString> loadFailure = EscapedMessage([] { GetSetting()->Load(); });
+    QTimer::singleShot(0, this, [this, loadFailure = std::move(loadFailure)] {
+        if (loadFailure)
+            ShowEscapedException(*loadFailure);
+        else
+            RunGuarded([this] { FormShowAfterLoad(); });
+    });
 }
 
 void TSandrelMainForm::closeEvent(QCloseEvent* event) {
@@ -129,18 +144,23 @@ void TSandrelMainForm::RunFormShow() {
     RunGuarded([this] { FormShow(this); });
 }
 
-bool TSandrelMainForm::RunGuarded(const std::function<void()>& action) {
+std::optional<UnicodeString> TSandrelMainForm::EscapedMessage(const std::function<void()>& action) {
     try {
         action();
-        return true;
+        return std::nullopt;
     } catch (const Exception& e) {
-        ShowEscapedException(e.Message);
+        return e.Message;
     } catch (const std::exception& e) {
-        ShowEscapedException(UnicodeString::FromUtf8(e.what()));
+        return UnicodeString::FromUtf8(e.what());
     } catch (...) {
-        ShowEscapedException(UnicodeString());
+        return UnicodeString();
     }
-    return false;
+}
+
+bool TSandrelMainForm::RunGuarded(const std::function<void()>& action) {
+    const std::optional<UnicodeString> message = EscapedMessage(action);
+    if (message) ShowEscapedException(*message);
+    return !message;
 }
 
 void TSandrelMainForm::ShowEscapedException(const UnicodeString& message) {
@@ -154,6 +174,10 @@ bool TSandrelMainForm::IsDropRegistered() const { return FDrop.GetWindow() != nu
 
 void TSandrelMainForm::FormShow(QObject*) {
     GetSetting()->Load();
+    FormShowAfterLoad();
+}
+
+void TSandrelMainForm::FormShowAfterLoad() {
     FDrop.Register(WindowHandle(), this, [this](TStrings* paths) { return CanAcceptFiles(paths); },
                    [this](TStrings* paths) { return ProcessDroppedFiles(paths); });
     ApplySettingToControls();

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/SandrelDialogs.h"
@@ -56,8 +57,10 @@ public:
     void ApplySettingToControls();
     void StoreControlsToSetting();
 
-    // FormShow as the window's first showing runs it: an exception ends it
-    // and is shown in the error box; the window stays open.
+    // FormShow as a whole, guarded as the window's first showing guards it:
+    // an exception ends it and is shown in the error box; the window stays
+    // open. The showing itself runs the settings' loading before the window
+    // is on screen and the rest of FormShow right after.
     void RunFormShow();
 
     // True while the window is registered as a drop target.
@@ -78,6 +81,12 @@ protected:
 
 private:
     void ApplyFonts();
+    // FormShow's steps after the settings are loaded: the drop registration,
+    // the lists, the command line.
+    void FormShowAfterLoad();
+    // Runs action; the message of an exception that leaves it, none when
+    // none did.
+    static std::optional<UnicodeString> EscapedMessage(const std::function<void()>& action);
     // Runs action; an exception that leaves it is shown in the error box,
     // the cursor set back. True when none did.
     bool RunGuarded(const std::function<void()>& action);

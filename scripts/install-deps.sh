@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
   qt6-base-dev qt6-qpa-plugins nlohmann-json3-dev libgtest-dev libgmock-dev zlib1g-dev
+  # Qt's own translations, so that its dialogs speak the user's language
+  qt6-translations-l10n
   # a Japanese font, so that no caption shows as boxes
   fonts-noto-cjk
 )
@@ -18,9 +20,18 @@ if [[ "${1:-}" == "--tests" ]]; then
     # more PDF producers for the real-world corpus test
     python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf python3-pypdf libpodofo-utils groff
     # the real window under a virtual display
-    xvfb xauth xdotool x11-apps imagemagick
+    xvfb xauth xdotool x11-apps x11-utils imagemagick
+    # a window manager that frames windows, for the placement test
+    openbox
+    # the check of the installed desktop entry
+    desktop-file-utils
+    # locale data, for starting the tool as a Japanese user would
+    locales
   )
 fi
+
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,8 +42,12 @@ done
 
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests start the tool under a Japanese locale (ja_JP.UTF-8).
+if [[ "${1:-}" == "--tests" ]] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "generating the locale ja_JP.UTF-8"
+  "${sudo_cmd[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi

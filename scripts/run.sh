@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tool and starts its window with the
-# given PDF paths. The window needs a display (X11, or Wayland with XWayland).
+# Installs what is missing, builds the tool (only the program, not the
+# tests) and starts its window with the given PDF paths. The window needs a
+# display (X11, or Wayland with XWayland).
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$source_dir/scripts/install-deps.sh"
 cmake -S "$source_dir" -B "$source_dir/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$source_dir/build-release" -j "$(nproc)"
+cmake --build "$source_dir/build-release" -j "$(nproc)" --target sandrel
 
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "Built build-release/app/sandrel, but there is no display to show its window on." >&2

@@ -50,10 +50,18 @@ void PullBack(int32_t& nearEdge, int32_t& farEdge, int64_t limit, int64_t minimu
     if (limit - nearEdge < minimum) nearEdge = Saturate(limit - minimum);
 }
 
-// Only the right and bottom edges are tested.
+// The right and bottom edges are pulled back onto the monitor; then a
+// window whose top lies above the monitor's work area is moved down to it,
+// keeping its size, so that its title bar can always be grasped (the values
+// come from a file that the user may edit).
 void PullOntoMonitor(RECT& normal, const TMonitor& monitor) {
     PullBack(normal.left, normal.right, int64_t{monitor.Left} + monitor.Width, kMinimumWidth);
     PullBack(normal.top, normal.bottom, int64_t{monitor.Top} + monitor.Height, kMinimumHeight);
+    const int32_t workareaTop = monitor.WorkareaRect.Top;
+    if (normal.top < workareaTop) {
+        normal.bottom = Saturate(int64_t{normal.bottom} + workareaTop - normal.top);
+        normal.top = workareaTop;
+    }
 }
 
 }  // namespace

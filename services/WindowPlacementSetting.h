@@ -16,8 +16,9 @@ namespace orvik {
 
 // Applies the stored placement, its right and bottom edges first pulled back
 // onto the monitor nearest to its top-left corner (keeping at least 1024 x
-// 768 where an edge was pulled back). A missing value leaves the window as it
-// is. Always true.
+// 768 where an edge was pulled back), then moved down, whole, where its top
+// lies above that monitor's work area. A missing value leaves the window as
+// it is. Always true.
 bool RestoreWindowPlacement(QWidget* form, std::shared_ptr<TProgramCache>& store, const UnicodeString& section);
 
 // Writes the window's placement; nothing when it cannot be read. Always true.

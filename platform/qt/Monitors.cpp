@@ -19,7 +19,9 @@ std::vector<TMonitor> ScreenMonitors() {
     std::vector<TMonitor> monitors;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->geometry();
-        monitors.push_back({area.x(), area.y(), area.width(), area.height()});
+        const QRect work = screen->availableGeometry();
+        monitors.push_back(
+            {area.x(), area.y(), area.width(), area.height(), {work.x(), work.y(), work.width(), work.height()}});
     }
     return monitors;
 }
@@ -38,6 +40,10 @@ int64_t SquaredDistance(const TMonitor& monitor, int x, int y) {
 }
 
 }  // namespace
+
+TMonitor WholeMonitor(int left, int top, int width, int height) {
+    return {left, top, width, height, {left, top, width, height}};
+}
 
 MonitorListSource SetMonitorListSource(MonitorListSource source) { return std::exchange(Source(), std::move(source)); }
 

@@ -61,6 +61,9 @@ bool GetWindowPlacement(QWidget* window, WINDOWPLACEMENT* placement);
 // Gives the window the normal rectangle and the state of the show command
 // (minimized, maximized, or normal for every other command but SW_HIDE,
 // which leaves the state alone). Whether the window is shown is not changed:
-// a window not shown yet takes the placement when it is. False for no window
-// or a wrong length.
+// a window not shown yet takes the placement when it is. The rectangle is
+// the frame's also before a window manager has framed the window: the frame
+// is put at its top-left corner, and the client area takes the rest of its
+// size once the frame is known. Reading the placement back gives the same
+// rectangle. False for no window or a wrong length.
 bool SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT* placement);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "MainFormFixture.h"
 #include "services/Drop.h"
 
@@ -82,6 +84,35 @@ TEST_F(SettingsTest, ListsAndPlacementComeBackAtTheNextStart) {
     EXPECT_EQ(Form->ViewDirectionCombo->currentIndex(), 2);
     EXPECT_EQ(Form->pos(), QPoint(140, 90));
     EXPECT_TRUE(Dialogs->Exceptions.empty());
+}
+
+// Showing the window loads the settings, and with them its place, while it
+// is being shown; the rest of the start follows once it is on screen.
+TEST_F(SettingsTest, ShowingTheWindowPlacesItAtOnceAndStartsTheRestAfter) {
+    Form->move(140, 90);
+    Form->show();
+    SetLists(1, 5, 2);
+    Form->close();
+
+    ResetCodes();
+    NewForm();
+    Form->show();
+    EXPECT_EQ(Form->pos(), QPoint(140, 90));
+    EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 0) << "the lists are set after the showing";
+    EXPECT_FALSE(Form->IsDropRegistered());
+    QApplication::processEvents();
+    EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 5);
+    EXPECT_TRUE(Form->IsDropRegistered());
+    Form->close();
+
+    WriteFile(SettingFile(), "{\"mode\": oops");
+    NewForm();
+    Form->show();
+    EXPECT_TRUE(Dialogs->Exceptions.empty()) << "shown once the window is on screen";
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs->Exceptions.size(), 1u);
+    EXPECT_FALSE(Form->IsDropRegistered()) << "the start ends at the failed load";
+    EXPECT_EQ(Form->pos(), QPoint(140, 90)) << "the placement was restored before the file was read";
 }
 
 TEST_F(SettingsTest, ASettingsFileThatIsNotJsonStopsTheStartButNotTheNextOne) {

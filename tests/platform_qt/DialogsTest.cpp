@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtTranslations.h"
 
 namespace {
 
@@ -118,6 +121,88 @@ TEST(Dialogs, TheBusyCursorStaysUntilTheDefaultIsSet) {
     SetScreenCursor(crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(GetScreenCursor(), crDefault);
+}
+
+QStringList ButtonTexts(const QWidget* parent) {
+    QStringList texts;
+    for (const QAbstractButton* button : parent->findChildren<QAbstractButton*>())
+        if (button->isVisible()) texts << button->text();
+    return texts;
+}
+
+// Puts Qt's translations for a locale in place while it lives, the built-in
+// English texts back after.
+struct QtTranslationsScope {
+    explicit QtTranslationsScope(const QLocale& locale) : Loaded(InstallQtTranslations(locale)) {}
+    ~QtTranslationsScope() { InstallQtTranslations(QLocale::c()); }
+    const bool Loaded;
+};
+
+// The save dialog and its overwrite question, read from their widgets: Qt's
+// own texts are Japanese under a Japanese locale, the tool's are its own.
+TEST(Dialogs, SaveDialogAndItsOverwriteQuestionSpeakTheLocalesLanguage) {
+    const QtTranslationsScope japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+    ASSERT_TRUE(japanese.Loaded) << "Qt's translations (qt6-translations-l10n) are not installed";
+    QTemporaryDir folder;
+    QFile existing(folder.path() + "/a.pdf");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    QString title, filter, question;
+    QStringList dialogButtons, questionButtons;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filter = dialog->selectedNameFilter();
+        dialogButtons = ButtonTexts(dialog->findChild<QDialogButtonBox*>());
+        AnswerNextDialog<QMessageBox>([&, dialog](QMessageBox* box) {
+            question = box->text();
+            questionButtons = ButtonTexts(box);
+            box->button(QMessageBox::No)->click();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        QMetaObject::invokeMethod(dialog, "accept");  // the proposed file exists: asks to replace it
+    });
+    TSaveDialog save;
+    save.DefaultExt = u".pdf";
+    save.Filter = u"PDFファイル(*.pdf)|*.pdf";
+    save.InitialDir = Text(folder.path() + "/");
+    save.FileName = u"a.pdf";
+    EXPECT_FALSE(save.Execute(nullptr));
+
+    EXPECT_EQ(title, "名前を付けて保存");
+    EXPECT_EQ(filter, "PDFファイル(*.pdf)");
+    EXPECT_TRUE(dialogButtons.contains("保存(&S)")) << dialogButtons.join('|').toStdString();
+    EXPECT_TRUE(dialogButtons.contains("キャンセル")) << dialogButtons.join('|').toStdString();
+    EXPECT_TRUE(question.startsWith("a.pdf は既に存在します。")) << question.toStdString();
+    EXPECT_TRUE(questionButtons.contains("はい(&Y)")) << questionButtons.join('|').toStdString();
+    EXPECT_TRUE(questionButtons.contains("いいえ(&N)")) << questionButtons.join('|').toStdString();
+}
+
+// A message box's buttons follow the locale; its text stays the tool's.
+TEST(Dialogs, MessageBoxButtonsSpeakTheLocalesLanguage) {
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* cancel;
+    } cases[] = {
+        {"Japanese", QLocale(QLocale::Japanese, QLocale::Japan), "キャンセル"},
+        {"German", QLocale(QLocale::German, QLocale::Germany), "Abbrechen"},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QtTranslationsScope translations(c.locale);
+        QString text;
+        QStringList buttons;
+        AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            buttons = ButtonTexts(box);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_FALSE(ConfirmOkCancel(u"同じフォルダーに保存すると上書きになりますが続行しますか?"));
+        EXPECT_EQ(text, "同じフォルダーに保存すると上書きになりますが続行しますか?");
+        EXPECT_EQ(buttons, QStringList({"OK", c.cancel}));
+    }
 }
 
 }  // namespace

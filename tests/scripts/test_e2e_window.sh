@@ -35,6 +35,10 @@ trap cleanup EXIT
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
+# Qt's own texts (the save dialog's title "Save As") follow the user's
+# language: the steps below expect Qt's built-in English ones.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 mkdir -p "$HOME/Documents"
 settings="$XDG_CONFIG_HOME/OrvikSoftware/Sandrel/sandrel_setting.json"
 

@@ -64,7 +64,7 @@ protected:
     }
 
     ScratchProfile profile;
-    std::vector<TMonitor> monitors = {{0, 0, 1920, 1080}};
+    std::vector<TMonitor> monitors = {WholeMonitor(0, 0, 1920, 1080)};
     MonitorListSource previousMonitors;
     std::shared_ptr<TProgramCache> store;
     QWidget window;
@@ -77,17 +77,43 @@ TEST_F(WindowPlacementSettingTest, RightAndBottomEdgesArePulledBackOntoTheMonito
         RECT restored;
     };
     const Case cases[] = {
-        {{0, 0, 1920, 1080}, {1500, 100, 2500, 600}, {896, 100, 1920, 600}},
-        {{0, 0, 1920, 1080}, {200, 100, 2500, 600}, {200, 100, 1920, 600}},
-        {{0, 0, 1920, 1080}, {896, 100, 2000, 600}, {896, 100, 1920, 600}},
-        {{0, 0, 800, 600}, {100, 50, 900, 500}, {-224, 50, 800, 500}},
-        {{0, 0, 1920, 1080}, {100, 600, 900, 1200}, {100, 312, 900, 1080}},
-        {{0, 0, 1920, 1080}, {-300, -50, 700, 500}, {-300, -50, 700, 500}},  // inside on the right and bottom
-        {{1920, 0, 1280, 1024}, {2500, 100, 3500, 1100}, {2176, 100, 3200, 1024}},
+        {WholeMonitor(0, 0, 1920, 1080), {1500, 100, 2500, 600}, {896, 100, 1920, 600}},
+        {WholeMonitor(0, 0, 1920, 1080), {200, 100, 2500, 600}, {200, 100, 1920, 600}},
+        {WholeMonitor(0, 0, 1920, 1080), {896, 100, 2000, 600}, {896, 100, 1920, 600}},
+        {WholeMonitor(0, 0, 800, 600), {100, 50, 900, 500}, {-224, 50, 800, 500}},
+        {WholeMonitor(0, 0, 1920, 1080), {100, 600, 900, 1200}, {100, 312, 900, 1080}},
+        {WholeMonitor(0, 0, 1920, 1080), {-300, 10, 700, 500}, {-300, 10, 700, 500}},  // left edge outside
+        {WholeMonitor(1920, 0, 1280, 1024), {2500, 100, 3500, 1100}, {2176, 100, 3200, 1024}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "saved " << c.saved);
-        monitors = {{-5000, -5000, 100, 100}, c.monitor};
+        monitors = {WholeMonitor(-5000, -5000, 100, 100), c.monitor};
+        Store(c.saved);
+        EXPECT_TRUE(Restore());
+        EXPECT_EQ(NormalRect(window), c.restored);
+    }
+}
+
+TEST_F(WindowPlacementSettingTest, ATitleBarAboveTheWorkAreaIsMovedDownOntoIt) {
+    struct Case {
+        const char* name;
+        TMonitor monitor;
+        RECT saved;
+        RECT restored;
+    };
+    const TMonitor panelOnTop = {0, 0, 1920, 1080, {0, 32, 1920, 1048}};
+    const Case cases[] = {
+        {"above the monitor", WholeMonitor(0, 0, 1920, 1080), {-300, -50, 700, 500}, {-300, 0, 700, 550}},
+        {"under the panel", panelOnTop, {100, 10, 400, 210}, {100, 32, 400, 232}},
+        {"just below the panel", panelOnTop, {100, 32, 400, 232}, {100, 32, 400, 232}},
+        {"monitor below the first one", WholeMonitor(0, 1080, 1920, 1080), {100, 1060, 400, 1200},
+         {100, 1080, 400, 1220}},
+        {"pulled up by the bottom edge, then down", WholeMonitor(0, 0, 1024, 600), {0, 100, 300, 900},
+         {0, 0, 300, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitors = {WholeMonitor(-5000, -5000, 100, 100), c.monitor};
         Store(c.saved);
         EXPECT_TRUE(Restore());
         EXPECT_EQ(NormalRect(window), c.restored);
@@ -115,7 +141,7 @@ TEST_F(WindowPlacementSettingTest, SavedPlacementComesBackInAnotherWindow) {
     placed.showCmd = SW_SHOWMAXIMIZED;
     placed.rcNormalPosition = {-1500, 40, -300, 840};  // on a monitor left of the primary one
     ASSERT_TRUE(SetWindowPlacement(&window, &placed));
-    monitors = {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}};
+    monitors = {WholeMonitor(0, 0, 1920, 1080), WholeMonitor(-1920, 0, 1920, 1080)};
     EXPECT_TRUE(SaveWindowPlacement(&window, store, u"Main"));
 
     ASSERT_TRUE(store->OpenForRead(u"Software\\Test"));
@@ -137,7 +163,8 @@ TEST_F(WindowPlacementSettingTest, NothingIsSavedWhenThePlacementCannotBeRead) {
 
 TEST(Monitors, NearestMonitorToAPoint) {
     const MonitorListSource previous = SetMonitorListSource([] {
-        return std::vector<TMonitor>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {0, 1080, 1920, 1080}};
+        return std::vector<TMonitor>{WholeMonitor(0, 0, 1920, 1080), WholeMonitor(1920, 0, 1280, 1024),
+                                     WholeMonitor(0, 1080, 1920, 1080)};
     });
     struct Case {
         int x, y, left, top;
