@@ -41,33 +41,8 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LANGUAGE
 mkdir -p "$HOME/Documents"
 settings="$XDG_CONFIG_HOME/OrvikSoftware/Sandrel/sandrel_setting.json"
-
-# Every xdotool call is bounded, so that a window that went away cannot
-# hold the test.
-xdo() {
-  timeout 10 xdotool "$@"
-}
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs "$@" until it succeeds, at most $1 seconds.
-wait_until() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-
-# The visible windows of the running tool whose title is exactly $1.
-windows_named() {
-  xdo search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
-}
+# shellcheck source=tests/scripts/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
 
 # Waits for a window titled $1 other than the windows listed after it.
 wait_window() {
@@ -86,18 +61,6 @@ wait_window() {
   done
   [[ -n "$found" ]] || fail "no window \"$title\" appeared"
   echo "$found"
-}
-
-# The main window: titled "Sandrel" like the tool's message boxes, told
-# apart by its size.
-main_window_of_tool() {
-  for w in $(windows_named Sandrel); do
-    if xdo getwindowgeometry "$w" | grep -q 'Geometry: 288x180'; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
 }
 
 start_tool() {
@@ -138,15 +101,6 @@ has_window() {
 
 only_main_window() {
   [[ "$(windows_named Sandrel)" == "$main_window" ]]
-}
-
-make_pdf() {
-  "$python" - "$1" <<'EOF'
-import pikepdf, sys
-pdf = pikepdf.new()
-pdf.add_blank_page()
-pdf.save(sys.argv[1], static_id=True, qdf=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
-EOF
 }
 
 # Page mode, page layout and direction of a PDF, as their PDF names.

@@ -44,41 +44,8 @@ export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # until the Japanese user's start
 unset LANGUAGE
 mkdir -p "$HOME"
-
-xdo() {
-  timeout 10 xdotool "$@"
-}
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs "$@" until it succeeds, at most $1 seconds.
-wait_until() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-
-windows_named() {
-  xdo search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
-}
-
-# The main window (its client area is 288 x 180).
-main_window_of_tool() {
-  for w in $(windows_named Sandrel); do
-    if xdo getwindowgeometry "$w" | grep -q 'Geometry: 288x180'; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
+# shellcheck source=tests/scripts/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
 
 # The titles of the tool's visible windows, for messages.
 window_titles() {
@@ -162,15 +129,6 @@ check_starts_keep_the_placement() {
     [[ "$(placement_values)" == "$first_values" ]] ||
       fail "start $start changed the values: $(diff <(echo "$first_values") <(placement_values) | tr '\n' ' ')"
   done
-}
-
-make_pdf() {
-  "$python" - "$1" <<'PY'
-import pikepdf, sys
-pdf = pikepdf.new()
-pdf.add_blank_page()
-pdf.save(sys.argv[1])
-PY
 }
 
 echo "== 1: without a window manager, starts keep the placement"

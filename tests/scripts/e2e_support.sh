@@ -1,0 +1,52 @@
+# Shared by the end-to-end tests of the real window; sourced, not run.
+# Expects $pid to hold the running tool's process id where a function looks
+# for its windows.
+
+# Every xdotool call is bounded, so that a window that went away cannot
+# hold the test.
+xdo() {
+  timeout 10 xdotool "$@"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs "$@" until it succeeds, at most $1 seconds.
+wait_until() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# The visible windows of the running tool whose title is exactly $1.
+windows_named() {
+  xdo search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
+}
+
+# The main window: titled "Sandrel" like the tool's message boxes, told
+# apart by its size (its client area is 288 x 180).
+main_window_of_tool() {
+  for w in $(windows_named Sandrel); do
+    if xdo getwindowgeometry "$w" | grep -q 'Geometry: 288x180'; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A one-page PDF at $1, written by pikepdf.
+make_pdf() {
+  "$python" - "$1" <<'PY'
+import pikepdf, sys
+pdf = pikepdf.new()
+pdf.add_blank_page()
+pdf.save(sys.argv[1], static_id=True, qdf=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
+PY
+}
