@@ -53,6 +53,8 @@ std::string EditOnce(const std::string& input, uint32_t settings, bool& ok) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(input.data(), static_cast<int64_t>(input.size()));
     ok = Apply(editor, settings);
+    // A failed edit always says why; a successful one carries no reason.
+    if (ok == static_cast<bool>(editor.GetRefusal())) std::abort();
     return Bytes(editor);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
 #include "pdf/PdfSyntax.h"
+#include "platform/Exceptions.h"
 
 using orvik::IsNullInt;
 using orvik::IsNullInt64;
@@ -109,25 +110,41 @@ bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
     return false;
 }
 
+bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
+    try {
+        throw;
+    } catch (const EFileChanged& error) {
+        return Refuse(TPdfRefusalKind::Changed, error.what());
+    } catch (const std::bad_alloc&) {
+        return Refuse(TPdfRefusalKind::TooLarge, "not enough memory");
+    } catch (const std::exception& error) {
+        return Refuse(otherwise, error.what());
+    } catch (...) {
+        return Refuse(otherwise, "unexpected failure");
+    }
+}
+
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
+    Refusal = {};
     try {
         Splices.clear();
         Source.Open(path);
         return true;
     } catch (...) {
         Source.Clear();
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
+    Refusal = {};
     try {
         Splices.clear();
         Source.Assign(data, size);
         return true;
     } catch (...) {
         Source.Clear();
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
@@ -282,7 +299,7 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // chain cannot exhaust the stack; a section met twice ends the read.
     std::unordered_set<int64_t> seen;
     for (;;) {
-        if (!seen.insert(position).second) return false;
+        if (!seen.insert(position).second) return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         if (StartsWith(Window(position, 4), "xref")) {
@@ -300,12 +317,16 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
 
 bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) {
     const TBytes head = Window(position, kHeadWindow);
-    if (!StartsWith(head, "xref")) return false;
+    const std::string where = "cross-reference table at " + std::to_string(position);
+    if (!StartsWith(head, "xref")) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no \"xref\"");
     const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return false;
+    if (IsNullInt(first)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no subsection");
     int64_t current = position + first;
     for (;;) {
-        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current)) return false;
+        const int64_t subsection = current;
+        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
+            return Refuse(TPdfRefusalKind::BrokenXref,
+                          "cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
     return ReadTrailer(current, previous);
@@ -364,13 +385,15 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     const TBytes window = Window(position, kTrailerWindow);
     const int32_t start = SkipWhitespace(window, 7);
     const UnicodeString trailer = DictionaryAt(window, position, start);
-    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer)) return false;
+    const std::string where = "trailer at " + std::to_string(position);
+    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
+        return Refuse(TPdfRefusalKind::BrokenXref, where + ": no well-formed dictionary");
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
         const int digits = TPdfSyntax::SkipSpace(trailer, stm + 8);
         const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0) return false;
+        if (IsNullInt64(value) || value == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
         int width = 0;
         while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
@@ -386,7 +409,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
         int r = 0;
         if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::SkipSpace(trailer, root + 5), number, r) ||
             number > std::numeric_limits<int32_t>::max())
-            return false;
+            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root is not a reference");
         RootObjectNumber = static_cast<int32_t>(number);
     }
     previous = -1;
@@ -394,7 +417,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     if (prev == 0) return true;
     const int digits = TPdfSyntax::SkipSpace(trailer, prev + 5);
     const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return false;
+    if (IsNullInt64(value)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Prev unreadable");
     int width = 0;
     while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
         ++width;
@@ -485,18 +508,22 @@ UnicodeString TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
 }
 
 bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
+    const std::string where = "no cross-reference data at " + std::to_string(position);
     const UnicodeString dictionary = FallbackDictionary(position);
-    if (dictionary.IsEmpty()) return false;
+    if (dictionary.IsEmpty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
     const int root = dictionary.Pos(u"/Root");
-    if (root == 0) return false;
+    if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
     const int64_t number = ReadNumber(dictionary, root + 6);
-    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max()) return false;
+    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max())
+        return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootObjectNumber = static_cast<int32_t>(number);
     RootEntry.ObjectNumber = RootObjectNumber;
     const int r = FindChar(dictionary, root + 6, u'R');
-    if (r == 0) return false;
+    if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootEntry.Offset = FindKeywordLine(dictionary.SubString(root + 6, r - (root + 6)) + u"obj");
-    return RootEntry.Offset != 0;
+    if (RootEntry.Offset == 0)
+        return Refuse(TPdfRefusalKind::NoCatalog, where + " and no header line of object " + std::to_string(number));
+    return true;
 }
 
 std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {

@@ -86,6 +86,12 @@ private:
     // Records the first reason of a failure and returns false, so that a
     // refusal reads "return Refuse(kind, text);" where it happens.
     bool Refuse(TPdfRefusalKind kind, std::string text);
+    // The same for the exception being handled: a file changed on disk, too
+    // little memory, else the given kind with the exception's text. Only
+    // inside a catch block.
+    bool RefuseCurrentException(TPdfRefusalKind otherwise);
+    bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
     TBytes Window(int64_t position, int64_t size) const;
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
@@ -96,9 +102,9 @@ private:
     bool ChangesAnything() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
-    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
     UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                      int64_t& dictionaryPosition, int32_t& oldLength) const;
+                                      int64_t& dictionaryPosition, int32_t& oldLength);
     bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
 

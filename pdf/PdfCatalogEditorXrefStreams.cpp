@@ -57,38 +57,51 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     // straight, and a number off by a byte is a damaged file. That includes
     // a position inside the object number ("0 0 obj" within "40 0 obj").
     const TBytes window = Window(position, ObjectWindow);
-    const int32_t afterHeader = AfterObjectHeader(window, 0);
-    if (afterHeader < 0) return TResult::Broken;
-    if (position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
+    const std::string where = "cross-reference stream at " + std::to_string(position) + ": ";
+    const auto broken = [&](const char* what) {
+        Refuse(TPdfRefusalKind::BrokenXref, where + what);
         return TResult::Broken;
+    };
+    const auto failed = [&](TResult result, const char* what) {
+        Refuse(result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref,
+               where + what);
+        return result;
+    };
+    const int32_t afterHeader = AfterObjectHeader(window, 0);
+    if (afterHeader < 0) return broken("no \"N G obj\" header and no \"xref\"");
+    if (position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
+        return broken("position inside a number");
     const int32_t start = SkipPdfWhite(window, afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return TResult::Broken;
-    if (!IsXrefStreamDictionary(dictionary)) return TResult::Broken;
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
+        return broken("no well-formed dictionary");
+    if (!IsXrefStreamDictionary(dictionary)) return broken("not /Type/XRef");
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
     const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size());
-    if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done) return result;
+    if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
+        return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
+                                                             : "/W, /Index, /Size or /DecodeParms unreadable");
 
     // The data: after "stream" and its line end, /Length bytes.
     int32_t keyword = SkipPdfWhite(window, end + 1);
     if (keyword + 7 > static_cast<int32_t>(window.size()) || std::memcmp(window.data() + keyword, "stream", 6) != 0)
-        return TResult::Broken;
+        return broken("no \"stream\" after the dictionary");
     keyword += 6;
     if (window[static_cast<size_t>(keyword)] == '\r') ++keyword;
-    if (window[static_cast<size_t>(keyword)] != '\n') return TResult::Broken;
+    if (window[static_cast<size_t>(keyword)] != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(dictionary, dictionaryPosition, length)) return TResult::Broken;
+    if (!TrackLength(dictionary, dictionaryPosition, length)) return broken("/Length unreadable");
     if (record.DataPosition + length > Source.Size() || !EndsStream(Window(record.DataPosition + length, 11)))
-        return TResult::Broken;
+        return broken("data does not end at \"endstream\"");
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(Source.Bytes(record.DataPosition, length), length);
         result != TResult::Done)
-        return result;
+        return failed(result, "data cannot be decoded");
     TrackWidth(dictionary, dictionaryPosition, record);
 
     record.FirstEntry = Entries.size();
@@ -112,14 +125,14 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
             int r = 0;
             if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::SkipSpace(dictionary, root + 5), number, r) ||
                 number > std::numeric_limits<int32_t>::max())
-                return TResult::Broken;
+                return broken("/Root is not a reference");
             RootObjectNumber = static_cast<int32_t>(number);
         }
     }
     if (const int prev = TPdfSyntax::FindKey(dictionary, u"/Prev")) {
         const int digits = TPdfSyntax::SkipSpace(dictionary, prev + 5);
         const int64_t value = ReadNumber(dictionary, digits);
-        if (orvik::IsNullInt64(value)) return TResult::Broken;
+        if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
         const int width = DigitCount(dictionary, digits);
         PositionNumbers.push_back({dictionaryPosition + digits - 1, width, value, width});
         // A hybrid file's stream adds to its table's section; the chain
@@ -208,8 +221,11 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
             needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(fields.Field2));
         }
         if (needed > record.Data.W[1]) {
-            if (record.WidthNumber == SIZE_MAX || !record.Data.WidenOffsets(needed)) return false;
-            if (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX) return false;
+            if (record.WidthNumber == SIZE_MAX || !record.Data.WidenOffsets(needed) ||
+                (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX))
+                return Refuse(TPdfRefusalKind::UnsupportedXref,
+                              "cross-reference stream with data at " + std::to_string(record.DataPosition) +
+                                  ": its offset field cannot be widened");
             PositionNumbers[record.WidthNumber].Value = needed;
             if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
             changed = true;
@@ -244,7 +260,7 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
         }
         settled = !changed;
     }
-    if (!settled) return false;
+    if (!settled) return Refuse(TPdfRefusalKind::UnsupportedXref, "position numbers do not settle");
 
     struct TRewrite {
         int64_t Position;

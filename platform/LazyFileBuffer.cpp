@@ -170,7 +170,9 @@ void TLazyFileBuffer::CheckUnchanged() const {
     struct stat info {};
     if (fstat(file_.Get(), &info) != 0) RaiseInOutError("Cannot read file", path_, errno);
     const TIdentity now{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-    if (!(now == identity_)) RaiseInOutError("File changed while it was being edited", path_, ESTALE);
+    if (!(now == identity_))
+        throw EFileChanged(u"File changed while it was being edited \"" + path_ + u"\": " +
+                           UnicodeString::FromUtf8(std::strerror(ESTALE)));
 }
 
 void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {

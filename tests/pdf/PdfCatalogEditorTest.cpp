@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "platform/SysUtils.h"
 #include "tests/pdf/PdfTestSupport.h"
@@ -87,27 +88,47 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string freedCatalog = freed.Finish();
     freedCatalog.replace(freedCatalog.rfind("xref\n0 1\n"), 9, "xref\n1 1\n");
 
-    const std::pair<const char*, std::string> cases[] = {
-        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>")},
-        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>")},
-        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
-        {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>")},
-        {"offset at the ten-digit limit", huge},
-        {"hybrid whose stream cannot be read", xrefStm},
-        {"entry names another object", wrongObject},
-        {"catalog freed by the newest section", freedCatalog},
-        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"},
-        {"empty", ""},
+    std::string startXrefBeyond = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    startXrefBeyond.replace(startXrefBeyond.rfind("startxref\n") + 10, 0, "9");
+
+    std::string noRoot = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
+
+    using Kind = TPdfRefusalKind;
+    const std::tuple<const char*, std::string, Kind, const char*> cases[] = {
+        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "object 1 at 9: header is not"},
+        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "header"},
+        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>"), Kind::MalformedObject,
+         "header"},
+        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "header"},
+        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog,
+         "no /Pages"},
+        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
+         "not well formed"},
+        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>"),
+         Kind::NoCatalog, "viewer preferences (object 9) not found"},
+        {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
+         Kind::MalformedObject, "/ViewerPreferences"},
+        {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
+        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, "cross-reference stream at 9"},
+        {"entry names another object", wrongObject, Kind::MalformedObject, "object 1 at 9"},
+        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, "catalog (object 1)"},
+        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, "beyond the file's end"},
+        {"no /Root", noRoot, Kind::NoCatalog, "no /Root"},
+        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref,
+         "no startxref in the last 1024 bytes"},
+        {"empty", "", Kind::NoStartXref, "no startxref"},
     };
-    for (const auto& [name, pdf] : cases) {
+    for (const auto& [name, pdf, kind, text] : cases) {
         SCOPED_TRACE(name);
         const EditResult result = Edit(pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
+        EXPECT_NE(result.refusal.Text.find(text), std::string::npos) << result.refusal.Text;
     }
 }
 
@@ -308,8 +329,11 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
 
     std::ofstream(dir / "blocker") << "a file where a folder is needed";
     EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "blocker" / "out.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Unwritable);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
     EXPECT_FALSE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "missing.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Unreadable);
+    EXPECT_NE(editor.GetRefusal().Text.find("missing.pdf"), std::string::npos);
     EXPECT_EQ(editor.GetStream().Size(), 0);
     fs::remove_all(dir);
 }
@@ -333,6 +357,7 @@ TEST(PdfCatalogEditor, ASourceChangedAfterLoadingFailsTheSaveAndWritesNothing) {
     ASSERT_TRUE(editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None));
     std::ofstream(dir / "doc.pdf", std::ios::binary | std::ios::app) << "% appended by another program\n";
     EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed) << editor.GetRefusal().Text;
     EXPECT_FALSE(fs::exists(dir / "doc.bak"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
     fs::remove_all(dir);

@@ -98,7 +98,10 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_FALSE(editor.ReadXrefSection(static_cast<int64_t>(xref)));
-    EXPECT_FALSE(Edit(bytes, 1, 1, 1).ok);
+    const EditResult result = Edit(bytes, 1, 1, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::XrefLoop);
+    EXPECT_EQ(result.refusal.Text, "/Prev loop at " + std::to_string(xref));
 }
 
 TEST(PdfReading, ScanningRoutines) {
@@ -188,5 +191,7 @@ TEST(PdfReading, ShortEntryLines) {
     // A 19-byte line with a field out of place is refused.
     std::string shifted = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), "\n");
     shifted.replace(shifted.find(" 00000 n\n"), 1, "0");
-    EXPECT_FALSE(Edit(shifted, 1, 1, 1).ok);
+    const EditResult refused = Edit(shifted, 1, 1, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::BrokenXref) << refused.refusal.Text;
 }

@@ -138,6 +138,7 @@ TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
         const EditResult result = Edit(pdf, 1, 2, 2);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::BrokenXref) << result.refusal.Text;
     }
 }
 
