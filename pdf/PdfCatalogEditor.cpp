@@ -337,17 +337,15 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
 // would take it as linearized.
 bool TPdfCatalogEditor::StaysLinearized() const {
     const TBytes head = Window(0, kHeadWindow * 2);
-    static const char kKey[] = "/Linearized";
-    const auto key = std::search(head.begin(), head.end(), kKey, kKey + sizeof kKey - 1);
-    if (key == head.end()) return false;
+    // The first dictionary in the file, that of its first object.
     static const char kOpen[] = "<<";
-    const auto open = std::find_end(head.begin(), key, kOpen, kOpen + 2);
-    if (open == key) return false;
+    const auto open = std::search(head.begin(), head.end(), kOpen, kOpen + 2);
+    if (open == head.end()) return false;
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return false;
+    if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) != OutputSize())
+    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != OutputSize())
         return false;
     return ChangesAnything();
 }
@@ -391,7 +389,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
-        const int digits = TPdfSyntax::SkipSpace(trailer, stm + 8);
+        const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
         if (IsNullInt64(value) || value == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
         int width = 0;
@@ -407,7 +405,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     if (root != 0 && RootObjectNumber == 0) {
         int64_t number = 0;
         int r = 0;
-        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::SkipSpace(trailer, root + 5), number, r) ||
+        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
             number > std::numeric_limits<int32_t>::max())
             return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root is not a reference");
         RootObjectNumber = static_cast<int32_t>(number);
@@ -415,7 +413,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     previous = -1;
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
     if (prev == 0) return true;
-    const int digits = TPdfSyntax::SkipSpace(trailer, prev + 5);
+    const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
     const int64_t value = ReadNumber(trailer, digits);
     if (IsNullInt64(value)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Prev unreadable");
     int width = 0;
@@ -511,16 +509,23 @@ bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
     const std::string where = "no cross-reference data at " + std::to_string(position);
     const UnicodeString dictionary = FallbackDictionary(position);
     if (dictionary.IsEmpty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
-    const int root = dictionary.Pos(u"/Root");
+    // The key among the dictionary's own, however written; else, as a text
+    // search finds it, followed by one separator.
+    int root = TPdfSyntax::FindKey(dictionary, u"/Root");
+    int value = root == 0 ? 0 : TPdfSyntax::ValueAfterKey(dictionary, root);
+    if (root == 0) {
+        root = dictionary.Pos(u"/Root");
+        value = root + 6;
+    }
     if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
-    const int64_t number = ReadNumber(dictionary, root + 6);
+    const int64_t number = ReadNumber(dictionary, value);
     if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max())
         return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootObjectNumber = static_cast<int32_t>(number);
     RootEntry.ObjectNumber = RootObjectNumber;
-    const int r = FindChar(dictionary, root + 6, u'R');
+    const int r = FindChar(dictionary, value, u'R');
     if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootEntry.Offset = FindKeywordLine(dictionary.SubString(root + 6, r - (root + 6)) + u"obj");
+    RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
     if (RootEntry.Offset == 0)
         return Refuse(TPdfRefusalKind::NoCatalog, where + " and no header line of object " + std::to_string(number));
     return true;

@@ -255,7 +255,7 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
         }
         int64_t number = 0;
         int r = 0;
-        if (TPdfSyntax::ReadReference(text, TPdfSyntax::SkipSpace(text, pages + 6), number, r))
+        if (TPdfSyntax::ReadReference(text, TPdfSyntax::ValueAfterKey(text, pages), number, r))
             insertion = r + 1;
         else
             insertion = TPdfSyntax::DictionaryOpening(text) + 2;
@@ -272,13 +272,17 @@ UnicodeString TPdfCatalogEditor::RemoveEntry(const UnicodeString& text, const Un
     // The value goes with its key whatever it is (name, reference, number,
     // string, array, dictionary): a key left alone would break the dictionary.
     // A key written twice goes twice, so that no stale value is left to win.
-    UnicodeString result = text;
-    for (int at = TPdfSyntax::FindKey(result, key); at != 0; at = TPdfSyntax::FindKey(result, key)) {
-        const int end = TPdfSyntax::SkipValue(result, TPdfSyntax::SkipSpace(result, at + key.Length()));
+    // One walk finds them all, so that a key written many times costs no
+    // more than a long dictionary.
+    UnicodeString result;
+    int from = 1;
+    for (const int at : TPdfSyntax::FindKeys(text, key)) {
+        const int end = TPdfSyntax::SkipValue(text, TPdfSyntax::ValueAfterKey(text, at));
         if (end == 0) break;
-        result = result.SubString(1, at - 1) + result.SubString(end, result.Length());
+        result += text.SubString(from, at - from);
+        from = end;
     }
-    return result;
+    return result + text.SubString(from, text.Length() - from + 1);
 }
 
 UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
@@ -289,7 +293,7 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
     const int at = TPdfSyntax::FindKey(catalog, kKey);
     if (at == 0)
         return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
-    const int value = TPdfSyntax::SkipSpace(catalog, at + kKey.Length());
+    const int value = TPdfSyntax::ValueAfterKey(catalog, at);
     if (value + 1 <= catalog.Length() && catalog[value] == u'<' && catalog[value + 1] == u'<') {
         const int end = TPdfSyntax::SkipValue(catalog, value);
         const UnicodeString inline_ = catalog.SubString(value, end - value);

@@ -123,14 +123,14 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         if (const int root = TPdfSyntax::FindKey(dictionary, u"/Root")) {
             int64_t number = 0;
             int r = 0;
-            if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::SkipSpace(dictionary, root + 5), number, r) ||
+            if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::ValueAfterKey(dictionary, root), number, r) ||
                 number > std::numeric_limits<int32_t>::max())
                 return broken("/Root is not a reference");
             RootObjectNumber = static_cast<int32_t>(number);
         }
     }
     if (const int prev = TPdfSyntax::FindKey(dictionary, u"/Prev")) {
-        const int digits = TPdfSyntax::SkipSpace(dictionary, prev + 5);
+        const int digits = TPdfSyntax::ValueAfterKey(dictionary, prev);
         const int64_t value = ReadNumber(dictionary, digits);
         if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
         const int width = DigitCount(dictionary, digits);
@@ -146,10 +146,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
 bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {
     const int type = TPdfSyntax::FindKey(dictionary, u"/Type");
     if (type == 0) return false;
-    const int value = TPdfSyntax::SkipSpace(dictionary, type + 5);
-    const int after = value + 5;
-    return dictionary.SubString(value, 5) == u"/XRef" &&
-           (after > dictionary.Length() || !TPdfSyntax::IsRegular(dictionary[after]));
+    return TPdfSyntax::IsName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, type), u"/XRef");
 }
 
 // The stream's /Length, direct or in an object of its own, as a number the
@@ -157,7 +154,7 @@ bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) 
 bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length) {
     const int key = TPdfSyntax::FindKey(dictionary, u"/Length");
     if (key == 0) return false;
-    const int value = TPdfSyntax::SkipSpace(dictionary, key + 7);
+    const int value = TPdfSyntax::ValueAfterKey(dictionary, key);
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
@@ -183,7 +180,7 @@ bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dic
 void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition,
                                    TXrefStreamRecord& record) {
     const int key = TPdfSyntax::FindKey(dictionary, u"/W");
-    int p = TPdfSyntax::SkipSpace(dictionary, key + 2);
+    int p = TPdfSyntax::ValueAfterKey(dictionary, key);
     if (key == 0 || p > dictionary.Length() || dictionary[p] != u'[') return;
     p = TPdfSyntax::SkipSpace(dictionary, p + 1);
     p = TPdfSyntax::SkipSpace(dictionary, p + DigitCount(dictionary, p));
@@ -195,14 +192,14 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
     // A predictor's /Columns, which follows the row width.
     const int parameters = TPdfSyntax::FindKey(dictionary, u"/DecodeParms");
     if (parameters == 0) return;
-    int open = TPdfSyntax::SkipSpace(dictionary, parameters + 12);
+    int open = TPdfSyntax::ValueAfterKey(dictionary, parameters);
     if (open <= dictionary.Length() && dictionary[open] == u'[') open = TPdfSyntax::SkipSpace(dictionary, open + 1);
     const int close = TPdfSyntax::SkipValue(dictionary, open);
     if (close == 0) return;
     const UnicodeString inner = dictionary.SubString(open, close - open);
     const int columns = TPdfSyntax::FindKey(inner, u"/Columns");
     if (columns == 0) return;
-    const int digits = TPdfSyntax::SkipSpace(inner, columns + 8);
+    const int digits = TPdfSyntax::ValueAfterKey(inner, columns);
     const int count = DigitCount(inner, digits);
     if (count == 0) return;
     record.ColumnsNumber = PositionNumbers.size();

@@ -26,7 +26,7 @@ bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
 UnicodeString ValueOf(const UnicodeString& dictionary, const UnicodeString& key) {
     const int at = TPdfSyntax::FindKey(dictionary, key);
     if (at == 0) return {};
-    const int start = TPdfSyntax::SkipSpace(dictionary, at + key.Length());
+    const int start = TPdfSyntax::ValueAfterKey(dictionary, at);
     const int end = TPdfSyntax::SkipValue(dictionary, start);
     if (end == 0) return {};
     return dictionary.SubString(start, end - start);
@@ -50,6 +50,20 @@ bool IntegerArray(const UnicodeString& text, std::vector<int64_t>& values) {
         if (!ReadInteger(text, pos, value)) return false;
         values.push_back(value);
     }
+}
+
+// The names of a /Filter value (absent, null, a name or an array of names),
+// escapes decoded; false for anything else.
+bool FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names) {
+    if (value.IsEmpty() || value == u"null") return true;
+    const bool array = value[1] == u'[';
+    for (int pos = TPdfSyntax::SkipSpace(value, array ? 2 : 1); pos <= value.Length();) {
+        if (array && value[pos] == u']') return pos == value.Length();
+        if (value[pos] != u'/') return false;
+        names.push_back(TPdfSyntax::DecodedName(value, pos));
+        pos = TPdfSyntax::ValueAfterKey(value, pos);
+    }
+    return !array;
 }
 
 bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
@@ -119,11 +133,10 @@ TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t max
         Index.emplace_back(pairs[i], pairs[i + 1]);
     }
 
-    const UnicodeString filter = ValueOf(dictionary, u"/Filter");
-    if (filter == u"/FlateDecode" || filter == u"[/FlateDecode]")
-        Flate = true;
-    else if (!filter.IsEmpty() && filter != u"[]" && filter != u"null")
-        return TResult::Unsupported;
+    std::vector<UnicodeString> filters;
+    if (!FilterNames(ValueOf(dictionary, u"/Filter"), filters)) return TResult::Unsupported;
+    if (filters.size() > 1 || (filters.size() == 1 && filters[0] != u"/FlateDecode")) return TResult::Unsupported;
+    Flate = filters.size() == 1;
     UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
     if (!parameters.IsEmpty() && parameters[1] == u'[')
         parameters = parameters.SubString(2, parameters.Length() - 2).Trim();

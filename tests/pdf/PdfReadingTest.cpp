@@ -90,6 +90,23 @@ TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
     EXPECT_EQ(editor.FindRootEntry()->Offset, pdf.OffsetOf(1)) << "the newest copy of the catalog";
 }
 
+// Trailer keys written with "#xx" escapes are the same keys: the catalog of
+// /R#6Fot is found and the update chain of /P#72ev is followed and kept valid.
+TEST(PdfReading, EscapedTrailerKeys) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/R#6Fot 1 0 R");
+    pdf.Object(3, "<</Producer(update)>>").Section({3}, "/R#6fot 1 0 R/Info 3 0 R");
+    std::string bytes = pdf.Finish();
+    bytes.replace(bytes.rfind("/Prev"), 5, "/P#72ev");  // in the last trailer: nothing behind it moves
+    const EditResult result = Edit(bytes, 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines"), std::string::npos);
+    const size_t prev = result.bytes.rfind("/P#72ev ") + 8;
+    EXPECT_EQ(result.bytes.substr(std::stoul(result.bytes.substr(prev)), 4), "xref") << "the escaped /Prev moved";
+    ExpectPositionsValid(result.bytes);
+}
+
 TEST(PdfReading, PrevChainThatLoopsFails) {
     std::string bytes = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
     const size_t xref = bytes.find("xref\n");

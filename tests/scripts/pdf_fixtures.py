@@ -279,6 +279,33 @@ def hybrid(path):
     write(path, pdf.finish())
 
 
+def escaped_names(path):
+    """Keys written with "#xx" escapes: the same names as plain ones, so an
+    edit that left them beside the new keys would write each key twice."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/Page#4Dode/UseThumbs/Page#4cayout/OneColumn"
+               b"/Viewer#50references<</Di#72ection/R2L/HideToolbar true>>>>")
+    pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    pdf.section([0, 1, 2, 3, 4], b"/R#6Fot 1 0 R")
+    pdf.obj(5, b"<</Producer(update)>>").section([5], b"/Root 1 0 R/Info 5 0 R")
+    data = pdf.finish()
+    # The update's /Prev escaped too; it stands behind every position.
+    at = data.rindex(b"/Prev")
+    write(path, data[:at] + b"/P#72ev" + data[at + 5:])
+
+
+def xref_stream_escaped_names(path):
+    """A cross-reference stream whose dictionary spells its keys and names
+    with escapes."""
+    pdf = stream_objects()
+    data = pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None}, b"/Root 1 0 R").finish()
+    # Only the last object's dictionary changes length: nothing behind it is named by a position.
+    last = data.rindex(b"/Type/XRef")
+    tail = data[last:].replace(b"/Type/XRef", b"/T#79pe/X#52ef", 1).replace(b"/Filter/FlateDecode",
+                                                                          b"/Fil#74er/Fl#61teDecode", 1)
+    write(path, data[:last] + tail.replace(b"/Predictor", b"/Pr#65dictor", 1))
+
+
 def qpdf_made(args):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -336,6 +363,8 @@ FIXTURES = {
     "classic_then_streams": classic_then_streams,
     "offset_field_must_widen": offset_field_must_widen,
     "hybrid": hybrid,
+    "escaped_names": escaped_names,
+    "xref_stream_escaped_names": xref_stream_escaped_names,
     "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
     "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",
                                          "--encrypt", "u", "o", "256", "--"]),

@@ -54,6 +54,9 @@ def normalised(data, path, numbers):
     spans = sorted((offsets[n], data.index(b"endobj", offsets[n])) for n in numbers)
     for start, end in reversed(spans):
         data = data[:start] + b"<OBJECT>" + data[end:]
+    # Names compare with their "#xx" escapes decoded, as readers take them.
+    data = re.sub(rb"/[^\s/<>\[\]()%{}]+", lambda m: re.sub(rb"#([0-9A-Fa-f]{2})",
+                                                         lambda e: bytes([int(e[1], 16)]), m[0]), data)
     # Cross-reference streams are encoded anew as a whole.
     data = re.sub(rb"\d+ \d+ obj\s*<<(?:(?!endobj).)*?/Type\s*/XRef(?:(?!endobj).)*?endobj", b"<XREF>", data, flags=re.S)
     data = re.sub(rb"\d{10} (\d{5} [nf])", rb"########## \1", data)
