@@ -20,7 +20,6 @@ namespace {
 // "startxref" is looked for in this many bytes at the file's end.
 constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
-constexpr int32_t kTrailerWindow = 2048;
 constexpr int32_t kEntrySize = 20;
 
 // The editor's own white space: CR, LF and SPACE only.
@@ -367,20 +366,27 @@ bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
 }
 
 // The dictionary that opens at start in a window read at windowPosition;
-// one that does not close within the window is read again in a window that
-// reaches up to the longest dictionary this editor accepts.
+// one that does not close within the window is read again in windows that
+// double up to the longest dictionary this editor accepts, so that the work
+// follows the dictionary's length, not that limit.
 UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const {
     int32_t end = 0;
     const UnicodeString text = ExtractDictionary(window, start, end);
     if (!text.IsEmpty() || start < 0) return text;
     const int64_t position = windowPosition + start;
-    const int64_t available = OutputSize() - position;
-    if (available <= static_cast<int64_t>(window.size()) - start) return {};
-    return ExtractDictionary(Window(position, std::min<int64_t>(available, LongestDictionary)), 0, end);
+    const int64_t limit = std::min<int64_t>(OutputSize() - position, LongestDictionary);
+    for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size()) - start); size < limit;) {
+        size = std::min(size * 2, limit);
+        const UnicodeString longer = ExtractDictionary(Window(position, size), 0, end);
+        if (!longer.IsEmpty()) return longer;
+    }
+    return {};
 }
 
 bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
-    const TBytes window = Window(position, kTrailerWindow);
+    // A short first look: most trailers are short, and a longer one is read
+    // on by DictionaryAt.
+    const TBytes window = Window(position, kHeadWindow);
     const int32_t start = SkipWhitespace(window, 7);
     const UnicodeString trailer = DictionaryAt(window, position, start);
     const std::string where = "trailer at " + std::to_string(position);
@@ -539,7 +545,10 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {
 std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) const {
     // Sections run from the newest to the oldest: the newest section that
     // lists the object decides, and within it (a table and its stream) a
-    // listing in use wins over a free one.
+    // listing in use wins over a free one. A stream's rows that are not in
+    // use are read from its data: compressed ones as kind 'c' (the object
+    // stream's number as Offset, the index as Generation), others 'x'.
+    size_t record = 0;
     for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
         const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
         const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
@@ -550,6 +559,21 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
             if (entry.Kind != 'f') return entry;
             listed = true;
         }
+        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
+            const TXrefStream& data = XrefStreams[record].Data;
+            const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
+            if (row < 0) continue;
+            const TXrefStreamRow fields = data.Row(row);
+            listed = true;
+            if (fields.Type == 0 || fields.Type == 1) continue;  // free, or in use and among the entries
+            TXrefEntry entry;
+            entry.ObjectNumber = objectNumber;
+            entry.EntryPosition = -1;
+            entry.Offset = fields.Field2;
+            entry.Generation = static_cast<int32_t>(std::min<int64_t>(fields.Field3, INT32_MAX));
+            entry.Kind = fields.Type == 2 ? 'c' : 'x';
+            return entry;
+        }
         if (listed) return std::nullopt;
     }
     return std::nullopt;
@@ -557,7 +581,9 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
 
 bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
     return std::any_of(Entries.begin(), Entries.end(),
-                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; });
+                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; }) ||
+           std::any_of(XrefStreams.begin(), XrefStreams.end(),
+                       [&](const TXrefStreamRecord& record) { return record.Data.RowOf(objectNumber) >= 0; });
 }
 
 // Classic entries name a position unless free; a stream's rows only when of

@@ -123,16 +123,25 @@ private:
     void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
                       const std::function<void(const std::string& bytes)>& inserted) const;
     void AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes);
+    // The same for many splices at once, in order of their output positions
+    // (each counting the splices before it), none overlapping another.
+    void AddSplices(std::vector<TSplice> splices);
     void Materialize();
+    // Moves every position behind anchor by delta: entries, position numbers
+    // and stream data.
     void ShiftPositions(int64_t anchor, int64_t delta);
+    // Several such moves at once, each anchor a position from before any of
+    // them; one pass, however many there are.
+    using TShift = std::pair<int64_t, int64_t>;  // anchor, delta
+    void ShiftPositions(std::vector<TShift> shifts);
     void WriteXrefOffsets();
     bool IsListed(int32_t objectNumber) const;
     static bool NamesPosition(const TXrefEntry& entry);
     static void FormatOffset(int64_t offset, uint8_t* digits);
 
-    // A cross-reference stream of the file: its decoded rows (the first of
-    // them at Entries[FirstEntry]) and where its data stands, so that it can
-    // be encoded again with the shifted offsets.
+    // A cross-reference stream of the file: its decoded rows (those in use
+    // are entries from Entries[FirstEntry] on, in row order) and where its
+    // data stands, so that it can be encoded again with the shifted offsets.
     struct TXrefStreamRecord {
         TXrefStream Data;
         size_t FirstEntry = 0;
@@ -142,6 +151,10 @@ private:
         size_t LengthNumber = 0;
         size_t WidthNumber = SIZE_MAX;
         size_t ColumnsNumber = SIZE_MAX;
+        // Its section's index in SectionStarts.
+        size_t Section = 0;
+        // Set once its rows have been encoded anew into Encoded.
+        bool Reencoded = false;
         std::string Encoded;
     };
     TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);

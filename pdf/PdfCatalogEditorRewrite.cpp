@@ -380,10 +380,27 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
             return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {
             TFileStream file(save.TempFile, fmCreate);
-            ForEachPiece([&](int64_t position, int64_t length) { Source.WriteTo(file, position, length); },
-                         [&](const std::string& bytes) {
-                             file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-                         });
+            // Small pieces (rewritten numbers and the bytes between them)
+            // are gathered and written together, not one call each; large
+            // ranges go straight from the source.
+            constexpr int64_t kSmallPiece = TLazyFileBuffer::ChunkSize;
+            std::string gathered;
+            const auto flush = [&] {
+                file.Write(gathered.data(), static_cast<int64_t>(gathered.size()));
+                gathered.clear();
+            };
+            const auto gather = [&](const void* bytes, int64_t length) {
+                gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+                if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
+            };
+            ForEachPiece(
+                [&](int64_t position, int64_t length) {
+                    if (length < kSmallPiece) return gather(Source.Bytes(position, length), length);
+                    flush();
+                    Source.WriteTo(file, position, length);
+                },
+                [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
+            flush();
             file.Close();
         } catch (...) {
             save.Abort();

@@ -104,17 +104,21 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         return failed(result, "data cannot be decoded");
     TrackWidth(dictionary, dictionaryPosition, record);
 
+    // Only rows in use name positions and become entries; free and
+    // compressed rows are looked up in the stream's own data, so that rows
+    // of no consequence cost no memory beyond their bytes.
     record.FirstEntry = Entries.size();
-    size_t row = 0;
+    record.Section = SectionStarts.empty() ? 0 : SectionStarts.size() - 1;
+    int64_t row = 0;
     for (const auto& [first, count] : record.Data.Index) {
         for (int64_t k = 0; k < count; ++k, ++row) {
-            const TXrefStreamRow& fields = record.Data.Rows[row];
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type != 1) continue;
             TXrefEntry entry;
             entry.ObjectNumber = static_cast<int32_t>(first + k);
             entry.EntryPosition = -1;
             entry.Offset = fields.Field2;
             entry.Generation = static_cast<int32_t>(std::min<int64_t>(fields.Field3, INT32_MAX));
-            entry.Kind = fields.Type == 0 ? 'f' : fields.Type == 1 ? 'n' : fields.Type == 2 ? 'c' : 'x';
             Entries.push_back(entry);
         }
     }
@@ -207,16 +211,23 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
         {dictionaryPosition + open - 1 + digits - 1, count, record.Data.GetColumns(), count, false});
 }
 
-// Encodes every stream with the current offsets; changed when a length or a
-// width differs from the last round, which moves bytes again.
+// Encodes every stream whose offsets moved with the current offsets;
+// changed when a length or a width differs from the last round, which moves
+// bytes again. A stream whose offsets all stay keeps its bytes.
 bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
+    std::vector<TShift> shifts;
     for (TXrefStreamRecord& record : XrefStreams) {
         int needed = record.Data.W[1];
-        for (size_t row = 0; row < record.Data.Rows.size(); ++row) {
-            TXrefStreamRow& fields = record.Data.Rows[row];
-            if (fields.Type == 1) fields.Field2 = Entries[record.FirstEntry + row].Offset;
-            needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(fields.Field2));
+        bool moved = false;
+        const int64_t rows = record.Data.RowCount();
+        for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row) {
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type != 1) continue;
+            const int64_t offset = Entries[static_cast<size_t>(entry++)].Offset;
+            moved = moved || offset != fields.Field2;
+            needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(offset));
         }
+        if (!moved && !record.Reencoded) continue;
         if (needed > record.Data.W[1]) {
             if (record.WidthNumber == SIZE_MAX || !record.Data.WidenOffsets(needed) ||
                 (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX))
@@ -227,15 +238,20 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
             if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
             changed = true;
         }
+        for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row)
+            if (record.Data.Row(row).Type == 1) record.Data.SetOffset(row, Entries[static_cast<size_t>(entry++)].Offset);
         record.Encoded = record.Data.Encode();
+        record.Reencoded = true;
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
-            ShiftPositions(record.DataPosition, length - record.DataLength);
+            shifts.push_back({record.DataPosition, length - record.DataLength});
             record.DataLength = length;
             PositionNumbers[record.LengthNumber].Value = length;
             changed = true;
         }
     }
+    // All at once, in the positions the round started from.
+    ShiftPositions(std::move(shifts));
     return true;
 }
 
@@ -248,33 +264,29 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
         if (!EncodeXrefStreams(changed)) return false;
+        std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
             if (needed <= number.Width) continue;
-            ShiftPositions(number.Position, needed - number.Width);
+            shifts.push_back({number.Position, needed - number.Width});
             number.Width = needed;
             changed = true;
         }
+        ShiftPositions(std::move(shifts));
         settled = !changed;
     }
     if (!settled) return Refuse(TPdfRefusalKind::UnsupportedXref, "position numbers do not settle");
 
-    struct TRewrite {
-        int64_t Position;
-        int64_t OldLength;
-        std::string Bytes;
-    };
-    std::vector<TRewrite> rewrites;
+    std::vector<TSplice> rewrites;
     for (const TPositionNumber& number : PositionNumbers) {
         std::string digits = std::to_string(number.Value);
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
         rewrites.push_back({number.Position, number.OldWidth, digits});
     }
-    for (const TXrefStreamRecord& record : XrefStreams)
-        rewrites.push_back({record.DataPosition, record.OldDataLength, record.Encoded});
+    for (TXrefStreamRecord& record : XrefStreams)
+        if (record.Reencoded) rewrites.push_back({record.DataPosition, record.OldDataLength, std::move(record.Encoded)});
     std::sort(rewrites.begin(), rewrites.end(),
-              [](const TRewrite& a, const TRewrite& b) { return a.Position < b.Position; });
-    for (const TRewrite& rewrite : rewrites)
-        AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
+              [](const TSplice& a, const TSplice& b) { return a.Position < b.Position; });
+    AddSplices(std::move(rewrites));
     return true;
 }

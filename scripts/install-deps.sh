@@ -19,6 +19,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf python3-pypdf libpodofo-utils groff
     # the real window under a virtual display
     xvfb xauth xdotool x11-apps imagemagick
+    # peak memory in the benchmarks
+    time
   )
 fi
 

@@ -417,3 +417,33 @@ TEST(PdfCatalogEditor, EditedFileNeverClaimsLinearization) {
     const std::string unchanged = LinearizedDocument(settingsKept, 0);
     EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
 }
+
+// Hostile but valid input: the edit's work follows the file's size. These
+// check the results only; bench/make_hostile_pdfs.py times the large cases.
+TEST(PdfCatalogEditor, AKeyWrittenManyTimesIsRemovedEveryTime) {
+    std::string catalog = "<</Type/Catalog/Pages 2 0 R";
+    for (int i = 0; i < 30000; ++i) catalog += i % 2 ? "/PageMode/UseNone" : "/Page#4Dode /UseThumbs";
+    const EditResult result = Edit(SimpleDocument(catalog + ">>"), 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_EQ(DictionaryAt(result.bytes, 9), "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>");
+    ExpectPositionsValid(result.bytes);
+}
+
+TEST(PdfCatalogEditor, ManyUpdateSectionsAreAllKeptValid) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R");
+    for (int update = 0; update < 3000; ++update)
+        pdf.Object(3, "<</Producer(" + std::to_string(update) + ")>>").Section({3}, "/Root 1 0 R");
+    const std::string original = pdf.Finish();
+    const EditResult result = Edit(original, 2, 3, 1);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    ExpectPositionsValid(result.bytes);
+    // Every /Prev still names a section.
+    size_t count = 0;
+    for (size_t at = result.bytes.find("/Prev "); at != std::string::npos; at = result.bytes.find("/Prev ", at + 1)) {
+        EXPECT_EQ(result.bytes.substr(std::stoul(result.bytes.substr(at + 6)), 5), "xref\n");
+        ++count;
+    }
+    EXPECT_EQ(count, 3000u);
+}
