@@ -297,24 +297,38 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
     std::unordered_set<int64_t> seen;
+    // Every revision ends with its own "startxref": one that names a section
+    // of the chain is a position the edit keeps valid, so that the file cut
+    // at that revision's end still reads.
+    std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
         if (!seen.insert(position).second) return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
+        std::optional<TPositionNumber> startXref;
         if (StartsWith(Window(position, 4), "xref")) {
-            if (!ReadOneXrefSection(position, previous)) return false;
+            int64_t end = 0;
+            if (!ReadOneXrefSection(position, previous, end)) return false;
+            startXref = RevisionStartXref(end, false);
         } else {
             const TXrefStream::TResult result = ReadXrefStream(position, false, previous);
             if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
             if (result != TXrefStream::TResult::Done) return false;
+            startXref = RevisionStartXref(XrefStreams.back().DataPosition + XrefStreams.back().OldDataLength, true);
         }
+        // The last one is the file's own, tracked already.
+        if (startXref && startXref->Position != StartXrefDigits.Position) revisionStartXrefs.push_back(*startXref);
         XrefDataFound = true;
-        if (previous < 0) return true;
+        if (previous < 0) {
+            for (const TPositionNumber& number : revisionStartXrefs)
+                if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
+            return true;
+        }
         position = previous;
     }
 }
 
-bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) {
+bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
     const TBytes head = Window(position, kHeadWindow);
     const std::string where = "cross-reference table at " + std::to_string(position);
     if (!StartsWith(head, "xref")) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no \"xref\"");
@@ -328,7 +342,32 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
                           "cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
-    return ReadTrailer(current, previous);
+    return ReadTrailer(current, previous, end);
+}
+
+std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
+    // "endstream endobj startxref" and ten digits, with some room for blanks.
+    const TBytes window = Window(after, 128);
+    const auto size = static_cast<int32_t>(window.size());
+    int32_t p = 0;
+    const auto skipWhite = [&] {
+        while (p < size && TPdfSyntax::IsWhite(window[static_cast<size_t>(p)])) ++p;
+    };
+    const auto keyword = [&](const char* text) {
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        skipWhite();
+        if (p + length > size || std::memcmp(window.data() + p, text, static_cast<size_t>(length)) != 0) return false;
+        p += length;
+        return true;
+    };
+    if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
+    if (!keyword("startxref")) return std::nullopt;
+    skipWhite();
+    const int32_t digits = p;
+    const int64_t value = ReadNumber(window, p);
+    // A linearized file's first-page trailer ends with "startxref 0".
+    if (IsNullInt64(value) || value == 0) return std::nullopt;
+    return TPositionNumber{after + digits, p - digits, value, p - digits};
 }
 
 // True when the edited file changes something and still has the length that
@@ -359,7 +398,9 @@ bool TPdfCatalogEditor::ChangesAnything() const {
 // Some writers leave blank lines between the last entry and the next
 // subsection header or "trailer".
 bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
-    const int32_t next = SkipWhitespace(Window(position, kHeadWindow), 0);
+    // Mostly none: a short look first.
+    int32_t next = SkipWhitespace(Window(position, 16), 0);
+    if (IsNullInt(next)) next = SkipWhitespace(Window(position, kHeadWindow), 0);
     if (IsNullInt(next)) return false;
     position += next;
     return true;
@@ -383,7 +424,7 @@ UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t wind
     return {};
 }
 
-bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
+bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = Window(position, kHeadWindow);
@@ -392,6 +433,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     const std::string where = "trailer at " + std::to_string(position);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
         return Refuse(TPdfRefusalKind::BrokenXref, where + ": no well-formed dictionary");
+    end = position + start + trailer.Length();
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {

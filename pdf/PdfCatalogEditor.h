@@ -95,8 +95,13 @@ private:
 
     TBytes Window(int64_t position, int64_t size) const;
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
-    bool ReadOneXrefSection(int64_t position, int64_t& previous);
-    bool ReadTrailer(int64_t position, int64_t& previous);
+    // Both give the position just after the trailer dictionary in end.
+    bool ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end);
+    bool ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
+    // The "startxref" number that ends the revision whose cross-reference
+    // data ends at after (a trailer, or a stream's data): where its digits
+    // stand and their value; nothing when there is none.
+    std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
     bool SkipBlankBytes(int64_t& position) const;
     bool StaysLinearized() const;
     bool ChangesAnything() const;

@@ -277,16 +277,26 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     }
     if (!settled) return Refuse(TPdfRefusalKind::UnsupportedXref, "position numbers do not settle");
 
+    // Sorted by position first, so that the splices are made in order.
+    std::vector<std::pair<int64_t, size_t>> order;  // position, number or (past the numbers) stream
+    order.reserve(PositionNumbers.size() + XrefStreams.size());
+    for (size_t i = 0; i < PositionNumbers.size(); ++i) order.emplace_back(PositionNumbers[i].Position, i);
+    for (size_t i = 0; i < XrefStreams.size(); ++i)
+        if (XrefStreams[i].Reencoded) order.emplace_back(XrefStreams[i].DataPosition, PositionNumbers.size() + i);
+    std::sort(order.begin(), order.end());
     std::vector<TSplice> rewrites;
-    for (const TPositionNumber& number : PositionNumbers) {
+    rewrites.reserve(order.size());
+    for (const auto& [position, i] : order) {
+        if (i >= PositionNumbers.size()) {
+            TXrefStreamRecord& record = XrefStreams[i - PositionNumbers.size()];
+            rewrites.push_back({position, record.OldDataLength, std::move(record.Encoded)});
+            continue;
+        }
+        const TPositionNumber& number = PositionNumbers[i];
         std::string digits = std::to_string(number.Value);
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
-        rewrites.push_back({number.Position, number.OldWidth, digits});
+        rewrites.push_back({position, number.OldWidth, std::move(digits)});
     }
-    for (TXrefStreamRecord& record : XrefStreams)
-        if (record.Reencoded) rewrites.push_back({record.DataPosition, record.OldDataLength, std::move(record.Encoded)});
-    std::sort(rewrites.begin(), rewrites.end(),
-              [](const TSplice& a, const TSplice& b) { return a.Position < b.Position; });
     AddSplices(std::move(rewrites));
     return true;
 }

@@ -447,3 +447,30 @@ TEST(PdfCatalogEditor, ManyUpdateSectionsAreAllKeptValid) {
     }
     EXPECT_EQ(count, 3000u);
 }
+
+// Every revision's startxref names its section after the edit, so the file
+// cut after any %%EOF still reads; a "startxref 0" (a linearized file's
+// first-page trailer) names nothing and stays.
+TEST(PdfCatalogEditor, EveryRevisionStillReadsWhenCut) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R").Revision();
+    pdf.Object(3, "<</Producer(one)>>").Section({3}, "/Root 1 0 R/Info 3 0 R").Revision("0");
+    pdf.Object(4, "<</Producer(two)>>").Section({4}, "/Root 1 0 R/Info 4 0 R").Revision();
+    pdf.Object(5, "<</Producer(three)>>").Section({5}, "/Root 1 0 R/Info 5 0 R");
+    const EditResult result = Edit(pdf.Finish(), 1, 1, 1);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    int cuts = 0;
+    for (size_t end = result.bytes.find("%%EOF\n"); end != std::string::npos; end = result.bytes.find("%%EOF\n", end + 1)) {
+        SCOPED_TRACE("revision " + std::to_string(cuts));
+        const std::string cut = result.bytes.substr(0, end + 6);
+        const size_t digits = cut.rfind("startxref\n") + 10;
+        if (cuts++ == 1) {
+            EXPECT_EQ(cut.substr(digits), "0\n%%EOF\n");
+            continue;
+        }
+        EXPECT_EQ(cut.substr(std::stoul(cut.substr(digits)), 5), "xref\n");
+        ExpectPositionsValid(cut);
+    }
+    EXPECT_EQ(cuts, 4);
+}

@@ -115,6 +115,11 @@ class Classic:
         self.last_section = at
         return self
 
+    def revision(self):
+        """Ends a revision as a writer of incremental updates does."""
+        self.data += b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
+        return self
+
     def finish(self):
         return bytes(self.data) + b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
 
@@ -306,6 +311,18 @@ def xref_stream_escaped_names(path):
     write(path, data[:last] + tail.replace(b"/Predictor", b"/Pr#65dictor", 1))
 
 
+def revisions(path):
+    """Incremental updates, each revision ending with its own startxref and
+    %%EOF, tables and streams mixed: cut at any %%EOF the file still reads."""
+    pdf = basic(b"\n").revision()
+    pdf.obj(5, b"<</Producer(first update)>>")
+    pdf.section([5], b"/Root 1 0 R/Info 5 0 R").revision()
+    pdf.obj(6, b"<</Producer(second update)>>")
+    pdf.xref_stream({6: None}, b"/Root 1 0 R/Info 6 0 R").revision()
+    pdf.obj(7, b"<</Producer(third update)>>")
+    write(path, pdf.section([7], b"/Root 1 0 R/Info 7 0 R").finish())
+
+
 def qpdf_made(args):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -364,6 +381,7 @@ FIXTURES = {
     "offset_field_must_widen": offset_field_must_widen,
     "hybrid": hybrid,
     "escaped_names": escaped_names,
+    "revisions": revisions,
     "xref_stream_escaped_names": xref_stream_escaped_names,
     "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
     "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",

@@ -66,6 +66,30 @@ def normalised(data, path, numbers):
     return data
 
 
+def revision_cuts(data):
+    """The file cut after each %%EOF line: its revisions, oldest first."""
+    return [data[:m.end()] for m in re.finditer(rb"%%EOF(\r\n|\r|\n)?", data)]
+
+
+def check_revisions(name, before, after, tmp):
+    """Every revision of the edited file reads as well as the same revision
+    of the source: each startxref still names its section."""
+    old_cuts, new_cuts = revision_cuts(before), revision_cuts(after)
+    assert len(old_cuts) == len(new_cuts), f"{name}: the revisions changed"
+    for index, (old, new) in enumerate(zip(old_cuts, new_cuts)):
+        paths = []
+        for label, data in (("source", old), ("edited", new)):
+            paths.append(os.path.join(tmp, f"{name}-cut{index}-{label}.pdf"))
+            with open(paths[-1], "wb") as f:
+                f.write(data)
+        checks = [subprocess.run(["qpdf", "--password=u", "--check", p], capture_output=True) for p in paths]
+        if checks[0].returncode not in (0, 3):
+            continue  # this cut does not read in the source either (a linearized file's first part)
+        assert checks[1].returncode in (0, 3), f"{name}: revision {index} no longer reads"
+        new_warnings = qpdf_warnings(paths[1]) - qpdf_warnings(paths[0])
+        assert not new_warnings, f"{name}: revision {index} has new qpdf warnings {new_warnings}"
+
+
 def check(name, source, settings, tmp):
     target = os.path.join(tmp, f"{name}-{''.join(map(str, settings))}.pdf")
     run = subprocess.run([DRIVER, source, target, *map(str, settings)])
@@ -88,6 +112,7 @@ def check(name, source, settings, tmp):
         after = f.read()
     assert normalised(before, source, edited_objects(source)) == normalised(after, target, edited_objects(target)), \
         f"{name} {settings}: bytes changed outside the edit"
+    check_revisions(name, before, after, tmp)
 
 
 def main():
