@@ -113,6 +113,23 @@ private:
     bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
 
+    // The text of object number's value (a dictionary, an array, a number)
+    // as the newest section lists it: empty, and true, for an object not
+    // listed in use (a reference to it stands for null); false when it
+    // cannot be read: its header or value is not well formed, or it lies
+    // inside an object stream (where a reader of object streams plugs in).
+    bool ObjectText(int32_t number, UnicodeString& text);
+    // A reference's object text, any other value as it stands; object is
+    // the referred object's number, 0 for a direct value. False as ObjectText.
+    bool ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object);
+    // True when the file carries no signature that an edit would break:
+    // no /Perms in the catalog, no /SigFlags marking signatures and no
+    // signature field with a value in its form. Otherwise, or when the form
+    // cannot be read (a signature then cannot be ruled out), the refusal is
+    // recorded and the result is false.
+    bool RuleOutSignatures();
+    bool RuleOutSignatureFields(const UnicodeString& form);
+
     // A replacement not yet carried out on the loaded bytes: the edited file
     // is the loaded one with every splice put in, so no byte behind a
     // replaced dictionary is moved in memory; saving writes the pieces.

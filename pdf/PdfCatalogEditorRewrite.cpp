@@ -128,6 +128,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 
     const std::optional<TXrefEntry> root = FindRootEntry();
     if (!root || root->Kind != 'n') return RefuseCatalogEntry(root);
+    if (!RuleOutSignatures()) return false;
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);

@@ -474,3 +474,69 @@ TEST(PdfCatalogEditor, EveryRevisionStillReadsWhenCut) {
     }
     EXPECT_EQ(cuts, 4);
 }
+
+namespace {
+
+// A document whose catalog (object 1) carries extra entries, with extra
+// objects from 5 on (number, dictionary or other value).
+std::string DocumentWithForm(const std::string& catalogEntries, const std::vector<std::string>& objects) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + catalogEntries + ">>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    std::vector<int> numbers = {0, 1, 2};
+    for (size_t i = 0; i < objects.size(); ++i) {
+        pdf.Object(static_cast<int>(5 + i), objects[i]);
+        numbers.push_back(static_cast<int>(5 + i));
+    }
+    pdf.Section(numbers, "/Root 1 0 R");
+    return pdf.Finish();
+}
+
+}  // namespace
+
+// An edit in place would break a signature: a signed file is refused with
+// every byte as it was; a form without a signature is edited.
+TEST(PdfCatalogEditor, SignedFilesAreRefused) {
+    const std::string signature = "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>";
+    using Kind = TPdfRefusalKind;
+    const std::tuple<const char*, std::string, Kind> cases[] = {
+        {"/Perms in the catalog", DocumentWithForm("/Perms<</DocMDP 5 0 R>>", {signature}), Kind::Signed},
+        {"/SigFlags in an inline form", DocumentWithForm("/AcroForm<</Fields[]/SigFlags 3>>", {}), Kind::Signed},
+        {"/SigFlags in a form object", DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]/SigFl#61gs 1>>"}),
+         Kind::Signed},
+        {"/SigFlags in an object of its own", DocumentWithForm("/AcroForm<</SigFlags 5 0 R>>", {"3"}), Kind::Signed},
+        {"a signature field with a value",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"<</FT/Sig/T(s)/V 6 0 R>>", signature}), Kind::Signed},
+        {"a signature below a parent field, type inherited",
+         DocumentWithForm("/AcroForm 5 0 R", {"<</Fields 6 0 R>>", "[7 0 R]", "<</FT/Sig/T(p)/Kids[8 0 R]>>",
+                                               "<</Parent 7 0 R/V 9 0 R>>", signature}),
+         Kind::Signed},
+        {"a field that is no dictionary", DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"(x)"}),
+         Kind::FormUnreadable},
+    };
+    for (const auto& [name, pdf, kind] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
+    }
+    // The form's object named by a wrong header.
+    std::string wrongHeader = DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]>>"});
+    wrongHeader.replace(wrongHeader.find("5 0 obj"), 7, "6 0 obj");
+    const EditResult refused = Edit(wrongHeader, 1, 1, 1);
+    EXPECT_EQ(refused.refusal.Kind, Kind::FormUnreadable) << refused.refusal.Text;
+    EXPECT_EQ(refused.bytes, wrongHeader);
+
+    const std::pair<const char*, std::string> unsignedForms[] = {
+        {"empty signature field, flags 0",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]/SigFlags 0>>", {"<</FT/Sig/T(s)/V null>>"})},
+        {"text field with a value and widget kids",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R 9 0 R]>>", {"<</FT/Tx/T(t)/V(text)/Kids[6 0 R]>>", "<</V 7 0 R>>"})},
+        {"form referring to a missing object", DocumentWithForm("/AcroForm 9 0 R", {})},
+    };
+    for (const auto& [name, pdf] : unsignedForms) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_TRUE(result.ok) << result.refusal.Text;
+    }
+}

@@ -323,6 +323,19 @@ def revisions(path):
     write(path, pdf.section([7], b"/Root 1 0 R/Info 7 0 R").finish())
 
 
+def signed(path):
+    """A signed form: a signature field whose value is a signature dictionary
+    with /ByteRange (the bytes here sign nothing real). /SigFlags is left out,
+    so only the field tells."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT)
+    pdf.obj(5, b"<</FT/Sig/T(Signature1)/V 6 0 R/Type/Annot/Subtype/Widget/Rect[0 0 0 0]/P 3 0 R>>")
+    pdf.obj(6, b"<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange[0 100 200 300]"
+               b"/Contents<" + b"0" * 64 + b">>>")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5, 6], b"/Root 1 0 R").finish())
+
+
 def qpdf_made(args):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -391,6 +404,12 @@ FIXTURES = {
 # Files whose catalog lies inside an object stream: the edit must fail and
 # leave the file as it was.
 UNEDITABLE = {
+    "signed": signed,
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
     "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
+}
+
+# The refusal kind an uneditable fixture must be refused with, where fixed.
+REFUSAL_KINDS = {
+    "signed": "Signed",
 }

@@ -14,7 +14,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, UNEDITABLE  # noqa: E402
+from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -136,12 +136,17 @@ def main():
             with open(source, "rb") as f:
                 before = f.read()
             target = os.path.join(tmp, name + "-out.pdf")
-            run = subprocess.run([DRIVER, source, target, "1", "2", "2"])
+            run = subprocess.run([DRIVER, source, target, "1", "2", "2"], capture_output=True, text=True)
             with open(source, "rb") as f:
                 untouched = f.read() == before
+            # The driver writes the refusal as "<Kind>: <text>".
+            kind = REFUSAL_KINDS.get(name)
             if run.returncode != 2 or os.path.exists(target) or not untouched:
                 failures += 1
                 print("FAIL", name, "was edited: exit", run.returncode)
+            elif kind is not None and not run.stderr.startswith(kind + ":"):
+                failures += 1
+                print("FAIL", name, "refused for another reason:", run.stderr.strip())
             else:
                 print("ok  ", name)
     if failures:
