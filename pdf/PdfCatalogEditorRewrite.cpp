@@ -186,7 +186,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
     const std::string object = "catalog (object " + std::to_string(RootObjectNumber) + ")";
     if (!root) return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
-    return Refuse(TPdfRefusalKind::UnsupportedXref, object + " inside an object stream");
+    if (root->Kind == 'c') return Refuse(TPdfRefusalKind::UnsupportedXref, object + " inside an object stream");
+    return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
 }
 
 bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry) {
