@@ -148,6 +148,14 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
 }
 
 TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t size) const {
+    if (Splices.empty() && position >= 0 && position < Source.Size()) {
+        // Reading, before any edit: the loaded bytes straight.
+        const int64_t available = std::min(size, Source.Size() - position);
+        const uint8_t* bytes = Source.Bytes(position, available);
+        TBytes window(bytes, bytes + available);
+        window.resize(static_cast<size_t>(size), 0);
+        return window;
+    }
     TBytes window(static_cast<size_t>(size), 0);
     if (position < 0 || position >= OutputSize()) return window;
     // Each piece of the edited file copies the part of it inside the window.
