@@ -310,7 +310,8 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // at that revision's end still reads.
     std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
-        if (!seen.insert(position).second) return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+        if (!seen.insert(position).second)
+            return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
@@ -447,7 +448,8 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
+        if (IsNullInt64(value) || value == 0)
+            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
         int width = 0;
         while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});

@@ -99,7 +99,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
     if (startXref < 0 || IsNullInt64(startXref)) return Refuse(TPdfRefusalKind::NoStartXref, "startxref unreadable");
     if (startXref >= Source.Size())
-        return Refuse(TPdfRefusalKind::NoStartXref, "startxref " + std::to_string(startXref) + " beyond the file's end");
+        return Refuse(TPdfRefusalKind::NoStartXref,
+                      "startxref " + std::to_string(startXref) + " beyond the file's end");
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
     if (ReadXrefSection(startXref)) {
@@ -147,7 +148,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         int32_t oldLength = 0;
         const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
         if (text.IsEmpty()) return false;
-        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogPosition + catalogOldLength) ||
+        const int64_t catalogEnd = catalogPosition + catalogOldLength;
+        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogEnd) ||
             !RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
@@ -185,15 +187,16 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
 
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
     const std::string object = "catalog (object " + std::to_string(RootObjectNumber) + ")";
-    if (!root) return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
+    if (!root)
+        return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
     if (root->Kind == 'c') return Refuse(TPdfRefusalKind::UnsupportedXref, object + " inside an object stream");
     return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
 }
 
 bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry) {
-    return Refuse(TPdfRefusalKind::MalformedObject, std::string(what) + " (object " + std::to_string(entry.ObjectNumber) +
-                                                        " at " + std::to_string(entry.Offset) +
-                                                        ") overlaps another object or numbers the edit rewrites");
+    return Refuse(TPdfRefusalKind::MalformedObject,
+                  std::string(what) + " (object " + std::to_string(entry.ObjectNumber) + " at " +
+                      std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
 }
 
 // Nothing that the edit rewrites may lie inside a dictionary it replaces,
@@ -252,7 +255,8 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
         const int pages = TPdfSyntax::FindKey(text, u"/Pages");
         if (pages == 0) {
             Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
-                                                   std::to_string(entry.Offset) + ": no /Pages, /PageMode or /PageLayout");
+                                                   std::to_string(entry.Offset) +
+                                                   ": no /Pages, /PageMode or /PageLayout");
             return {};
         }
         int64_t number = 0;
@@ -309,7 +313,8 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(catalog, value, number, r) || number > std::numeric_limits<int32_t>::max()) {
-        Refuse(TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
+        Refuse(TPdfRefusalKind::MalformedObject,
+               "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
         return {};
     }
     viewerPreferences.ObjectNumber = static_cast<int32_t>(number);

@@ -129,7 +129,8 @@ bool TPdfCatalogEditor::RuleOutSignatures() {
         if (!ResolveValue(flagsValue, flags, flagsObject) || (!flags.IsEmpty() && !ReadInteger(flags, value)))
             return Refuse(TPdfRefusalKind::FormUnreadable, "the form's /SigFlags cannot be read");
         if ((value & 1) != 0)
-            return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + flags.ToUtf8() + " mark the file as signed");
+            return Refuse(TPdfRefusalKind::Signed,
+                          "the form's /SigFlags " + flags.ToUtf8() + " mark the file as signed");
     }
     return RuleOutSignatureFields(form);
 }
@@ -171,14 +172,17 @@ bool TPdfCatalogEditor::RuleOutSignatureFields(const UnicodeString& form) {
         int32_t object = 0;
         int64_t number = 0;
         if (IsReference(field.Value, number) && !seen.insert(static_cast<int32_t>(number)).second) continue;
-        if (++read > kMostFormObjects) return unreadable("more than " + std::to_string(kMostFormObjects) + " form fields");
-        const std::string name = "form field" + (number > 0 ? " (object " + std::to_string(number) + ")" : std::string());
+        if (++read > kMostFormObjects)
+            return unreadable("more than " + std::to_string(kMostFormObjects) + " form fields");
+        const std::string name =
+            "form field" + (number > 0 ? " (object " + std::to_string(number) + ")" : std::string());
         if (!ResolveValue(field.Value, dictionary, object)) return unreadable(name + " cannot be read");
         if (dictionary.IsEmpty() || dictionary == u"null") continue;
         if (!TPdfSyntax::IsWellFormedDictionary(dictionary)) return unreadable(name + " is not a dictionary");
         const int typeKey = TPdfSyntax::FindKey(dictionary, u"/FT");
-        const UnicodeString type =
-            typeKey == 0 ? field.Type : TPdfSyntax::DecodedName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, typeKey));
+        const UnicodeString type = typeKey == 0 ? field.Type
+                                                : TPdfSyntax::DecodedName(
+                                                      dictionary, TPdfSyntax::ValueAfterKey(dictionary, typeKey));
         if (type == u"/Sig") {
             const UnicodeString value = EntryValue(dictionary, u"/V");
             if (!value.IsEmpty() && value != u"null")

@@ -100,7 +100,8 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
         sums[k + 1] = sums[k] + shifts[k].second;
     }
     const auto moved = [&](int64_t& position) {
-        position += sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), position) - anchors.begin())];
+        const auto below = std::lower_bound(anchors.begin(), anchors.end(), position) - anchors.begin();
+        position += sums[static_cast<size_t>(below)];
     };
     for (TXrefEntry& other : Entries) {
         // A free entry's first field is the next free object, not a position.
@@ -134,7 +135,8 @@ void TPdfCatalogEditor::WriteXrefOffsets() {
         int64_t input = entry.EntryPosition;
         if (k > 0) {
             const TSplice& splice = Splices[static_cast<size_t>(k - 1)];
-            input -= growthBefore[static_cast<size_t>(k - 1)] + static_cast<int64_t>(splice.Bytes.size()) - splice.OldLength;
+            const int64_t spliceGrowth = static_cast<int64_t>(splice.Bytes.size()) - splice.OldLength;
+            input -= growthBefore[static_cast<size_t>(k - 1)] + spliceGrowth;
         }
         FormatOffset(entry.Offset, Source.WritableBytes(input, 10));
     }

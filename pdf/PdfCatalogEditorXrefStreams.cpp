@@ -239,7 +239,8 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
             changed = true;
         }
         for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row)
-            if (record.Data.Row(row).Type == 1) record.Data.SetOffset(row, Entries[static_cast<size_t>(entry++)].Offset);
+            if (record.Data.Row(row).Type == 1)
+                record.Data.SetOffset(row, Entries[static_cast<size_t>(entry++)].Offset);
         record.Encoded = record.Data.Encode();
         record.Reencoded = true;
         const auto length = static_cast<int64_t>(record.Encoded.size());

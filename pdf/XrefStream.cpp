@@ -316,7 +316,8 @@ void TXrefStream::Predict(const Sink& sink) const {
                 out += static_cast<char>(byte(at + i) - (i >= pixel ? byte(at + i - pixel) : 0));
         } else {
             out += '\x02';
-            for (size_t i = 0; i < width; ++i) out += static_cast<char>(byte(at + i) - (at >= width ? byte(at - width + i) : 0));
+            for (size_t i = 0; i < width; ++i)
+                out += static_cast<char>(byte(at + i) - (at >= width ? byte(at - width + i) : 0));
         }
         if (out.size() >= kPiece) {
             sink(out.data(), out.size());

@@ -50,7 +50,8 @@ public:
     }
     // Ends a revision with its own startxref and end-of-file marker.
     PdfBuilder& Revision(const std::string& startXref = "") {
-        text_ += "startxref" + eol_ + (startXref.empty() ? std::to_string(lastSection_) : startXref) + eol_ + "%%EOF" + eol_;
+        const std::string value = startXref.empty() ? std::to_string(lastSection_) : startXref;
+        text_ += "startxref" + eol_ + value + eol_ + "%%EOF" + eol_;
         return *this;
     }
     std::string Finish() const {

@@ -425,7 +425,8 @@ TEST(PdfCatalogEditor, AKeyWrittenManyTimesIsRemovedEveryTime) {
     for (int i = 0; i < 30000; ++i) catalog += i % 2 ? "/PageMode/UseNone" : "/Page#4Dode /UseThumbs";
     const EditResult result = Edit(SimpleDocument(catalog + ">>"), 1, 0, 0);
     ASSERT_TRUE(result.ok) << result.refusal.Text;
-    EXPECT_EQ(DictionaryAt(result.bytes, 9), "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>");
+    EXPECT_EQ(DictionaryAt(result.bytes, 9),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>");
     ExpectPositionsValid(result.bytes);
 }
 
@@ -461,7 +462,8 @@ TEST(PdfCatalogEditor, EveryRevisionStillReadsWhenCut) {
     const EditResult result = Edit(pdf.Finish(), 1, 1, 1);
     ASSERT_TRUE(result.ok) << result.refusal.Text;
     int cuts = 0;
-    for (size_t end = result.bytes.find("%%EOF\n"); end != std::string::npos; end = result.bytes.find("%%EOF\n", end + 1)) {
+    const std::string eof = "%%EOF\n";
+    for (size_t end = result.bytes.find(eof); end != std::string::npos; end = result.bytes.find(eof, end + 1)) {
         SCOPED_TRACE("revision " + std::to_string(cuts));
         const std::string cut = result.bytes.substr(0, end + 6);
         const size_t digits = cut.rfind("startxref\n") + 10;
@@ -531,7 +533,8 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
         {"empty signature field, flags 0",
          DocumentWithForm("/AcroForm<</Fields[5 0 R]/SigFlags 0>>", {"<</FT/Sig/T(s)/V null>>"})},
         {"text field with a value and widget kids",
-         DocumentWithForm("/AcroForm<</Fields[5 0 R 9 0 R]>>", {"<</FT/Tx/T(t)/V(text)/Kids[6 0 R]>>", "<</V 7 0 R>>"})},
+         DocumentWithForm("/AcroForm<</Fields[5 0 R 9 0 R]>>",
+                          {"<</FT/Tx/T(t)/V(text)/Kids[6 0 R]>>", "<</V 7 0 R>>"})},
         {"form referring to a missing object", DocumentWithForm("/AcroForm 9 0 R", {})},
     };
     for (const auto& [name, pdf] : unsignedForms) {
