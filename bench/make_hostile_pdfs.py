@@ -50,6 +50,23 @@ def many_sections(path, count):
     open(path, "wb").write(out)
 
 
+def many_stream_sections(path, count):
+    """The same with each update's cross-reference data a compressed stream."""
+    out, offsets = classic([(2, b"<</Type/Pages/Kids[]/Count 0>>"), (3, b"<</Producer(0)>>")],
+                           b"<</Type/Catalog/Pages 2 0 R>>")
+    previous = table(out, offsets, [0, 1, 2, 3], b"/Size 5/Root 1 0 R")
+    out += b"startxref\n%d\n%%%%EOF\n" % previous
+    for update in range(1, count):
+        offsets[3] = len(out)
+        out += b"3 0 obj\n<</Producer(%d)>>\nendobj\n" % update
+        at = len(out)
+        data = zlib.compress(b"".join(b"\x01" + v.to_bytes(4, "big") + b"\x00" for v in (offsets[3], at)))
+        out += (b"4 0 obj\n<</Type/XRef/Size 5/W[1 4 1]/Index[3 2]/Root 1 0 R/Prev %d/Filter/FlateDecode/Length %d>>"
+                b"stream\n" % (previous, len(data)) + data + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % at)
+        previous = at
+    open(path, "wb").write(out)
+
+
 def claimed_rows(path, rows, padding=100_000_000):
     """A cross-reference stream of rows free but for the first few: its
     Up-predicted, compressed data is a few hundred kilobytes."""
@@ -84,6 +101,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     repeated_keys(os.path.join(folder, "repeated_keys.pdf"), count)
     many_sections(os.path.join(folder, "many_sections.pdf"), count)
+    many_stream_sections(os.path.join(folder, "many_stream_sections.pdf"), count)
     claimed_rows(os.path.join(folder, "claimed_rows.pdf"), 50_000_000)
 
 

@@ -213,17 +213,33 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
 
 // Encodes every stream whose offsets moved with the current offsets;
 // changed when a length or a width differs from the last round, which moves
-// bytes again. A stream whose offsets all stay keeps its bytes.
+// bytes again. A stream whose offsets all stay keeps its bytes. Streams go
+// in file order, each with the moves of the streams before it counted in:
+// an update's stream lists objects before it, so one round settles a chain
+// of any length (taken newest first, each stream would move all the newer
+// ones once more, a round per stream).
 bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
+    std::vector<size_t> order(XrefStreams.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return XrefStreams[a].DataPosition < XrefStreams[b].DataPosition; });
     std::vector<TShift> shifts;
-    for (TXrefStreamRecord& record : XrefStreams) {
+    // The moves of this round so far: anchors ascending, sums of the moves below each.
+    std::vector<int64_t> anchors;
+    std::vector<int64_t> sums = {0};
+    const auto current = [&](int64_t offset) {
+        return offset + sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), offset) -
+                                                 anchors.begin())];
+    };
+    for (const size_t index : order) {
+        TXrefStreamRecord& record = XrefStreams[index];
         int needed = record.Data.W[1];
         bool moved = false;
         const int64_t rows = record.Data.RowCount();
         for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row) {
             const TXrefStreamRow fields = record.Data.Row(row);
             if (fields.Type != 1) continue;
-            const int64_t offset = Entries[static_cast<size_t>(entry++)].Offset;
+            const int64_t offset = current(Entries[static_cast<size_t>(entry++)].Offset);
             moved = moved || offset != fields.Field2;
             needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(offset));
         }
@@ -240,12 +256,14 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
         }
         for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row)
             if (record.Data.Row(row).Type == 1)
-                record.Data.SetOffset(row, Entries[static_cast<size_t>(entry++)].Offset);
+                record.Data.SetOffset(row, current(Entries[static_cast<size_t>(entry++)].Offset));
         record.Encoded = record.Data.Encode();
         record.Reencoded = true;
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
             shifts.push_back({record.DataPosition, length - record.DataLength});
+            anchors.push_back(record.DataPosition);
+            sums.push_back(sums.back() + length - record.DataLength);
             record.DataLength = length;
             PositionNumbers[record.LengthNumber].Value = length;
             changed = true;

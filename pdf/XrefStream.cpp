@@ -335,7 +335,11 @@ std::string TXrefStream::Encode() const {
     }
     // Compressed as it is predicted, so that no second copy of the rows is made.
     z_stream zs{};
-    deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+    // A small stream gets small hash tables: setting up the default ones
+    // costs more than compressing a few hundred bytes, in a file of many
+    // updates once per update.
+    const int memoryLevel = Raw.size() < (1u << 16) ? 1 : 8;
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY);
     char buffer[65536];
     const auto deflateSome = [&](const char* bytes, size_t count, int flush) {
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));

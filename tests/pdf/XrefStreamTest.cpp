@@ -181,3 +181,47 @@ TEST(XrefStream, CatalogInsideAnObjectStreamFailsUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of updates, each a compressed cross-reference stream listing the
+// object it writes again and itself, each revision ending with its own
+// startxref.
+std::string StreamUpdates(int count) {
+    std::string pdf = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    long previous = std::stol(pdf.substr(pdf.rfind("startxref") + 10));
+    for (int update = 0; update < count; ++update) {
+        const auto object = static_cast<long>(pdf.size());
+        pdf += "3 0 obj\n<</Type/Page/Parent 2 0 R/Rotate " + std::to_string(update % 4 * 90) + ">>\nendobj\n";
+        const auto at = static_cast<long>(pdf.size());
+        const std::string dictionary = "<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Filter/FlateDecode/Root 1 0 R";
+        TXrefStream stream;
+        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"), 1000), TXrefStream::TResult::Done);
+        stream.SetRows({{1, object, 0}, {1, at, 0}});
+        const std::string data = stream.Encode();
+        pdf += "4 0 obj\n" + dictionary + "/Length " + std::to_string(data.size()) + "/Prev " +
+               std::to_string(previous) + ">>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
+               std::to_string(at) + "\n%%EOF\n";
+        previous = at;
+    }
+    return pdf;
+}
+
+}  // namespace
+
+// Every stream of a long chain is encoded again with offsets that count the
+// streams before it: the edit settles, whatever the chain's length.
+TEST(XrefStream, ALongChainOfStreamUpdatesSettles) {
+    const EditResult result = Edit(StreamUpdates(200), 1, 2, 2);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    ExpectPositionsValid(result.bytes);
+    // Each revision's startxref names its stream.
+    int revisions = 0;
+    for (size_t at = result.bytes.find("startxref\n"); at != std::string::npos;
+         at = result.bytes.find("startxref\n", at + 1), ++revisions) {
+        const size_t stream = std::stoul(result.bytes.substr(at + 10));
+        EXPECT_TRUE(result.bytes.compare(stream, 8, "4 0 obj\n") == 0 || result.bytes.compare(stream, 5, "xref\n") == 0)
+            << "revision " << revisions;
+    }
+    EXPECT_EQ(revisions, 201);
+}
