@@ -113,7 +113,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         // wrong "startxref" misses, would be left with stale offsets.
         if (UnsupportedXref || XrefDataFound) return false;
         if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
-        // Why the cross-reference data failed says more than the fallback.
+        // Should the text search fail too, both reasons are told.
         const TPdfRefusal xrefRefusal = Refusal;
         Refusal = {};
         Entries.clear();
@@ -122,7 +122,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
         RootObjectNumber = 0;
         if (!LocateRootWithoutXrefTable(startXref)) {
-            if (xrefRefusal) Refusal = xrefRefusal;
+            if (xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
             return false;
         }
     }

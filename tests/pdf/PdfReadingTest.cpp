@@ -175,6 +175,11 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     const EditResult failed = Edit(sameLine, 2, 0, 0);
     EXPECT_FALSE(failed.ok) << "a header that does not stand alone on its line is not found";
     EXPECT_EQ(failed.bytes, sameLine);
+    EXPECT_EQ(failed.refusal.Kind, TPdfRefusalKind::BrokenXref);
+    EXPECT_NE(failed.refusal.Text.find("; text search: no cross-reference data at " + std::to_string(start) +
+                                       " and no header line of object 1"),
+              std::string::npos)
+        << failed.refusal.Text;
 }
 
 }  // namespace
