@@ -37,7 +37,7 @@ std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable) {
     readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) && reader.ReadXrefSection(startXref);
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
-    for (const TXrefEntry& entry : reader.Entries)
+    for (const TXrefEntry& entry : reader.AllEntries())
         if (entry.Kind == 'n' && !valid.count(entry.ObjectNumber))
             valid[entry.ObjectNumber] = HeaderAt(file, entry.Offset, entry.ObjectNumber);
     return valid;

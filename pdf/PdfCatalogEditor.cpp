@@ -590,7 +590,7 @@ bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
 }
 
 std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {
-    if (Entries.empty()) return RootEntry;
+    if (Entries.empty() && XrefStreams.empty()) return RootEntry;
     return FindEntry(RootObjectNumber);
 }
 
@@ -615,20 +615,42 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
             const TXrefStream& data = XrefStreams[record].Data;
             const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
             if (row < 0) continue;
-            const TXrefStreamRow fields = data.Row(row);
+            const TXrefEntry entry = StreamEntry(objectNumber, data.Row(row));
+            if (entry.Kind != 'f') return entry;
             listed = true;
-            if (fields.Type == 0 || fields.Type == 1) continue;  // free, or in use and among the entries
-            TXrefEntry entry;
-            entry.ObjectNumber = objectNumber;
-            entry.EntryPosition = -1;
-            entry.Offset = fields.Field2;
-            entry.Generation = static_cast<int32_t>(std::min<int64_t>(fields.Field3, INT32_MAX));
-            entry.Kind = fields.Type == 2 ? 'c' : 'x';
-            return entry;
         }
         if (listed) return std::nullopt;
     }
     return std::nullopt;
+}
+
+TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
+    TXrefEntry entry;
+    entry.ObjectNumber = objectNumber;
+    entry.EntryPosition = -1;
+    entry.Offset = row.Field2;
+    entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
+    entry.Kind = row.Type == 0 ? 'f' : row.Type == 1 ? 'n' : row.Type == 2 ? 'c' : 'x';
+    return entry;
+}
+
+std::vector<TXrefEntry> TPdfCatalogEditor::AllEntries() const {
+    std::vector<TXrefEntry> all;
+    size_t record = 0;
+    for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
+        const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
+        const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
+        all.insert(all.end(), Entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                   Entries.begin() + static_cast<std::ptrdiff_t>(end));
+        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
+            const TXrefStream& data = XrefStreams[record].Data;
+            int64_t row = 0;
+            for (const auto& [first, count] : data.Index)
+                for (int64_t k = 0; k < count; ++k, ++row)
+                    all.push_back(StreamEntry(static_cast<int32_t>(first + k), data.Row(row)));
+        }
+    }
+    return all;
 }
 
 bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {

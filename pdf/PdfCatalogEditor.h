@@ -62,6 +62,10 @@ public:
     static int FindChar(const UnicodeString& text, int start, char16_t ch);
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
+    // Every entry read, the rows of cross-reference streams included (as
+    // entries with EntryPosition -1, kind 'n', 'f', 'c' or 'x'), section by
+    // section from the newest; a copy made for checks and tests.
+    std::vector<TXrefEntry> AllEntries() const;
 
     // Rewriting.
     UnicodeString BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
@@ -161,12 +165,12 @@ private:
     static bool NamesPosition(const TXrefEntry& entry);
     static void FormatOffset(int64_t offset, uint8_t* digits);
 
-    // A cross-reference stream of the file: its decoded rows (those in use
-    // are entries from Entries[FirstEntry] on, in row order) and where its
-    // data stands, so that it can be encoded again with the shifted offsets.
+    // A cross-reference stream of the file: its decoded rows, which are its
+    // entries (the offsets of rows in use move with the bytes right there,
+    // so a row costs no more memory than its bytes), and where its data
+    // stands, so that it can be encoded again with the shifted offsets.
     struct TXrefStreamRecord {
         TXrefStream Data;
-        size_t FirstEntry = 0;
         int64_t DataPosition = 0;
         int64_t DataLength = 0;
         int64_t OldDataLength = 0;
@@ -177,9 +181,17 @@ private:
         size_t Section = 0;
         // Set once its rows have been encoded anew into Encoded.
         bool Reencoded = false;
+        // Set when an offset of its rows moved since it was last encoded.
+        bool Moved = false;
+        // Set when an offset moved beyond what its field can be widened to hold.
+        bool CannotWiden = false;
         std::string Encoded;
     };
     TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);
+    // The row's entry as FindEntry answers it.
+    static TXrefEntry StreamEntry(int32_t objectNumber, const TXrefStreamRow& row);
+    // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
+    bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
     static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
     UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
@@ -195,6 +207,8 @@ private:
     TMemoryStream EditedCopy;
     std::vector<TSplice> Splices;
     std::vector<TXrefStreamRecord> XrefStreams;
+    // Rows of all streams read, which with Entries the file's size bounds.
+    int64_t StreamRowCount = 0;
     // Where each section of the chain starts in Entries (a table and the
     // stream its "/XRefStm" names count as one section).
     std::vector<size_t> SectionStarts;

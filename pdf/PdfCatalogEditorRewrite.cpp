@@ -90,6 +90,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Entries.clear();
     PositionNumbers.clear();
     XrefStreams.clear();
+    StreamRowCount = 0;
     SectionStarts.clear();
     RootObjectNumber = 0;
     UnsupportedXref = false;
@@ -104,7 +105,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
     if (ReadXrefSection(startXref)) {
-        if (Entries.empty()) return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
+        if (Entries.empty() && StreamRowCount == 0)
+            return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
         if (RootObjectNumber == 0) return Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
     } else {
         // The fallback keeps no offset but the final "startxref" valid: it
@@ -118,6 +120,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         Refusal = {};
         Entries.clear();
         XrefStreams.clear();
+        StreamRowCount = 0;
         SectionStarts.clear();
         PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
         RootObjectNumber = 0;
@@ -211,8 +214,13 @@ bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
         if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
         if (number.NamesPosition && number.Value > begin && number.Value < end) return false;
     }
-    for (const TXrefStreamRecord& record : XrefStreams)
+    for (const TXrefStreamRecord& record : XrefStreams) {
         if (Overlaps(record.DataPosition, record.DataPosition + record.DataLength, begin, end)) return false;
+        for (int64_t row = 0; row < record.Data.RowCount(); ++row) {
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type == 1 && fields.Field2 > begin && fields.Field2 < end) return false;
+        }
+    }
     return true;
 }
 

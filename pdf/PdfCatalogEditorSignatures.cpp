@@ -51,7 +51,7 @@ bool IsReference(const UnicodeString& value, int64_t& number) {
 bool TPdfCatalogEditor::ObjectText(int32_t number, UnicodeString& text) {
     text = {};
     std::optional<TXrefEntry> entry;
-    if (Entries.empty()) {
+    if (Entries.empty() && XrefStreams.empty()) {
         // A file without cross-reference data: only its catalog is located.
         if (number != RootEntry.ObjectNumber) return false;
         entry = RootEntry;

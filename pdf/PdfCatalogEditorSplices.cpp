@@ -112,7 +112,27 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
         if (number.NamesPosition) moved(number.Value);
         moved(number.Position);
     }
-    for (TXrefStreamRecord& record : XrefStreams) moved(record.DataPosition);
+    for (TXrefStreamRecord& record : XrefStreams) {
+        moved(record.DataPosition);
+        // The offsets of rows in use, in the rows themselves; a stream with
+        // no offset field holds none.
+        if (record.Data.W[1] == 0) continue;
+        const int64_t rows = record.Data.RowCount();
+        for (int64_t row = 0; row < rows; ++row) {
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type != 1) continue;
+            int64_t offset = fields.Field2;
+            moved(offset);
+            if (offset == fields.Field2) continue;
+            if (TXrefStream::BytesFor(offset) > record.Data.W[1] &&
+                !WidenOffsetField(record, TXrefStream::BytesFor(offset))) {
+                record.CannotWiden = true;
+                continue;
+            }
+            record.Data.SetOffset(row, offset);
+            record.Moved = true;
+        }
+    }
 }
 
 // Entry lines never lie inside a splice, so each is rewritten in the loaded

@@ -80,7 +80,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
-    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size());
+    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
     if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
         return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
                                                              : "/W, /Index, /Size or /DecodeParms unreadable");
@@ -104,24 +104,10 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         return failed(result, "data cannot be decoded");
     TrackWidth(dictionary, dictionaryPosition, record);
 
-    // Only rows in use name positions and become entries; free and
-    // compressed rows are looked up in the stream's own data, so that rows
-    // of no consequence cost no memory beyond their bytes.
-    record.FirstEntry = Entries.size();
+    // The rows stay in the stream's own data: a row costs no memory beyond
+    // its bytes, however many the stream holds.
     record.Section = SectionStarts.empty() ? 0 : SectionStarts.size() - 1;
-    int64_t row = 0;
-    for (const auto& [first, count] : record.Data.Index) {
-        for (int64_t k = 0; k < count; ++k, ++row) {
-            const TXrefStreamRow fields = record.Data.Row(row);
-            if (fields.Type != 1) continue;
-            TXrefEntry entry;
-            entry.ObjectNumber = static_cast<int32_t>(first + k);
-            entry.EntryPosition = -1;
-            entry.Offset = fields.Field2;
-            entry.Generation = static_cast<int32_t>(std::min<int64_t>(fields.Field3, INT32_MAX));
-            Entries.push_back(entry);
-        }
-    }
+    StreamRowCount += record.Data.RowCount();
 
     if (!hybrid && RootObjectNumber == 0) {
         if (const int root = TPdfSyntax::FindKey(dictionary, u"/Root")) {
@@ -233,32 +219,41 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
     };
     for (const size_t index : order) {
         TXrefStreamRecord& record = XrefStreams[index];
+        const auto cannotWiden = [&] {
+            return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference stream with data at " +
+                                                                std::to_string(record.DataPosition) +
+                                                                ": its offset field cannot be widened");
+        };
+        if (record.CannotWiden) return cannotWiden();
+        // The rows hold the offsets the round started from; the streams of
+        // this round before this one may move some of them further.
         int needed = record.Data.W[1];
-        bool moved = false;
+        bool adjusted = false;
         const int64_t rows = record.Data.RowCount();
-        for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row) {
+        for (int64_t row = 0; row < rows && record.Data.W[1] > 0; ++row) {
             const TXrefStreamRow fields = record.Data.Row(row);
-            if (fields.Type != 1) continue;
-            const int64_t offset = current(Entries[static_cast<size_t>(entry++)].Offset);
-            moved = moved || offset != fields.Field2;
-            needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(offset));
+            if (fields.Type != 1 || current(fields.Field2) == fields.Field2) continue;
+            adjusted = true;
+            needed = std::max(needed, TXrefStream::BytesFor(current(fields.Field2)));
         }
-        if (!moved && !record.Reencoded) continue;
+        if (!record.Moved && !adjusted) continue;
         if (needed > record.Data.W[1]) {
-            if (record.WidthNumber == SIZE_MAX || !record.Data.WidenOffsets(needed) ||
-                (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX))
-                return Refuse(TPdfRefusalKind::UnsupportedXref,
-                              "cross-reference stream with data at " + std::to_string(record.DataPosition) +
-                                  ": its offset field cannot be widened");
-            PositionNumbers[record.WidthNumber].Value = needed;
-            if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
+            if (!WidenOffsetField(record, needed)) return cannotWiden();
             changed = true;
         }
-        for (int64_t row = 0, entry = static_cast<int64_t>(record.FirstEntry); row < rows; ++row)
-            if (record.Data.Row(row).Type == 1)
-                record.Data.SetOffset(row, current(Entries[static_cast<size_t>(entry++)].Offset));
-        record.Encoded = record.Data.Encode();
+        // Encoded with those moves, while the rows keep the round's start:
+        // the moves reach them with everything else at the round's end.
+        TXrefStream adjustedData;
+        if (adjusted) {
+            adjustedData = record.Data;
+            for (int64_t row = 0; row < rows; ++row) {
+                const TXrefStreamRow fields = record.Data.Row(row);
+                if (fields.Type == 1) adjustedData.SetOffset(row, current(fields.Field2));
+            }
+        }
+        record.Encoded = adjusted ? adjustedData.Encode() : record.Data.Encode();
         record.Reencoded = true;
+        record.Moved = false;
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
             shifts.push_back({record.DataPosition, length - record.DataLength});
@@ -271,6 +266,16 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
     }
     // All at once, in the positions the round started from.
     ShiftPositions(std::move(shifts));
+    return true;
+}
+
+bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
+    if (record.WidthNumber == SIZE_MAX || (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX) ||
+        !record.Data.WidenOffsets(bytes))
+        return false;
+    PositionNumbers[record.WidthNumber].Value = bytes;
+    if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
+    record.Moved = true;
     return true;
 }
 

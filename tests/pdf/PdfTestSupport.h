@@ -72,7 +72,7 @@ inline void ExpectPositionsValid(const std::string& pdf) {
     const int64_t startXref = reader.ReadStartXref();
     ASSERT_GT(startXref, 0);
     ASSERT_TRUE(reader.ReadXrefSection(startXref));
-    for (const TXrefEntry& entry : reader.Entries) {
+    for (const TXrefEntry& entry : reader.AllEntries()) {
         if (entry.Kind != 'n') continue;
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
         // Header parts may be parted by any white space: compare with blanks.
