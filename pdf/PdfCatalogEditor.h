@@ -78,6 +78,9 @@ public:
                            int32_t oldLength);
     static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
 
+    // The entries of the classic tables read, section by section from the
+    // newest; the rows of cross-reference streams stay in their streams
+    // (AllEntries lists both).
     std::vector<TXrefEntry> Entries;
     TXrefEntry RootEntry;
     int32_t RootObjectNumber = 0;
