@@ -173,7 +173,11 @@ bool TPdfSyntax::IsName(const UnicodeString& text, int pos, const UnicodeString&
     while (end <= text.Length() && IsRegular(text[end])) ++end;
     // Without an escape the name is compared in place, without a copy.
     const int length = end - pos;
-    if (length == name.Length() && text.SubString(pos, length) == name) return true;
+    if (length == name.Length()) {
+        int same = 0;
+        while (same < length && text[pos + same] == name[same + 1]) ++same;
+        if (same == length) return true;
+    }
     if (length < name.Length()) return false;
     bool escaped = false;
     for (int p = pos; p < end && !escaped; ++p) escaped = text[p] == u'#';
