@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -251,19 +252,34 @@ UnicodeString TSandrelMainForm::MakeOutputPath(const UnicodeString& source, cons
     return TPath::Combine(folder, ExtractFileName(source));
 }
 
+namespace {
+
+// Why a file was not converted, for whoever runs the tool from a terminal:
+// the message box only says that it failed.
+void ReportRefusal(const UnicodeString& path, const TPdfCatalogEditor& editor) {
+    std::fprintf(stderr, "sandrel: %s: %s\n", path.ToUtf8().c_str(), editor.GetRefusal().Text.c_str());
+}
+
+}  // namespace
+
 bool TSandrelMainForm::ConvertFile(const UnicodeString& outputPath) {
     StoreControlsToSetting();
     TPdfCatalogEditor editor;
     if (!editor.LoadFromFile(FSourceFile)) {
+        ReportRefusal(FSourceFile, editor);
         Dialogs->ShowMessage(LoadFailedMessage, this);
         return false;
     }
     const TSandrelSetting* setting = GetSetting();
     if (!editor.ApplyViewSettings(setting->PageMode, setting->PageLayout, setting->Direction)) {
+        ReportRefusal(FSourceFile, editor);
         Dialogs->ShowMessage(ApplyFailedMessage, this);
         return false;
     }
-    if (!editor.SaveToFile(outputPath)) Dialogs->ShowMessage(SaveFailedMessage, this);
+    if (!editor.SaveToFile(outputPath)) {
+        ReportRefusal(outputPath, editor);
+        Dialogs->ShowMessage(SaveFailedMessage, this);
+    }
     return true;
 }
 

@@ -42,7 +42,7 @@ std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TC
     readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) && reader.ReadXrefSection(startXref);
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
-    for (const TXrefEntry& entry : reader.Entries) {
+    for (const TXrefEntry& entry : reader.AllEntries()) {
         if (entry.Kind == 'n' && !valid.count(entry.ObjectNumber))
             valid[entry.ObjectNumber] = HeaderAt(file, entry.Offset, entry.ObjectNumber);
         if (entry.Kind == 'c' && !compressed.count(entry.ObjectNumber))
@@ -61,6 +61,8 @@ std::string EditOnce(const std::string& input, uint32_t settings, bool& ok) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(input.data(), static_cast<int64_t>(input.size()));
     ok = Apply(editor, settings);
+    // A failed edit always says why; a successful one carries no reason.
+    if (ok == static_cast<bool>(editor.GetRefusal())) std::abort();
     return Bytes(editor);
 }
 

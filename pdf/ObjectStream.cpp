@@ -27,7 +27,7 @@ bool ReadInteger(const std::string& text, size_t& p, int64_t& value, size_t& dig
 
 TPdfRefusal TObjectStream::ReadDictionary(const UnicodeString& dictionary) {
     const UnicodeString type = ValueOf(dictionary, u"/Type");
-    if (type != u"/ObjStm") return Malformed("/Type is not /ObjStm");
+    if (type.IsEmpty() || TPdfSyntax::DecodedName(type, 1) != u"/ObjStm") return Malformed("/Type is not /ObjStm");
     if (!IntegerValue(dictionary, u"/N", DeclaredCount) || DeclaredCount < 1) return Malformed("/N not a count");
     if (!IntegerValue(dictionary, u"/First", DeclaredFirst)) return Malformed("/First not a number");
     return Filter.ReadDictionary(dictionary);

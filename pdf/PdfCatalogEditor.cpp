@@ -8,6 +8,7 @@
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
 #include "pdf/PdfSyntax.h"
+#include "platform/Exceptions.h"
 
 using orvik::IsNullInt;
 using orvik::IsNullInt64;
@@ -19,7 +20,6 @@ namespace {
 // "startxref" is looked for in this many bytes at the file's end.
 constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
-constexpr int32_t kTrailerWindow = 2048;
 constexpr int32_t kEntrySize = 20;
 
 // The editor's own white space: CR, LF and SPACE only.
@@ -109,29 +109,53 @@ bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
     return false;
 }
 
+bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
+    try {
+        throw;
+    } catch (const EFileChanged& error) {
+        return Refuse(TPdfRefusalKind::Changed, error.what());
+    } catch (const std::bad_alloc&) {
+        return Refuse(TPdfRefusalKind::TooLarge, "not enough memory");
+    } catch (const std::exception& error) {
+        return Refuse(otherwise, error.what());
+    } catch (...) {
+        return Refuse(otherwise, "unexpected failure");
+    }
+}
+
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
+    Refusal = {};
     try {
         Splices.clear();
         Source.Open(path);
         return true;
     } catch (...) {
         Source.Clear();
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
+    Refusal = {};
     try {
         Splices.clear();
         Source.Assign(data, size);
         return true;
     } catch (...) {
         Source.Clear();
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t size) const {
+    if (Splices.empty() && position >= 0 && position < Source.Size()) {
+        // Reading, before any edit: the loaded bytes straight.
+        const int64_t available = std::min(size, Source.Size() - position);
+        const uint8_t* bytes = Source.Bytes(position, available);
+        TBytes window(bytes, bytes + available);
+        window.resize(static_cast<size_t>(size), 0);
+        return window;
+    }
     TBytes window(static_cast<size_t>(size), 0);
     if (position < 0 || position >= OutputSize()) return window;
     // Each piece of the edited file copies the part of it inside the window.
@@ -281,34 +305,78 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
     std::unordered_set<int64_t> seen;
+    // Every revision ends with its own "startxref": one that names a section
+    // of the chain is a position the edit keeps valid, so that the file cut
+    // at that revision's end still reads.
+    std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
-        if (!seen.insert(position).second) return false;
+        if (!seen.insert(position).second)
+            return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
+        std::optional<TPositionNumber> startXref;
         if (StartsWith(Window(position, 4), "xref")) {
-            if (!ReadOneXrefSection(position, previous)) return false;
+            int64_t end = 0;
+            if (!ReadOneXrefSection(position, previous, end)) return false;
+            startXref = RevisionStartXref(end, false);
         } else {
             const TXrefStream::TResult result = ReadXrefStream(position, false, previous);
             if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
             if (result != TXrefStream::TResult::Done) return false;
+            startXref = RevisionStartXref(XrefStreams.back().DataPosition + XrefStreams.back().OldDataLength, true);
         }
+        // The last one is the file's own, tracked already.
+        if (startXref && startXref->Position != StartXrefDigits.Position) revisionStartXrefs.push_back(*startXref);
         XrefDataFound = true;
-        if (previous < 0) return true;
+        if (previous < 0) {
+            for (const TPositionNumber& number : revisionStartXrefs)
+                if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
+            return true;
+        }
         position = previous;
     }
 }
 
-bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) {
+bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
     const TBytes head = Window(position, kHeadWindow);
-    if (!StartsWith(head, "xref")) return false;
+    const std::string where = "cross-reference table at " + std::to_string(position);
+    if (!StartsWith(head, "xref")) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no \"xref\"");
     const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return false;
+    if (IsNullInt(first)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no subsection");
     int64_t current = position + first;
     for (;;) {
-        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current)) return false;
+        const int64_t subsection = current;
+        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
+            return Refuse(TPdfRefusalKind::BrokenXref,
+                          "cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
-    return ReadTrailer(current, previous);
+    return ReadTrailer(current, previous, end);
+}
+
+std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
+    // "endstream endobj startxref" and ten digits, with some room for blanks.
+    const TBytes window = Window(after, 128);
+    const auto size = static_cast<int32_t>(window.size());
+    int32_t p = 0;
+    const auto skipWhite = [&] {
+        while (p < size && TPdfSyntax::IsWhite(window[static_cast<size_t>(p)])) ++p;
+    };
+    const auto keyword = [&](const char* text) {
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        skipWhite();
+        if (p + length > size || std::memcmp(window.data() + p, text, static_cast<size_t>(length)) != 0) return false;
+        p += length;
+        return true;
+    };
+    if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
+    if (!keyword("startxref")) return std::nullopt;
+    skipWhite();
+    const int32_t digits = p;
+    const int64_t value = ReadNumber(window, p);
+    // A linearized file's first-page trailer ends with "startxref 0".
+    if (IsNullInt64(value) || value == 0) return std::nullopt;
+    return TPositionNumber{after + digits, p - digits, value, p - digits};
 }
 
 // True when the edited file changes something and still has the length that
@@ -316,17 +384,15 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous) 
 // would take it as linearized.
 bool TPdfCatalogEditor::StaysLinearized() const {
     const TBytes head = Window(0, kHeadWindow * 2);
-    static const char kKey[] = "/Linearized";
-    const auto key = std::search(head.begin(), head.end(), kKey, kKey + sizeof kKey - 1);
-    if (key == head.end()) return false;
+    // The first dictionary in the file, that of its first object.
     static const char kOpen[] = "<<";
-    const auto open = std::find_end(head.begin(), key, kOpen, kOpen + 2);
-    if (open == key) return false;
+    const auto open = std::search(head.begin(), head.end(), kOpen, kOpen + 2);
+    if (open == head.end()) return false;
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return false;
+    if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::SkipSpace(dictionary, length + 2)) != OutputSize())
+    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != OutputSize())
         return false;
     return ChangesAnything();
 }
@@ -341,37 +407,50 @@ bool TPdfCatalogEditor::ChangesAnything() const {
 // Some writers leave blank lines between the last entry and the next
 // subsection header or "trailer".
 bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
-    const int32_t next = SkipWhitespace(Window(position, kHeadWindow), 0);
+    // Mostly none: a short look first.
+    int32_t next = SkipWhitespace(Window(position, 16), 0);
+    if (IsNullInt(next)) next = SkipWhitespace(Window(position, kHeadWindow), 0);
     if (IsNullInt(next)) return false;
     position += next;
     return true;
 }
 
 // The dictionary that opens at start in a window read at windowPosition;
-// one that does not close within the window is read again in a window that
-// reaches up to the longest dictionary this editor accepts.
+// one that does not close within the window is read again in windows that
+// double up to the longest dictionary this editor accepts, so that the work
+// follows the dictionary's length, not that limit.
 UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const {
     int32_t end = 0;
     const UnicodeString text = ExtractDictionary(window, start, end);
     if (!text.IsEmpty() || start < 0) return text;
     const int64_t position = windowPosition + start;
-    const int64_t available = OutputSize() - position;
-    if (available <= static_cast<int64_t>(window.size()) - start) return {};
-    return ExtractDictionary(Window(position, std::min<int64_t>(available, LongestDictionary)), 0, end);
+    const int64_t limit = std::min<int64_t>(OutputSize() - position, LongestDictionary);
+    for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size()) - start); size < limit;) {
+        size = std::min(size * 2, limit);
+        const UnicodeString longer = ExtractDictionary(Window(position, size), 0, end);
+        if (!longer.IsEmpty()) return longer;
+    }
+    return {};
 }
 
-bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
-    const TBytes window = Window(position, kTrailerWindow);
+bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
+    // A short first look: most trailers are short, and a longer one is read
+    // on by DictionaryAt.
+    const TBytes window = Window(position, kHeadWindow);
     const int32_t start = SkipWhitespace(window, 7);
     const UnicodeString trailer = DictionaryAt(window, position, start);
-    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer)) return false;
+    const std::string where = "trailer at " + std::to_string(position);
+    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
+        return Refuse(TPdfRefusalKind::BrokenXref, where + ": no well-formed dictionary");
+    end = position + start + trailer.Length();
     if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
-        const int digits = TPdfSyntax::SkipSpace(trailer, stm + 8);
+        const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0) return false;
+        if (IsNullInt64(value) || value == 0)
+            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
         int width = 0;
         while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
@@ -385,17 +464,17 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous) {
     if (root != 0 && RootObjectNumber == 0) {
         int64_t number = 0;
         int r = 0;
-        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::SkipSpace(trailer, root + 5), number, r) ||
+        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
             number > std::numeric_limits<int32_t>::max())
-            return false;
+            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root is not a reference");
         RootObjectNumber = static_cast<int32_t>(number);
     }
     previous = -1;
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
     if (prev == 0) return true;
-    const int digits = TPdfSyntax::SkipSpace(trailer, prev + 5);
+    const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
     const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return false;
+    if (IsNullInt64(value)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Prev unreadable");
     int width = 0;
     while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
         ++width;
@@ -486,29 +565,43 @@ UnicodeString TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
 }
 
 bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
+    const std::string where = "no cross-reference data at " + std::to_string(position);
     const UnicodeString dictionary = FallbackDictionary(position);
-    if (dictionary.IsEmpty()) return false;
-    const int root = dictionary.Pos(u"/Root");
-    if (root == 0) return false;
-    const int64_t number = ReadNumber(dictionary, root + 6);
-    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max()) return false;
+    if (dictionary.IsEmpty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
+    // The key among the dictionary's own, however written; else, as a text
+    // search finds it, followed by one separator.
+    int root = TPdfSyntax::FindKey(dictionary, u"/Root");
+    int value = root == 0 ? 0 : TPdfSyntax::ValueAfterKey(dictionary, root);
+    if (root == 0) {
+        root = dictionary.Pos(u"/Root");
+        value = root + 6;
+    }
+    if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
+    const int64_t number = ReadNumber(dictionary, value);
+    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max())
+        return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootObjectNumber = static_cast<int32_t>(number);
     RootEntry.ObjectNumber = RootObjectNumber;
-    const int r = FindChar(dictionary, root + 6, u'R');
-    if (r == 0) return false;
-    RootEntry.Offset = FindKeywordLine(dictionary.SubString(root + 6, r - (root + 6)) + u"obj");
-    return RootEntry.Offset != 0;
+    const int r = FindChar(dictionary, value, u'R');
+    if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
+    RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
+    if (RootEntry.Offset == 0)
+        return Refuse(TPdfRefusalKind::NoCatalog, where + " and no header line of object " + std::to_string(number));
+    return true;
 }
 
 std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {
-    if (Entries.empty()) return RootEntry;
+    if (Entries.empty() && XrefStreams.empty()) return RootEntry;
     return FindEntry(RootObjectNumber);
 }
 
 std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) const {
     // Sections run from the newest to the oldest: the newest section that
     // lists the object decides, and within it (a table and its stream) a
-    // listing in use wins over a free one.
+    // listing in use wins over a free one. A stream's rows that are not in
+    // use are read from its data: compressed ones as kind 'c' (the object
+    // stream's number as Offset, the index as Generation), others 'x'.
+    size_t record = 0;
     for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
         const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
         const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
@@ -519,14 +612,53 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
             if (entry.Kind != 'f') return entry;
             listed = true;
         }
+        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
+            const TXrefStream& data = XrefStreams[record].Data;
+            const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
+            if (row < 0) continue;
+            const TXrefEntry entry = StreamEntry(objectNumber, data.Row(row));
+            if (entry.Kind != 'f') return entry;
+            listed = true;
+        }
         if (listed) return std::nullopt;
     }
     return std::nullopt;
 }
 
+TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
+    TXrefEntry entry;
+    entry.ObjectNumber = objectNumber;
+    entry.EntryPosition = -1;
+    entry.Offset = row.Field2;
+    entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
+    entry.Kind = row.Type == 0 ? 'f' : row.Type == 1 ? 'n' : row.Type == 2 ? 'c' : 'x';
+    return entry;
+}
+
+std::vector<TXrefEntry> TPdfCatalogEditor::AllEntries() const {
+    std::vector<TXrefEntry> all;
+    size_t record = 0;
+    for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
+        const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
+        const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
+        all.insert(all.end(), Entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                   Entries.begin() + static_cast<std::ptrdiff_t>(end));
+        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
+            const TXrefStream& data = XrefStreams[record].Data;
+            int64_t row = 0;
+            for (const auto& [first, count] : data.Index)
+                for (int64_t k = 0; k < count; ++k, ++row)
+                    all.push_back(StreamEntry(static_cast<int32_t>(first + k), data.Row(row)));
+        }
+    }
+    return all;
+}
+
 bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
     return std::any_of(Entries.begin(), Entries.end(),
-                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; });
+                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; }) ||
+           std::any_of(XrefStreams.begin(), XrefStreams.end(),
+                       [&](const TXrefStreamRecord& record) { return record.Data.RowOf(objectNumber) >= 0; });
 }
 
 // Classic entries name a position unless free; a stream's rows only when of

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     static int FindChar(const UnicodeString& text, int start, char16_t ch);
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
+    // Every entry read, the rows of cross-reference streams included (as
+    // entries with EntryPosition -1, kind 'n', 'f', 'c' or 'x'), section by
+    // section from the newest; a copy made for checks and tests.
+    std::vector<TXrefEntry> AllEntries() const;
 
     // Rewriting.
     UnicodeString BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
@@ -75,6 +80,9 @@ public:
                            int32_t oldLength);
     static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
 
+    // The entries of the classic tables read, section by section from the
+    // newest; the rows of cross-reference streams stay in their streams
+    // (AllEntries lists both).
     std::vector<TXrefEntry> Entries;
     TXrefEntry RootEntry;
     int32_t RootObjectNumber = 0;
@@ -87,21 +95,49 @@ private:
     // Records the first reason of a failure and returns false, so that a
     // refusal reads "return Refuse(kind, text);" where it happens.
     bool Refuse(TPdfRefusalKind kind, std::string text);
+    // The same for the exception being handled: a file changed on disk, too
+    // little memory, else the given kind with the exception's text. Only
+    // inside a catch block.
+    bool RefuseCurrentException(TPdfRefusalKind otherwise);
+    bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
     TBytes Window(int64_t position, int64_t size) const;
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
-    bool ReadOneXrefSection(int64_t position, int64_t& previous);
-    bool ReadTrailer(int64_t position, int64_t& previous);
+    // Both give the position just after the trailer dictionary in end.
+    bool ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end);
+    bool ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
+    // The "startxref" number that ends the revision whose cross-reference
+    // data ends at after (a trailer, or a stream's data): where its digits
+    // stand and their value; nothing when there is none.
+    std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
     bool SkipBlankBytes(int64_t& position) const;
     bool StaysLinearized() const;
     bool ChangesAnything() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
-    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
     UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                      int64_t& dictionaryPosition, int32_t& oldLength) const;
+                                      int64_t& dictionaryPosition, int32_t& oldLength);
     bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
+
+    // The text of object number's value (a dictionary, an array, a number)
+    // as the newest section lists it: empty, and true, for an object not
+    // listed in use (a reference to it stands for null); false when it
+    // cannot be read: its header or value is not well formed, or it lies
+    // inside an object stream (where a reader of object streams plugs in).
+    bool ObjectText(int32_t number, UnicodeString& text);
+    // A reference's object text, any other value as it stands; object is
+    // the referred object's number, 0 for a direct value. False as ObjectText.
+    bool ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object);
+    // True when the file carries no signature that an edit would break:
+    // no /Perms in the catalog, no /SigFlags marking signatures and no
+    // signature field with a value in its form. Otherwise, or when the form
+    // cannot be read (a signature then cannot be ruled out), the refusal is
+    // recorded and the result is false.
+    bool RuleOutSignatures();
+    bool RuleOutSignatureFields(const UnicodeString& form);
 
     // A replacement not yet carried out on the loaded bytes: the edited file
     // is the loaded one with every splice put in, so no byte behind a
@@ -118,28 +154,49 @@ private:
     void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
                       const std::function<void(const std::string& bytes)>& inserted) const;
     void AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes);
+    // The same for many splices at once, in order of their output positions
+    // (each counting the splices before it), none overlapping another.
+    void AddSplices(std::vector<TSplice> splices);
     void Materialize();
+    // Moves every position behind anchor by delta: entries, position numbers
+    // and stream data.
     void ShiftPositions(int64_t anchor, int64_t delta);
+    // Several such moves at once, each anchor a position from before any of
+    // them; one pass, however many there are.
+    using TShift = std::pair<int64_t, int64_t>;  // anchor, delta
+    void ShiftPositions(std::vector<TShift> shifts);
     void WriteXrefOffsets();
     bool IsListed(int32_t objectNumber) const;
     static bool NamesPosition(const TXrefEntry& entry);
     static void FormatOffset(int64_t offset, uint8_t* digits);
 
-    // A cross-reference stream of the file: its decoded rows (the first of
-    // them at Entries[FirstEntry]) and where its data stands, so that it can
-    // be encoded again with the shifted offsets.
+    // A cross-reference stream of the file: its decoded rows, which are its
+    // entries (the offsets of rows in use move with the bytes right there,
+    // so a row costs no more memory than its bytes), and where its data
+    // stands, so that it can be encoded again with the shifted offsets.
     struct TXrefStreamRecord {
         TXrefStream Data;
-        size_t FirstEntry = 0;
         int64_t DataPosition = 0;
         int64_t DataLength = 0;
         int64_t OldDataLength = 0;
         size_t LengthNumber = 0;
         size_t WidthNumber = SIZE_MAX;
         size_t ColumnsNumber = SIZE_MAX;
+        // Its section's index in SectionStarts.
+        size_t Section = 0;
+        // Set once its rows have been encoded anew into Encoded.
+        bool Reencoded = false;
+        // Set when an offset of its rows moved since it was last encoded.
+        bool Moved = false;
+        // Set when an offset moved beyond what its field can be widened to hold.
+        bool CannotWiden = false;
         std::string Encoded;
     };
     TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);
+    // The row's entry as FindEntry answers it.
+    static TXrefEntry StreamEntry(int32_t objectNumber, const TXrefStreamRow& row);
+    // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
+    bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
     static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
     UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
@@ -159,7 +216,7 @@ private:
         size_t LengthNumber = 0;
         size_t FirstNumber = 0;
     };
-    bool NeedsObjectStreams(const TXrefEntry& root) const;
+    bool NeedsObjectStreams(const TXrefEntry& root);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                               const TXrefEntry& root);
     bool LoadObjectStream(TObjectStreamRecord& record);
@@ -168,6 +225,10 @@ private:
     TObjectStreamRecord* FindObjectStream(int64_t number);
     const TObjectStreamRecord* FindObjectStream(int64_t number) const;
     std::vector<TObjectStreamRecord> ObjectStreams;
+    // Objects inside object streams that are only read (a form's fields):
+    // their streams, decoded once each, apart from the streams rewritten.
+    bool CompressedObjectText(const TXrefEntry& entry, UnicodeString& text);
+    std::map<int64_t, TObjectStream> ObjectStreamsRead;
     // Set when a trailer names an encryption dictionary: object streams are
     // then encrypted and cannot be rewritten.
     bool Encrypted = false;
@@ -179,6 +240,8 @@ private:
     TMemoryStream EditedCopy;
     std::vector<TSplice> Splices;
     std::vector<TXrefStreamRecord> XrefStreams;
+    // Rows of all streams read, which with Entries the file's size bounds.
+    int64_t StreamRowCount = 0;
     // Where each section of the chain starts in Entries (a table and the
     // stream its "/XRefStm" names count as one section).
     std::vector<size_t> SectionStarts;

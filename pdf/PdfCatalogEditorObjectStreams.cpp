@@ -46,7 +46,7 @@ bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
 
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
-bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) const {
+bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
     if (root.Kind == 'c') return true;
     if (root.Kind != 'n') return false;
     int64_t position = 0;
@@ -54,7 +54,7 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) const {
     const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
     int64_t number = 0;
     int r = 0;
-    if (key == 0 || !TPdfSyntax::ReadReference(catalog, TPdfSyntax::SkipSpace(catalog, key + 18), number, r) ||
+    if (key == 0 || !TPdfSyntax::ReadReference(catalog, TPdfSyntax::ValueAfterKey(catalog, key), number, r) ||
         number <= 0 || number > std::numeric_limits<int32_t>::max())
         return false;
     const std::optional<TXrefEntry> preferences = FindEntry(static_cast<int32_t>(number));
@@ -122,6 +122,34 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     PdfDictionaryValues::IntegerDigits(dictionary, u"/First", digits, width);
     record.FirstNumber = PositionNumbers.size();
     PositionNumbers.push_back({dictionaryPosition + digits - 1, width, record.Data.First(), width, false});
+    return true;
+}
+
+// The value of an object inside an object stream, only to be read: its
+// stream is decoded once, and none of its numbers is kept, as the edit does
+// not rewrite it. False when the stream or the object cannot be read.
+bool TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry, UnicodeString& text) {
+    if (Encrypted)
+        return Refuse(TPdfRefusalKind::Encrypted, "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
+    auto found = ObjectStreamsRead.find(entry.Offset);
+    if (found == ObjectStreamsRead.end()) {
+        TObjectStreamRecord record;
+        record.ObjectNumber = entry.Offset;
+        const size_t numbers = PositionNumbers.size();
+        const bool loaded = LoadObjectStream(record);
+        PositionNumbers.resize(numbers);
+        if (!loaded) return false;
+        found = ObjectStreamsRead.emplace(entry.Offset, std::move(record.Data)).first;
+    }
+    const TObjectStream& stream = found->second;
+    const int64_t index = entry.Generation;
+    if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return false;
+    const std::string_view object = stream.Object(index);
+    const UnicodeString value = UnicodeString::FromBytes(object.data(), object.size());
+    const int start = TPdfSyntax::SkipSpace(value, 1);
+    const int end = TPdfSyntax::SkipValue(value, start);
+    if (end == 0) return false;
+    text = value.SubString(start, end - start);
     return true;
 }
 

@@ -63,22 +63,25 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 }  // namespace
 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    Refusal = {};
     try {
         PadCatalog = false;
         LengthStaysLinearized = false;
-        if (Apply(mode, layout, direction)) return true;
-        if (!LengthStaysLinearized) return false;
-        // Once more with one blank more in the catalog.
-        PadCatalog = true;
-        const bool padded = Apply(mode, layout, direction);
-        PadCatalog = false;
-        return padded;
+        bool done = Apply(mode, layout, direction);
+        if (!done && LengthStaysLinearized) {
+            // Once more with one blank more in the catalog.
+            PadCatalog = true;
+            done = Apply(mode, layout, direction);
+            PadCatalog = false;
+        }
+        if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
+        return done;
     } catch (...) {
         PadCatalog = false;
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
         Splices.clear();
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
@@ -87,19 +90,27 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Entries.clear();
     PositionNumbers.clear();
     XrefStreams.clear();
+    StreamRowCount = 0;
     SectionStarts.clear();
     ObjectStreams.clear();
+    ObjectStreamsRead.clear();
     Encrypted = false;
     RootObjectNumber = 0;
     UnsupportedXref = false;
     XrefDataFound = false;
 
     const int64_t startXref = ReadStartXref();
-    if (startXref < 0 || IsNullInt64(startXref) || startXref >= Source.Size()) return false;
+    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
+    if (startXref < 0 || IsNullInt64(startXref)) return Refuse(TPdfRefusalKind::NoStartXref, "startxref unreadable");
+    if (startXref >= Source.Size())
+        return Refuse(TPdfRefusalKind::NoStartXref,
+                      "startxref " + std::to_string(startXref) + " beyond the file's end");
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
     if (ReadXrefSection(startXref)) {
-        if (Entries.empty() || RootObjectNumber == 0) return false;
+        if (Entries.empty() && StreamRowCount == 0)
+            return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
+        if (RootObjectNumber == 0) return Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
     } else {
         // The fallback keeps no offset but the final "startxref" valid: it
         // serves only a file whose cross-reference data was not found at
@@ -107,17 +118,25 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         // wrong "startxref" misses, would be left with stale offsets.
         if (UnsupportedXref || XrefDataFound) return false;
         if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
+        // Should the text search fail too, both reasons are told.
+        const TPdfRefusal xrefRefusal = Refusal;
+        Refusal = {};
         Entries.clear();
         XrefStreams.clear();
+        StreamRowCount = 0;
         SectionStarts.clear();
         PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
         RootObjectNumber = 0;
-        if (!LocateRootWithoutXrefTable(startXref) || RootObjectNumber == 0) return false;
+        if (!LocateRootWithoutXrefTable(startXref)) {
+            if (xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
+            return false;
+        }
     }
 
     const std::optional<TXrefEntry> root = FindRootEntry();
-    if (root && NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
-    if (!root || root->Kind != 'n') return false;
+    if (!root || (root->Kind != 'n' && root->Kind != 'c')) return RefuseCatalogEntry(root);
+    if (!RuleOutSignatures()) return false;
+    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
@@ -126,7 +145,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     TXrefEntry viewerPreferences;
     catalog = ApplyDirection(catalog, direction, viewerPreferences);
     if (catalog.IsEmpty()) return false;
-    if (!RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength)) return false;
+    if (!RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength)) return RefuseOverlap("catalog", *root);
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max(0, catalog.Length() - catalogOldLength);
@@ -136,21 +155,26 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         int32_t oldLength = 0;
         const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
         if (text.IsEmpty()) return false;
-        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogPosition + catalogOldLength))
-            return false;
-        if (!RegionIsUntouched(viewerPreferences.Offset, position + oldLength)) return false;
+        const int64_t catalogEnd = catalogPosition + catalogOldLength;
+        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogEnd) ||
+            !RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
+            return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
     }
     if (PadCatalog) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
-    if (!OffsetsStayInRange(growth)) return false;
+    if (!OffsetsStayInRange(growth))
+        return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
     if (separate && viewerPreferences.Offset > root->Offset)
         viewerPreferences.Offset += catalog.Length() - catalogOldLength;
     ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
-    if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) return false;
+    if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) {
+        Splices.clear();
+        return false;
+    }
     if (!KeepPositionsValid()) {
         Splices.clear();
         return false;
@@ -168,6 +192,19 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     return true;
 }
 
+bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
+    const std::string object = "catalog (object " + std::to_string(RootObjectNumber) + ")";
+    if (!root)
+        return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
+    return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+}
+
+bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry) {
+    return Refuse(TPdfRefusalKind::MalformedObject,
+                  std::string(what) + " (object " + std::to_string(entry.ObjectNumber) + " at " +
+                      std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
+}
+
 // Nothing that the edit rewrites may lie inside a dictionary it replaces,
 // and no object may start inside one.
 bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
@@ -180,8 +217,13 @@ bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
         if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
         if (number.NamesPosition && number.Value > begin && number.Value < end) return false;
     }
-    for (const TXrefStreamRecord& record : XrefStreams)
+    for (const TXrefStreamRecord& record : XrefStreams) {
         if (Overlaps(record.DataPosition, record.DataPosition + record.DataLength, begin, end)) return false;
+        for (int64_t row = 0; row < record.Data.RowCount(); ++row) {
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type == 1 && fields.Field2 > begin && fields.Field2 < end) return false;
+        }
+    }
     return true;
 }
 
@@ -193,13 +235,22 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     });
 }
 
-UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
     if (entry.Kind == 'c') return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
+    const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object the entry stands for.
     const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber);
+    if (IsNullInt(start)) {
+        Refuse(TPdfRefusalKind::MalformedObject,
+               where + ": header is not \"" + std::to_string(entry.ObjectNumber) + " G obj\" followed by a dictionary");
+        return {};
+    }
     const UnicodeString dictionary = DictionaryAt(window, entry.Offset, start);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return {};
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) {
+        Refuse(TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
+        return {};
+    }
     dictionaryPosition = entry.Offset + start;
     return dictionary;
 }
@@ -214,10 +265,15 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
     int insertion = pageMode == 0 ? pageLayout : pageLayout == 0 ? pageMode : std::min(pageMode, pageLayout);
     if (insertion == 0) {
         const int pages = TPdfSyntax::FindKey(text, u"/Pages");
-        if (pages == 0) return {};
+        if (pages == 0) {
+            Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
+                                                   std::to_string(entry.Offset) +
+                                                   ": no /Pages, /PageMode or /PageLayout");
+            return {};
+        }
         int64_t number = 0;
         int r = 0;
-        if (TPdfSyntax::ReadReference(text, TPdfSyntax::SkipSpace(text, pages + 6), number, r))
+        if (TPdfSyntax::ReadReference(text, TPdfSyntax::ValueAfterKey(text, pages), number, r))
             insertion = r + 1;
         else
             insertion = TPdfSyntax::DictionaryOpening(text) + 2;
@@ -234,13 +290,17 @@ UnicodeString TPdfCatalogEditor::RemoveEntry(const UnicodeString& text, const Un
     // The value goes with its key whatever it is (name, reference, number,
     // string, array, dictionary): a key left alone would break the dictionary.
     // A key written twice goes twice, so that no stale value is left to win.
-    UnicodeString result = text;
-    for (int at = TPdfSyntax::FindKey(result, key); at != 0; at = TPdfSyntax::FindKey(result, key)) {
-        const int end = TPdfSyntax::SkipValue(result, TPdfSyntax::SkipSpace(result, at + key.Length()));
+    // One walk finds them all, so that a key written many times costs no
+    // more than a long dictionary.
+    UnicodeString result;
+    int from = 1;
+    for (const int at : TPdfSyntax::FindKeys(text, key)) {
+        const int end = TPdfSyntax::SkipValue(text, TPdfSyntax::ValueAfterKey(text, at));
         if (end == 0) break;
-        result = result.SubString(1, at - 1) + result.SubString(end, result.Length());
+        result += text.SubString(from, at - from);
+        from = end;
     }
-    return result;
+    return result + text.SubString(from, text.Length() - from + 1);
 }
 
 UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
@@ -251,19 +311,24 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
     const int at = TPdfSyntax::FindKey(catalog, kKey);
     if (at == 0)
         return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
-    const int value = TPdfSyntax::SkipSpace(catalog, at + kKey.Length());
+    const int value = TPdfSyntax::ValueAfterKey(catalog, at);
     if (value + 1 <= catalog.Length() && catalog[value] == u'<' && catalog[value + 1] == u'<') {
         const int end = TPdfSyntax::SkipValue(catalog, value);
-        if (end == 0) return {};
         const UnicodeString inline_ = catalog.SubString(value, end - value);
-        if (!TPdfSyntax::IsWellFormedDictionary(inline_)) return {};
+        if (end == 0 || !TPdfSyntax::IsWellFormedDictionary(inline_)) {
+            Refuse(TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
+            return {};
+        }
         return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
                catalog.SubString(end, catalog.Length());
     }
     int64_t number = 0;
     int r = 0;
-    if (!TPdfSyntax::ReadReference(catalog, value, number, r) || number > std::numeric_limits<int32_t>::max())
+    if (!TPdfSyntax::ReadReference(catalog, value, number, r) || number > std::numeric_limits<int32_t>::max()) {
+        Refuse(TPdfRefusalKind::MalformedObject,
+               "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
         return {};
+    }
     viewerPreferences.ObjectNumber = static_cast<int32_t>(number);
     if (number == 0) return catalog;
     if (!LocateViewerPreferences(catalog, value, r, viewerPreferences)) return {};
@@ -275,19 +340,22 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
 bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition,
                                                 TXrefEntry& viewerPreferences) {
     const int32_t number = viewerPreferences.ObjectNumber;
+    const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
         // One inside an object stream is edited with its stream.
-        if (entry->Kind != 'n' && entry->Kind != 'c') return false;
+        if (entry->Kind != 'n' && entry->Kind != 'c')
+            return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
         viewerPreferences = *entry;
         return true;
     }
-    if (IsListed(number)) return false;
+    if (IsListed(number)) return Refuse(TPdfRefusalKind::NoCatalog, object + " free in the newest section listing it");
     viewerPreferences.Offset = FindKeywordLine(catalog.SubString(at, rPosition - at) + u"obj");
-    return viewerPreferences.Offset != 0;
+    if (viewerPreferences.Offset == 0) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
+    return true;
 }
 
 UnicodeString TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                                     int64_t& dictionaryPosition, int32_t& oldLength) const {
+                                                     int64_t& dictionaryPosition, int32_t& oldLength) {
     const UnicodeString text = LocateDictionary(viewerPreferences, dictionaryPosition);
     if (text.IsEmpty()) return {};
     oldLength = text.Length();
@@ -325,27 +393,46 @@ void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
 }
 
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
+    Refusal = {};
     try {
         orvik::TSaveByTempFile save;
         // Saved over itself, the file must still be the version loaded.
         if (!Source.Path().IsEmpty()) save.SetLoadedFile(Source.Path(), Source.Identity());
-        if (!save.Prepare(path, false) || save.TempFile.IsEmpty()) return false;
+        if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
+            return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {
             TFileStream file(save.TempFile, fmCreate);
-            ForEachPiece([&](int64_t position, int64_t length) { Source.WriteTo(file, position, length); },
-                         [&](const std::string& bytes) {
-                             file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-                         });
+            // Small pieces (rewritten numbers and the bytes between them)
+            // are gathered and written together, not one call each; large
+            // ranges go straight from the source.
+            constexpr int64_t kSmallPiece = TLazyFileBuffer::ChunkSize;
+            std::string gathered;
+            const auto flush = [&] {
+                file.Write(gathered.data(), static_cast<int64_t>(gathered.size()));
+                gathered.clear();
+            };
+            const auto gather = [&](const void* bytes, int64_t length) {
+                gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+                if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
+            };
+            ForEachPiece(
+                [&](int64_t position, int64_t length) {
+                    if (length < kSmallPiece) return gather(Source.Bytes(position, length), length);
+                    flush();
+                    Source.WriteTo(file, position, length);
+                },
+                [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
+            flush();
             file.Close();
         } catch (...) {
             save.Abort();
-            return false;
+            return RefuseCurrentException(TPdfRefusalKind::Unwritable);
         }
         if (save.Commit(true)) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
-        return false;
+        return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
     } catch (...) {
-        return false;
+        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
     }
 }

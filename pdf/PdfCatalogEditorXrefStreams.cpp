@@ -58,71 +58,74 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     // number that lands anywhere else is a damaged file. That includes a
     // position inside the object number ("0 0 obj" within "40 0 obj").
     const TBytes window = Window(position, ObjectWindow);
+    const std::string where = "cross-reference stream at " + std::to_string(position) + ": ";
+    const auto broken = [&](const char* what) {
+        Refuse(TPdfRefusalKind::BrokenXref, where + what);
+        return TResult::Broken;
+    };
+    const auto failed = [&](TResult result, const char* what) {
+        Refuse(result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref,
+               where + what);
+        return result;
+    };
     const int32_t header = SkipPdfWhite(window, 0);
     const int32_t afterHeader = AfterObjectHeader(window, header);
-    if (afterHeader < 0) return TResult::Broken;
+    if (afterHeader < 0) return broken("no \"N G obj\" header and no \"xref\"");
     if (header == 0 && position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
-        return TResult::Broken;
+        return broken("position inside a number");
     const int32_t start = SkipPdfWhite(window, afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) return TResult::Broken;
-    if (!IsXrefStreamDictionary(dictionary)) return TResult::Broken;
+    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
+        return broken("no well-formed dictionary");
+    if (!IsXrefStreamDictionary(dictionary)) return broken("not /Type/XRef");
     if (TPdfSyntax::FindKey(dictionary, u"/Encrypt") != 0) Encrypted = true;
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
-    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size());
-    if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done) return result;
+    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
+    if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
+        return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
+                                                             : "/W, /Index, /Size or /DecodeParms unreadable");
 
     // The data: after "stream" and its line end, /Length bytes.
     int32_t keyword = SkipPdfWhite(window, end + 1);
     if (keyword + 7 > static_cast<int32_t>(window.size()) || std::memcmp(window.data() + keyword, "stream", 6) != 0)
-        return TResult::Broken;
+        return broken("no \"stream\" after the dictionary");
     keyword += 6;
     if (window[static_cast<size_t>(keyword)] == '\r') ++keyword;
-    if (window[static_cast<size_t>(keyword)] != '\n') return TResult::Broken;
+    if (window[static_cast<size_t>(keyword)] != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(dictionary, dictionaryPosition, length)) return TResult::Broken;
+    if (!TrackLength(dictionary, dictionaryPosition, length)) return broken("/Length unreadable");
     if (record.DataPosition + length > Source.Size() || !EndsStream(Window(record.DataPosition + length, 11)))
-        return TResult::Broken;
+        return broken("data does not end at \"endstream\"");
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(Source.Bytes(record.DataPosition, length), length);
         result != TResult::Done)
-        return result;
+        return failed(result, "data cannot be decoded");
     TrackWidth(dictionary, dictionaryPosition, record);
 
-    record.FirstEntry = Entries.size();
-    size_t row = 0;
-    for (const auto& [first, count] : record.Data.Index) {
-        for (int64_t k = 0; k < count; ++k, ++row) {
-            const TXrefStreamRow& fields = record.Data.Rows[row];
-            TXrefEntry entry;
-            entry.ObjectNumber = static_cast<int32_t>(first + k);
-            entry.EntryPosition = -1;
-            entry.Offset = fields.Field2;
-            entry.Generation = static_cast<int32_t>(std::min<int64_t>(fields.Field3, INT32_MAX));
-            entry.Kind = fields.Type == 0 ? 'f' : fields.Type == 1 ? 'n' : fields.Type == 2 ? 'c' : 'x';
-            Entries.push_back(entry);
-        }
-    }
+    // The rows stay in the stream's own data: a row costs no memory beyond
+    // its bytes, however many the stream holds.
+    record.Section = SectionStarts.empty() ? 0 : SectionStarts.size() - 1;
+    StreamRowCount += record.Data.RowCount();
 
     if (!hybrid && RootObjectNumber == 0) {
         if (const int root = TPdfSyntax::FindKey(dictionary, u"/Root")) {
             int64_t number = 0;
             int r = 0;
-            if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::SkipSpace(dictionary, root + 5), number, r) ||
+            if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::ValueAfterKey(dictionary, root), number, r) ||
                 number > std::numeric_limits<int32_t>::max())
-                return TResult::Broken;
+                return broken("/Root is not a reference");
             RootObjectNumber = static_cast<int32_t>(number);
         }
     }
     if (const int prev = TPdfSyntax::FindKey(dictionary, u"/Prev")) {
-        const int digits = TPdfSyntax::SkipSpace(dictionary, prev + 5);
+        const int digits = TPdfSyntax::ValueAfterKey(dictionary, prev);
         const int64_t value = ReadNumber(dictionary, digits);
-        if (orvik::IsNullInt64(value)) return TResult::Broken;
+        if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
         const int width = DigitCount(dictionary, digits);
         PositionNumbers.push_back({dictionaryPosition + digits - 1, width, value, width});
         // A hybrid file's stream adds to its table's section; the chain
@@ -136,10 +139,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
 bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {
     const int type = TPdfSyntax::FindKey(dictionary, u"/Type");
     if (type == 0) return false;
-    const int value = TPdfSyntax::SkipSpace(dictionary, type + 5);
-    const int after = value + 5;
-    return dictionary.SubString(value, 5) == u"/XRef" &&
-           (after > dictionary.Length() || !TPdfSyntax::IsRegular(dictionary[after]));
+    return TPdfSyntax::IsName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, type), u"/XRef");
 }
 
 // The stream's /Length, direct or in an object of its own, as a number the
@@ -147,7 +147,7 @@ bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) 
 bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length) {
     const int key = TPdfSyntax::FindKey(dictionary, u"/Length");
     if (key == 0) return false;
-    const int value = TPdfSyntax::SkipSpace(dictionary, key + 7);
+    const int value = TPdfSyntax::ValueAfterKey(dictionary, key);
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
@@ -173,7 +173,7 @@ bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dic
 void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition,
                                    TXrefStreamRecord& record) {
     const int key = TPdfSyntax::FindKey(dictionary, u"/W");
-    int p = TPdfSyntax::SkipSpace(dictionary, key + 2);
+    int p = TPdfSyntax::ValueAfterKey(dictionary, key);
     if (key == 0 || p > dictionary.Length() || dictionary[p] != u'[') return;
     p = TPdfSyntax::SkipSpace(dictionary, p + 1);
     p = TPdfSyntax::SkipSpace(dictionary, p + DigitCount(dictionary, p));
@@ -185,14 +185,14 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
     // A predictor's /Columns, which follows the row width.
     const int parameters = TPdfSyntax::FindKey(dictionary, u"/DecodeParms");
     if (parameters == 0) return;
-    int open = TPdfSyntax::SkipSpace(dictionary, parameters + 12);
+    int open = TPdfSyntax::ValueAfterKey(dictionary, parameters);
     if (open <= dictionary.Length() && dictionary[open] == u'[') open = TPdfSyntax::SkipSpace(dictionary, open + 1);
     const int close = TPdfSyntax::SkipValue(dictionary, open);
     if (close == 0) return;
     const UnicodeString inner = dictionary.SubString(open, close - open);
     const int columns = TPdfSyntax::FindKey(inner, u"/Columns");
     if (columns == 0) return;
-    const int digits = TPdfSyntax::SkipSpace(inner, columns + 8);
+    const int digits = TPdfSyntax::ValueAfterKey(inner, columns);
     const int count = DigitCount(inner, digits);
     if (count == 0) return;
     record.ColumnsNumber = PositionNumbers.size();
@@ -200,32 +200,85 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
         {dictionaryPosition + open - 1 + digits - 1, count, record.Data.GetColumns(), count, false});
 }
 
-// Encodes every stream with the current offsets; changed when a length or a
-// width differs from the last round, which moves bytes again.
+// Encodes every stream whose offsets moved with the current offsets;
+// changed when a length or a width differs from the last round, which moves
+// bytes again. A stream whose offsets all stay keeps its bytes. Streams go
+// in file order, each with the moves of the streams before it counted in:
+// an update's stream lists objects before it, so one round settles a chain
+// of any length (taken newest first, each stream would move all the newer
+// ones once more, a round per stream).
 bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
-    for (TXrefStreamRecord& record : XrefStreams) {
+    std::vector<size_t> order(XrefStreams.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return XrefStreams[a].DataPosition < XrefStreams[b].DataPosition; });
+    std::vector<TShift> shifts;
+    // The moves of this round so far: anchors ascending, sums of the moves below each.
+    std::vector<int64_t> anchors;
+    std::vector<int64_t> sums = {0};
+    const auto current = [&](int64_t offset) {
+        return offset + sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), offset) -
+                                                 anchors.begin())];
+    };
+    for (const size_t index : order) {
+        TXrefStreamRecord& record = XrefStreams[index];
+        const auto cannotWiden = [&] {
+            return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference stream with data at " +
+                                                                std::to_string(record.DataPosition) +
+                                                                ": its offset field cannot be widened");
+        };
+        if (record.CannotWiden) return cannotWiden();
+        // The rows hold the offsets the round started from; the streams of
+        // this round before this one may move some of them further.
         int needed = record.Data.W[1];
-        for (size_t row = 0; row < record.Data.Rows.size(); ++row) {
-            TXrefStreamRow& fields = record.Data.Rows[row];
-            if (fields.Type == 1) fields.Field2 = Entries[record.FirstEntry + row].Offset;
-            needed = std::max(needed, record.Data.W[1] == 0 ? 0 : TXrefStream::BytesFor(fields.Field2));
+        bool adjusted = false;
+        const int64_t rows = record.Data.RowCount();
+        for (int64_t row = 0; row < rows && record.Data.W[1] > 0; ++row) {
+            const TXrefStreamRow fields = record.Data.Row(row);
+            if (fields.Type != 1 || current(fields.Field2) == fields.Field2) continue;
+            adjusted = true;
+            needed = std::max(needed, TXrefStream::BytesFor(current(fields.Field2)));
         }
+        if (!record.Moved && !adjusted) continue;
         if (needed > record.Data.W[1]) {
-            if (record.WidthNumber == SIZE_MAX || !record.Data.WidenOffsets(needed)) return false;
-            if (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX) return false;
-            PositionNumbers[record.WidthNumber].Value = needed;
-            if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
+            if (!WidenOffsetField(record, needed)) return cannotWiden();
             changed = true;
         }
-        record.Encoded = record.Data.Encode();
+        // Encoded with those moves, while the rows keep the round's start:
+        // the moves reach them with everything else at the round's end.
+        TXrefStream adjustedData;
+        if (adjusted) {
+            adjustedData = record.Data;
+            for (int64_t row = 0; row < rows; ++row) {
+                const TXrefStreamRow fields = record.Data.Row(row);
+                if (fields.Type == 1) adjustedData.SetOffset(row, current(fields.Field2));
+            }
+        }
+        record.Encoded = adjusted ? adjustedData.Encode() : record.Data.Encode();
+        record.Reencoded = true;
+        record.Moved = false;
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
-            ShiftPositions(record.DataPosition, length - record.DataLength);
+            shifts.push_back({record.DataPosition, length - record.DataLength});
+            anchors.push_back(record.DataPosition);
+            sums.push_back(sums.back() + length - record.DataLength);
             record.DataLength = length;
             PositionNumbers[record.LengthNumber].Value = length;
             changed = true;
         }
     }
+    // All at once, in the positions the round started from.
+    ShiftPositions(std::move(shifts));
+    return true;
+}
+
+bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
+    if (record.WidthNumber == SIZE_MAX || (record.Data.UsesPredictor() && record.ColumnsNumber == SIZE_MAX) ||
+        !record.Data.WidenOffsets(bytes))
+        return false;
+    PositionNumbers[record.WidthNumber].Value = bytes;
+    if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
+    record.Moved = true;
     return true;
 }
 
@@ -238,33 +291,39 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
         if (!EncodeXrefStreams(changed)) return false;
+        std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
             if (needed <= number.Width) continue;
-            ShiftPositions(number.Position, needed - number.Width);
+            shifts.push_back({number.Position, needed - number.Width});
             number.Width = needed;
             changed = true;
         }
+        ShiftPositions(std::move(shifts));
         settled = !changed;
     }
-    if (!settled) return false;
+    if (!settled) return Refuse(TPdfRefusalKind::UnsupportedXref, "position numbers do not settle");
 
-    struct TRewrite {
-        int64_t Position;
-        int64_t OldLength;
-        std::string Bytes;
-    };
-    std::vector<TRewrite> rewrites;
-    for (const TPositionNumber& number : PositionNumbers) {
+    // Sorted by position first, so that the splices are made in order.
+    std::vector<std::pair<int64_t, size_t>> order;  // position, number or (past the numbers) stream
+    order.reserve(PositionNumbers.size() + XrefStreams.size());
+    for (size_t i = 0; i < PositionNumbers.size(); ++i) order.emplace_back(PositionNumbers[i].Position, i);
+    for (size_t i = 0; i < XrefStreams.size(); ++i)
+        if (XrefStreams[i].Reencoded) order.emplace_back(XrefStreams[i].DataPosition, PositionNumbers.size() + i);
+    std::sort(order.begin(), order.end());
+    std::vector<TSplice> rewrites;
+    rewrites.reserve(order.size());
+    for (const auto& [position, i] : order) {
+        if (i >= PositionNumbers.size()) {
+            TXrefStreamRecord& record = XrefStreams[i - PositionNumbers.size()];
+            rewrites.push_back({position, record.OldDataLength, std::move(record.Encoded)});
+            continue;
+        }
+        const TPositionNumber& number = PositionNumbers[i];
         std::string digits = std::to_string(number.Value);
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
-        rewrites.push_back({number.Position, number.OldWidth, digits});
+        rewrites.push_back({position, number.OldWidth, std::move(digits)});
     }
-    for (const TXrefStreamRecord& record : XrefStreams)
-        rewrites.push_back({record.DataPosition, record.OldDataLength, record.Encoded});
-    std::sort(rewrites.begin(), rewrites.end(),
-              [](const TRewrite& a, const TRewrite& b) { return a.Position < b.Position; });
-    for (const TRewrite& rewrite : rewrites)
-        AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
+    AddSplices(std::move(rewrites));
     return true;
 }

@@ -7,7 +7,7 @@ namespace PdfDictionaryValues {
 UnicodeString ValueOf(const UnicodeString& dictionary, const UnicodeString& key) {
     const int at = TPdfSyntax::FindKey(dictionary, key);
     if (at == 0) return {};
-    const int start = TPdfSyntax::SkipSpace(dictionary, at + key.Length());
+    const int start = TPdfSyntax::ValueAfterKey(dictionary, at);
     const int end = TPdfSyntax::SkipValue(dictionary, start);
     if (end == 0) return {};
     return dictionary.SubString(start, end - start);
@@ -16,7 +16,7 @@ UnicodeString ValueOf(const UnicodeString& dictionary, const UnicodeString& key)
 bool IntegerDigits(const UnicodeString& dictionary, const UnicodeString& key, int& position, int& width) {
     const int at = TPdfSyntax::FindKey(dictionary, key);
     if (at == 0) return false;
-    const int start = TPdfSyntax::SkipSpace(dictionary, at + key.Length());
+    const int start = TPdfSyntax::ValueAfterKey(dictionary, at);
     const int end = TPdfSyntax::SkipValue(dictionary, start);
     if (end == 0 || end - start > 18) return false;
     for (int p = start; p < end; ++p)

@@ -20,7 +20,31 @@ enum class TPdfRefusalKind {
     Signed,             // the file carries a digital signature the edit would break
     TooLarge,           // offsets or sizes that the edited file could not hold
     Changed,            // the file changed on disk after it was loaded
+    Unwritable,         // the edited file could not be written or put in place
+    FormUnreadable,     // a form dictionary that cannot be read, so a signature cannot be ruled out
 };
+
+// The kind's name as written above ("NoStartXref"), for messages and logs.
+inline const char* RefusalKindName(TPdfRefusalKind kind) {
+    switch (kind) {
+        case TPdfRefusalKind::None: return "None";
+        case TPdfRefusalKind::Unreadable: return "Unreadable";
+        case TPdfRefusalKind::NoStartXref: return "NoStartXref";
+        case TPdfRefusalKind::BrokenXref: return "BrokenXref";
+        case TPdfRefusalKind::XrefLoop: return "XrefLoop";
+        case TPdfRefusalKind::UnsupportedXref: return "UnsupportedXref";
+        case TPdfRefusalKind::NoCatalog: return "NoCatalog";
+        case TPdfRefusalKind::MalformedObject: return "MalformedObject";
+        case TPdfRefusalKind::UnsupportedFilter: return "UnsupportedFilter";
+        case TPdfRefusalKind::Encrypted: return "Encrypted";
+        case TPdfRefusalKind::Signed: return "Signed";
+        case TPdfRefusalKind::TooLarge: return "TooLarge";
+        case TPdfRefusalKind::Changed: return "Changed";
+        case TPdfRefusalKind::Unwritable: return "Unwritable";
+        case TPdfRefusalKind::FormUnreadable: return "FormUnreadable";
+    }
+    return "Unknown";
+}
 
 struct TPdfRefusal {
     TPdfRefusalKind Kind = TPdfRefusalKind::None;

@@ -134,33 +134,96 @@ int TPdfSyntax::DictionaryOpening(const UnicodeString& text) {
     return 0;
 }
 
+int TPdfSyntax::ValueAfterKey(const UnicodeString& text, int pos) {
+    int p = pos + 1;
+    while (p <= text.Length() && IsRegular(text[p])) ++p;
+    return SkipSpace(text, p);
+}
+
 namespace {
 
-// Walks the dictionary's own key/value pairs: the position of key (0 when
-// absent), or -1 when the text is not one well-formed dictionary.
-int WalkTopLevel(const UnicodeString& text, const UnicodeString& key) {
+int HexValue(char16_t ch) {
+    if (ch >= u'0' && ch <= u'9') return ch - u'0';
+    if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+UnicodeString TPdfSyntax::DecodedName(const UnicodeString& text, int pos) {
+    if (pos < 1 || pos > text.Length() || text[pos] != u'/') return {};
+    UnicodeString name(u"/");
+    for (int p = pos + 1; p <= text.Length() && IsRegular(text[p]); ++p) {
+        // "#" and two hex digits stand for one byte; a "#" without them is itself.
+        const int high = text[p] == u'#' && p + 2 <= text.Length() ? HexValue(text[p + 1]) : -1;
+        const int low = high < 0 ? -1 : HexValue(text[p + 2]);
+        if (low >= 0) {
+            name += static_cast<char16_t>(high * 16 + low);
+            p += 2;
+        } else {
+            name += text[p];
+        }
+    }
+    return name;
+}
+
+bool TPdfSyntax::IsName(const UnicodeString& text, int pos, const UnicodeString& name) {
+    int end = pos + 1;
+    while (end <= text.Length() && IsRegular(text[end])) ++end;
+    // Without an escape the name is compared in place, without a copy.
+    const int length = end - pos;
+    if (length == name.Length()) {
+        int same = 0;
+        while (same < length && text[pos + same] == name[same + 1]) ++same;
+        if (same == length) return true;
+    }
+    if (length < name.Length()) return false;
+    bool escaped = false;
+    for (int p = pos; p < end && !escaped; ++p) escaped = text[p] == u'#';
+    return escaped && DecodedName(text, pos) == name;
+}
+
+namespace {
+
+// Walks the dictionary's own key/value pairs, noting the positions of key
+// (the first only, unless all is given); false when the text is not one
+// well-formed dictionary.
+bool WalkTopLevel(const UnicodeString& text, const UnicodeString& key, std::vector<int>* all, int& first) {
+    first = 0;
     const int open = TPdfSyntax::DictionaryOpening(text);
-    if (open == 0) return -1;
-    int found = 0;
+    if (open == 0) return false;
     int p = open + 2;
     for (;;) {
         p = TPdfSyntax::SkipSpace(text, p);
-        if (p > text.Length()) return -1;
-        if (At(text, p, u'>', u'>')) return p + 1 == text.Length() ? found : -1;
-        if (text[p] != u'/') return -1;
+        if (p > text.Length()) return false;
+        if (At(text, p, u'>', u'>')) return p + 1 == text.Length();
+        if (text[p] != u'/') return false;
         const int keyEnd = TPdfSyntax::SkipValue(text, p);
-        if (found == 0 && !key.IsEmpty() && keyEnd - p == key.Length() && text.SubString(p, key.Length()) == key)
-            found = p;
+        if (!key.IsEmpty() && (first == 0 || all != nullptr) && TPdfSyntax::IsName(text, p, key)) {
+            if (first == 0) first = p;
+            if (all != nullptr) all->push_back(p);
+        }
         p = TPdfSyntax::SkipValue(text, TPdfSyntax::SkipSpace(text, keyEnd));
-        if (p == 0) return -1;
+        if (p == 0) return false;
     }
 }
 
 }  // namespace
 
-bool TPdfSyntax::IsWellFormedDictionary(const UnicodeString& text) { return WalkTopLevel(text, {}) >= 0; }
+bool TPdfSyntax::IsWellFormedDictionary(const UnicodeString& text) {
+    int first = 0;
+    return WalkTopLevel(text, {}, nullptr, first);
+}
 
 int TPdfSyntax::FindKey(const UnicodeString& text, const UnicodeString& key) {
-    const int at = WalkTopLevel(text, key);
-    return at > 0 ? at : 0;
+    int first = 0;
+    return WalkTopLevel(text, key, nullptr, first) ? first : 0;
+}
+
+std::vector<int> TPdfSyntax::FindKeys(const UnicodeString& text, const UnicodeString& key) {
+    std::vector<int> all;
+    int first = 0;
+    if (!WalkTopLevel(text, key, &all, first)) all.clear();
+    return all;
 }

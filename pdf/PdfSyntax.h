@@ -3,6 +3,8 @@
 // ends, where a key stands at the dictionary's own level, and whether the
 // text is one well-formed dictionary. Positions are 1-based; 0 is failure.
 
+#include <vector>
+
 #include "platform/UnicodeString.h"
 
 class TPdfSyntax {
@@ -24,8 +26,20 @@ public:
     // True when the text is one dictionary whose last two characters close it.
     static bool IsWellFormedDictionary(const UnicodeString& text);
     // Position of key among the dictionary's own keys (not in nested values
-    // or strings); 0 when absent or when the text is not well formed.
+    // or strings); 0 when absent or when the text is not well formed. Keys
+    // compare as names: "/Page#4Dode" is the key "/PageMode".
     static int FindKey(const UnicodeString& text, const UnicodeString& key);
+    // Every position of key among the dictionary's own keys, in order; none
+    // when the text is not well formed. One walk over the text.
+    static std::vector<int> FindKeys(const UnicodeString& text, const UnicodeString& key);
+    // Position of the value that follows the key (or any name) at pos: after
+    // the name, which may be written with "#xx" escapes, and any white space.
+    static int ValueAfterKey(const UnicodeString& text, int pos);
+    // The name that starts at pos ("/" included) with its "#xx" escapes
+    // decoded; empty when no name starts there.
+    static UnicodeString DecodedName(const UnicodeString& text, int pos);
+    // True when the name at pos is the given one ("/" included), escapes decoded.
+    static bool IsName(const UnicodeString& text, int pos, const UnicodeString& name);
     // The reference "n g R" at pos: its first number, the position of its
     // "R"; false when no reference stands there.
     static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition);

@@ -48,12 +48,25 @@ int Paeth(int left, int up, int upLeft) {
 
 }  // namespace
 
+bool TStreamFilter::FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names) {
+    if (value.IsEmpty() || value == u"null") return true;
+    const bool array = value[1] == u'[';
+    for (int pos = TPdfSyntax::SkipSpace(value, array ? 2 : 1); pos <= value.Length();) {
+        if (array && value[pos] == u']') return pos == value.Length();
+        if (value[pos] != u'/') return false;
+        names.push_back(TPdfSyntax::DecodedName(value, pos));
+        pos = TPdfSyntax::ValueAfterKey(value, pos);
+    }
+    return !array;
+}
+
 TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
     const UnicodeString filter = ValueOf(dictionary, u"/Filter");
-    if (filter == u"/FlateDecode" || filter == u"[/FlateDecode]")
-        Flate = true;
-    else if (!filter.IsEmpty() && filter != u"[]" && filter != u"null")
+    std::vector<UnicodeString> names;
+    if (!FilterNames(filter, names)) return {TPdfRefusalKind::MalformedObject, "/Filter " + filter.ToBytes()};
+    if (names.size() > 1 || (names.size() == 1 && names[0] != u"/FlateDecode"))
         return {TPdfRefusalKind::UnsupportedFilter, "filter " + filter.ToBytes()};
+    Flate = names.size() == 1;
     UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
     if (!parameters.IsEmpty() && parameters[1] == u'[')
         parameters = parameters.SubString(2, parameters.Length() - 2).Trim();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/PdfRefusal.h"
 #include "platform/UnicodeString.h"
@@ -24,6 +25,10 @@ public:
     // The data encoded with the same filter and predictor. PNG rows are all
     // tagged "up"; a last row cut short is filled with zero bytes.
     std::string Encode(const std::string& raw) const;
+
+    // The names of a /Filter value (absent, null, a name or an array of
+    // names), escapes decoded; false for anything else.
+    static bool FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names);
 
     bool IsFlate() const { return Flate; }
     int GetPredictor() const { return Predictor; }

@@ -2,9 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "pdf/PdfSyntax.h"
+#include "pdf/StreamFilter.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
 UnicodeString ValueOf(const UnicodeString& dictionary, const UnicodeString& key) {
     const int at = TPdfSyntax::FindKey(dictionary, key);
     if (at == 0) return {};
-    const int start = TPdfSyntax::SkipSpace(dictionary, at + key.Length());
+    const int start = TPdfSyntax::ValueAfterKey(dictionary, at);
     const int end = TPdfSyntax::SkipValue(dictionary, start);
     if (end == 0) return {};
     return dictionary.SubString(start, end - start);
@@ -52,22 +55,40 @@ bool IntegerArray(const UnicodeString& text, std::vector<int64_t>& values) {
     }
 }
 
-bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
+// Inflates data, at most about limit bytes of it, handing each piece to sink.
+template <typename Sink>
+bool InflateInto(const uint8_t* data, int64_t size, int64_t limit, const Sink& sink) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return false;
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(size);
     char buffer[65536];
     int status = Z_OK;
-    while (status == Z_OK && static_cast<int64_t>(out.size()) <= limit) {
+    for (int64_t done = 0; status == Z_OK && done <= limit;) {
         zs.next_out = reinterpret_cast<Bytef*>(buffer);
         zs.avail_out = sizeof buffer;
         status = inflate(&zs, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - zs.avail_out);
+        const auto count = static_cast<int64_t>(sizeof buffer - zs.avail_out);
+        sink(buffer, std::min(count, limit + 1 - done));
+        done += count;
         if (status == Z_BUF_ERROR && zs.avail_in == 0) break;  // data ends without the end marker
     }
     inflateEnd(&zs);
     return status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
+}
+
+// Inflates twice, first only counting: the bytes then go into memory of
+// exactly their size, never into a buffer grown by copying, which for a
+// stream of hundreds of megabytes would hold them twice at a time.
+bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
+    int64_t count = 0;
+    if (!InflateInto(data, size, limit, [&](const char*, int64_t n) { count += n; })) return false;
+    out.resize(static_cast<size_t>(count));
+    int64_t at = 0;
+    return InflateInto(data, size, limit, [&](const char* bytes, int64_t n) {
+        std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
+        at += n;
+    });
 }
 
 int Paeth(int left, int up, int upLeft) {
@@ -90,8 +111,65 @@ bool TXrefStream::WidenOffsets(int bytes) {
         if (Colors != 1 || Columns != RowWidth()) return false;
         Columns += bytes - W[1];
     }
+    // Each row's second field gains leading zero bytes.
+    const int64_t rows = RowCount();
+    std::string wider;
+    wider.reserve(static_cast<size_t>(rows * (RowWidth() + bytes - W[1])));
+    for (int64_t r = 0; r < rows; ++r) {
+        const size_t at = static_cast<size_t>(r * RowWidth());
+        wider.append(Raw, at, static_cast<size_t>(W[0]));
+        wider.append(static_cast<size_t>(bytes - W[1]), '\0');
+        wider.append(Raw, at + static_cast<size_t>(W[0]), static_cast<size_t>(W[1] + W[2]));
+    }
+    Raw = std::move(wider);
     W[1] = bytes;
     return true;
+}
+
+TXrefStreamRow TXrefStream::Row(int64_t index) const {
+    const auto* p = reinterpret_cast<const uint8_t*>(Raw.data()) + index * RowWidth();
+    const auto field = [&](int width, int64_t fallback) {
+        if (width == 0) return fallback;
+        int64_t value = 0;
+        for (int i = 0; i < width; ++i) value = (value << 8) | *p++;
+        return value;
+    };
+    TXrefStreamRow row;
+    row.Type = field(W[0], 1);
+    row.Field2 = field(W[1], 0);
+    row.Field3 = field(W[2], 0);
+    return row;
+}
+
+namespace {
+
+void PutField(char* at, int width, int64_t value) {
+    for (int i = width - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<char>(value & 0xFF);
+}
+
+}  // namespace
+
+void TXrefStream::SetOffset(int64_t index, int64_t offset) {
+    PutField(Raw.data() + index * RowWidth() + W[0], W[1], offset);
+}
+
+void TXrefStream::SetRows(const std::vector<TXrefStreamRow>& rows) {
+    Raw.assign(rows.size() * static_cast<size_t>(RowWidth()), '\0');
+    for (size_t r = 0; r < rows.size(); ++r) {
+        char* at = Raw.data() + r * static_cast<size_t>(RowWidth());
+        PutField(at, W[0], rows[r].Type);
+        PutField(at + W[0], W[1], rows[r].Field2);
+        PutField(at + W[0] + W[1], W[2], rows[r].Field3);
+    }
+}
+
+int64_t TXrefStream::RowOf(int64_t objectNumber) const {
+    int64_t before = 0;
+    for (const auto& [first, count] : Index) {
+        if (objectNumber >= first && objectNumber < first + count) return before + objectNumber - first;
+        before += count;
+    }
+    return -1;
 }
 
 TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t maxRows) {
@@ -119,11 +197,10 @@ TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t max
         Index.emplace_back(pairs[i], pairs[i + 1]);
     }
 
-    const UnicodeString filter = ValueOf(dictionary, u"/Filter");
-    if (filter == u"/FlateDecode" || filter == u"[/FlateDecode]")
-        Flate = true;
-    else if (!filter.IsEmpty() && filter != u"[]" && filter != u"null")
-        return TResult::Unsupported;
+    std::vector<UnicodeString> filters;
+    if (!TStreamFilter::FilterNames(ValueOf(dictionary, u"/Filter"), filters)) return TResult::Unsupported;
+    if (filters.size() > 1 || (filters.size() == 1 && filters[0] != u"/FlateDecode")) return TResult::Unsupported;
+    Flate = filters.size() == 1;
     UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
     if (!parameters.IsEmpty() && parameters[1] == u'[')
         parameters = parameters.SubString(2, parameters.Length() - 2).Trim();
@@ -154,33 +231,22 @@ TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
     const int64_t needed = rows * RowWidth();
     const int64_t rowBytes = Columns * Colors;
     // Room for the predictor's tag bytes, and no more than that is inflated.
+    // Nothing is set aside for the stated rows: memory grows with the data.
     const int64_t limit = needed + needed / rowBytes + 2 * rowBytes + 16;
     std::string raw;
     if (Flate) {
         if (!Inflate(data, size, limit, raw)) return TResult::Broken;
     } else {
-        raw.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+        raw.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(std::min(size, limit)));
     }
     if (!Unpredict(raw) || static_cast<int64_t>(raw.size()) < needed) return TResult::Broken;
-    Rows.clear();
-    Rows.reserve(static_cast<size_t>(rows));
-    const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
-    const auto field = [&](int width, int64_t fallback) {
-        if (width == 0) return fallback;
-        int64_t value = 0;
-        for (int i = 0; i < width; ++i) value = (value << 8) | *p++;
-        return value;
-    };
-    for (int64_t r = 0; r < rows; ++r) {
-        TXrefStreamRow row;
-        row.Type = field(W[0], 1);
-        row.Field2 = field(W[1], 0);
-        row.Field3 = field(W[2], 0);
-        Rows.push_back(row);
-    }
+    raw.resize(static_cast<size_t>(needed));
+    Raw = std::move(raw);
     return TResult::Done;
 }
 
+// Undoes the predictor in place: a PNG row's decoded bytes never reach
+// beyond its encoded ones, so no second copy of the data is needed.
 bool TXrefStream::Unpredict(std::string& data) const {
     const auto width = static_cast<size_t>(Columns * Colors);
     const auto pixel = static_cast<size_t>(Colors);
@@ -191,73 +257,90 @@ bool TXrefStream::Unpredict(std::string& data) const {
         return true;
     }
     if (Predictor < 10) return true;
-    std::string out;
-    std::string previous(width, '\0');
-    for (size_t at = 0; at + 1 + width <= data.size(); at += 1 + width) {
-        const auto tag = static_cast<uint8_t>(data[at]);
-        std::string row = data.substr(at + 1, width);
+    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+    size_t out = 0;
+    for (size_t at = 0; at + 1 + width <= data.size(); at += 1 + width, out += width) {
+        const uint8_t tag = bytes[at];
+        uint8_t* row = bytes + out;
+        const uint8_t* up = out >= width ? row - width : nullptr;
         for (size_t i = 0; i < width; ++i) {
-            const int left = i >= pixel ? static_cast<uint8_t>(row[i - pixel]) : 0;
-            const int up = static_cast<uint8_t>(previous[i]);
-            const int upLeft = i >= pixel ? static_cast<uint8_t>(previous[i - pixel]) : 0;
+            const int left = i >= pixel ? row[i - pixel] : 0;
+            const int above = up != nullptr ? up[i] : 0;
+            const int aboveLeft = up != nullptr && i >= pixel ? up[i - pixel] : 0;
             int add = 0;
             switch (tag) {
                 case 0: add = 0; break;
                 case 1: add = left; break;
-                case 2: add = up; break;
-                case 3: add = (left + up) / 2; break;
-                case 4: add = Paeth(left, up, upLeft); break;
+                case 2: add = above; break;
+                case 3: add = (left + above) / 2; break;
+                case 4: add = Paeth(left, above, aboveLeft); break;
                 default: return false;
             }
-            row[i] = static_cast<char>(static_cast<uint8_t>(row[i]) + add);
+            row[i] = static_cast<uint8_t>(bytes[at + 1 + i] + add);
         }
-        out += row;
-        previous = row;
     }
-    data = std::move(out);
+    data.resize(out);
     return true;
 }
 
-std::string TXrefStream::Predict(const std::string& data) const {
+template <typename Sink>
+void TXrefStream::Predict(const Sink& sink) const {
+    constexpr size_t kPiece = 1 << 20;
+    if (Predictor == 1) {
+        for (size_t at = 0; at < Raw.size(); at += kPiece) sink(Raw.data() + at, std::min(kPiece, Raw.size() - at));
+        return;
+    }
+    // Row by row over the data padded with zeros to whole rows, gathered into
+    // pieces; PNG rows all tagged "up", which any PNG predictor value allows.
     const auto width = static_cast<size_t>(Columns * Colors);
     const auto pixel = static_cast<size_t>(Colors);
-    std::string padded = data;
-    if (Predictor == 2 || Predictor >= 10) padded.resize((data.size() + width - 1) / width * width, '\0');
-    if (Predictor == 2) {
-        std::string out = padded;
-        for (size_t row = 0; row < out.size(); row += width)
-            for (size_t i = row + pixel; i < row + width; ++i) out[i] = static_cast<char>(padded[i] - padded[i - pixel]);
-        return out;
-    }
-    if (Predictor < 10) return data;
-    // Every row tagged "up", which any PNG predictor value allows.
+    const auto byte = [&](size_t at) { return at < Raw.size() ? static_cast<uint8_t>(Raw[at]) : uint8_t{0}; };
     std::string out;
-    std::string previous(width, '\0');
-    for (size_t at = 0; at < padded.size(); at += width) {
-        out += '\x02';
-        for (size_t i = 0; i < width; ++i) out += static_cast<char>(padded[at + i] - previous[i]);
-        previous = padded.substr(at, width);
+    out.reserve(kPiece + width + 1);
+    for (size_t at = 0; at < Raw.size(); at += width) {
+        if (Predictor == 2) {
+            for (size_t i = 0; i < width; ++i)
+                out += static_cast<char>(byte(at + i) - (i >= pixel ? byte(at + i - pixel) : 0));
+        } else {
+            out += '\x02';
+            for (size_t i = 0; i < width; ++i)
+                out += static_cast<char>(byte(at + i) - (at >= width ? byte(at - width + i) : 0));
+        }
+        if (out.size() >= kPiece) {
+            sink(out.data(), out.size());
+            out.clear();
+        }
     }
-    return out;
+    if (!out.empty()) sink(out.data(), out.size());
 }
 
 std::string TXrefStream::Encode() const {
-    std::string raw;
-    raw.reserve(Rows.size() * static_cast<size_t>(RowWidth()));
-    const auto put = [&](int width, int64_t value) {
-        for (int i = width - 1; i >= 0; --i) raw += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    for (const TXrefStreamRow& row : Rows) {
-        put(W[0], row.Type);
-        put(W[1], row.Field2);
-        put(W[2], row.Field3);
+    std::string encoded;
+    if (!Flate) {
+        Predict([&](const char* bytes, size_t count) { encoded.append(bytes, count); });
+        return encoded;
     }
-    const std::string predicted = Predict(raw);
-    if (!Flate) return predicted;
-    uLongf length = compressBound(static_cast<uLong>(predicted.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(predicted.data()),
-              static_cast<uLong>(predicted.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(length);
-    return out;
+    // Compressed as it is predicted, so that no second copy of the rows is made.
+    z_stream zs{};
+    // A small stream gets small hash tables: setting up the default ones
+    // costs more than compressing a few hundred bytes, in a file of many
+    // updates once per update.
+    const int memoryLevel = Raw.size() < (1u << 16) ? 1 : 8;
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY);
+    char buffer[65536];
+    const auto deflateSome = [&](const char* bytes, size_t count, int flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        zs.avail_in = static_cast<uInt>(count);
+        int status = Z_OK;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            status = deflate(&zs, flush);
+            encoded.append(buffer, sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
+    };
+    Predict([&](const char* bytes, size_t count) { deflateSome(bytes, count, Z_NO_FLUSH); });
+    deflateSome(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return encoded;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The data of one cross-reference stream: its field widths (/W), its
 // subsections (/Index), its filter and predictor, and its rows decoded;
-// encoding the rows again the same way.
+// encoding the rows again the same way. The rows are kept as the decoded
+// bytes themselves, so that a stream costs the memory of its data whatever
+// row count it states.
 
 #include <cstdint>
 #include <string>
@@ -23,10 +25,21 @@ public:
     // Reads /W, /Index, /Size, /Filter and /DecodeParms from the stream's
     // dictionary text. maxRows bounds what a crafted /Index may ask for.
     TResult ReadDictionary(const UnicodeString& dictionary, int64_t maxRows);
-    // Decodes the stream's data into Rows.
+    // Decodes the stream's data into the rows; Broken when the data holds
+    // fewer rows than /Index or /Size state. Decompression stops at what
+    // those rows need.
     TResult Decode(const uint8_t* data, int64_t size);
     // The rows encoded with the same filter and predictor.
     std::string Encode() const;
+    int64_t RowCount() const { return RowWidth() == 0 ? 0 : static_cast<int64_t>(Raw.size()) / RowWidth(); }
+    // The row at index (below RowCount); a missing type field reads as 1.
+    TXrefStreamRow Row(int64_t index) const;
+    // Sets the second field of the row at index; the value must fit W[1] bytes.
+    void SetOffset(int64_t index, int64_t offset);
+    // Replaces every row (for writing a stream from scratch).
+    void SetRows(const std::vector<TXrefStreamRow>& rows);
+    // The index of the row listing the object; -1 when /Index lists it not.
+    int64_t RowOf(int64_t objectNumber) const;
     // Bytes needed to hold value in a field.
     static int BytesFor(int64_t value);
     // Widens the offset field to bytes. A predictor's row width (/Columns)
@@ -37,12 +50,16 @@ public:
 
     int W[3] = {0, 0, 0};
     std::vector<std::pair<int64_t, int64_t>> Index;  // first object, count
-    std::vector<TXrefStreamRow> Rows;
 
 private:
     int64_t RowWidth() const { return W[0] + W[1] + W[2]; }
     bool Unpredict(std::string& data) const;
-    std::string Predict(const std::string& data) const;
+    // Hands the predicted bytes to sink piece by piece.
+    template <typename Sink>
+    void Predict(const Sink& sink) const;
+
+    // The rows one after another, each field big-endian in its width.
+    std::string Raw;
 
     bool Flate = false;
     int Predictor = 1;

@@ -29,6 +29,13 @@ public:
     int ErrorCode;
 };
 
+// A file that changed on disk while it was being read or copied: what was
+// read before and what would be read now belong to different versions.
+class EFileChanged : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
 // Raises EInOutError for a failed file operation: what failed, the file,
 // and the system's words for the error (errno unless given).
 [[noreturn]] inline void RaiseInOutError(const char* what, const UnicodeString& path, int error = errno) {

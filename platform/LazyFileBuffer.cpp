@@ -153,7 +153,8 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
 void TLazyFileBuffer::CheckUnchanged() const {
     if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_ + u"\"");
     if (!(TFileIdentity::Of(file_.Status()) == identity_))
-        RaiseInOutError("File changed while it was being edited", path_, ESTALE);
+        throw EFileChanged(u"File changed while it was being edited \"" + path_ + u"\": " +
+                           UnicodeString::FromUtf8(std::strerror(ESTALE)), ESTALE);
 }
 
 void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {

@@ -27,6 +27,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     desktop-file-utils
     # locale data, for starting the tool as a Japanese user would
     locales
+    # peak memory in the benchmarks
+    time
   )
 fi
 

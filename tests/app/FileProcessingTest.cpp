@@ -160,9 +160,16 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
     TTempFolder output;
     Dialogs->FolderAnswer = PathText(output.Path());
     TStringList paths = Paths({Folder / "a.pdf", Folder / "missing.pdf", Folder / "broken.pdf", Folder / "c.pdf"});
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(Form->ProcessFiles(&paths));
+    const std::string reasons = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::LoadFailedMessage,
                                                              TSandrelMainForm::ApplyFailedMessage}));
+    // Each failed file is named on standard error with the editor's reason.
+    EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": "), std::string::npos) << reasons;
+    EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() + ": no startxref in the last 1024 bytes\n"),
+              std::string::npos)
+        << reasons;
     EXPECT_TRUE(IsConverted(output / "a.pdf"));
     EXPECT_TRUE(IsConverted(output / "c.pdf"));
     EXPECT_FALSE(std::filesystem::exists(output / "missing.pdf"));

@@ -112,13 +112,15 @@ private:
         rows_[0] = {0, 0, 65535};
         TXrefStream xref;
         std::string index;
+        std::vector<TXrefStreamRow> rows;
         for (const auto& [number, row] : rows_) {
             index += std::to_string(number) + " 1 ";
-            xref.Rows.push_back(row);
+            rows.push_back(row);
         }
         const std::string dictionary = "<</Type/XRef/Size " + std::to_string(rows_.rbegin()->first + 1) +
                                        "/W[1 3 2]/Index[" + index + "]/Root 1 0 R" + layout_.trailer;
         EXPECT_EQ(xref.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"), 1000), TXrefStream::TResult::Done);
+        xref.SetRows(rows);
         const std::string data = xref.Encode();
         text_ += "11 0 obj\n" + dictionary + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
                  "\nendstream\nendobj\n";

@@ -48,6 +48,12 @@ public:
         lastSection_ = at;
         return *this;
     }
+    // Ends a revision with its own startxref and end-of-file marker.
+    PdfBuilder& Revision(const std::string& startXref = "") {
+        const std::string value = startXref.empty() ? std::to_string(lastSection_) : startXref;
+        text_ += "startxref" + eol_ + value + eol_ + "%%EOF" + eol_;
+        return *this;
+    }
     std::string Finish() const {
         return text_ + "startxref" + eol_ + std::to_string(lastSection_) + eol_ + "%%EOF" + eol_;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "platform/SysUtils.h"
 #include "tests/pdf/PdfTestSupport.h"
@@ -45,6 +46,14 @@ TEST(PdfCatalogEditor, CatalogTexts) {
          0, 0, "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
         {"unknown codes add nothing", "<</Type/Catalog/Pages 2 0 R>>", 9, 9, 9,
          "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"keys written with escapes are the same keys",
+         "<</Type/Catalog/Page#4Dode/UseNone/Pages 2 0 R/Page#4cayout/OneColumn/PageMode/UseThumbs>>", 1, 2, 0,
+         "<</Type/Catalog/PageMode/UseOutlines/PageLayout/TwoPageLeft/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"escaped viewer preferences and direction",
+         "<</Type/Catalog/Pages 2 0 R/Viewer#50references<</Di#72ection/L2R/Direction/L2R>>>>", 0, 0, 2,
+         "<</Type/Catalog/Pages 2 0 R/Viewer#50references<</Direction/R2L>>>>"},
+        {"a lone # is part of the name", "<</Type/Catalog/Pages 2 0 R/PageMode#/UseNone>>", 1, 0, 0,
+         "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageMode#/UseNone/ViewerPreferences<<>>>>"},
         {"two-column layouts and comments",
          "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
          "<</Type/Catalog % a comment\n/Pages 2 0 R/PageLayout/TwoColumnRight/ViewerPreferences<</Direction/L2R>>>>"},
@@ -87,27 +96,47 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string freedCatalog = freed.Finish();
     freedCatalog.replace(freedCatalog.rfind("xref\n0 1\n"), 9, "xref\n1 1\n");
 
-    const std::pair<const char*, std::string> cases[] = {
-        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>")},
-        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>")},
-        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>")},
-        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>")},
-        {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>")},
-        {"offset at the ten-digit limit", huge},
-        {"hybrid whose stream cannot be read", xrefStm},
-        {"entry names another object", wrongObject},
-        {"catalog freed by the newest section", freedCatalog},
-        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"},
-        {"empty", ""},
+    std::string startXrefBeyond = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    startXrefBeyond.replace(startXrefBeyond.rfind("startxref\n") + 10, 0, "9");
+
+    std::string noRoot = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
+
+    using Kind = TPdfRefusalKind;
+    const std::tuple<const char*, std::string, Kind, const char*> cases[] = {
+        {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "object 1 at 9: header is not"},
+        {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "header"},
+        {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>"), Kind::MalformedObject,
+         "header"},
+        {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
+         Kind::MalformedObject, "header"},
+        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog,
+         "no /Pages"},
+        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
+         "not well formed"},
+        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>"),
+         Kind::NoCatalog, "viewer preferences (object 9) not found"},
+        {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
+         Kind::MalformedObject, "/ViewerPreferences"},
+        {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
+        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, "cross-reference stream at 9"},
+        {"entry names another object", wrongObject, Kind::MalformedObject, "object 1 at 9"},
+        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, "catalog (object 1)"},
+        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, "beyond the file's end"},
+        {"no /Root", noRoot, Kind::NoCatalog, "no /Root"},
+        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref,
+         "no startxref in the last 1024 bytes"},
+        {"empty", "", Kind::NoStartXref, "no startxref"},
     };
-    for (const auto& [name, pdf] : cases) {
+    for (const auto& [name, pdf, kind, text] : cases) {
         SCOPED_TRACE(name);
         const EditResult result = Edit(pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
+        EXPECT_NE(result.refusal.Text.find(text), std::string::npos) << result.refusal.Text;
     }
 }
 
@@ -308,8 +337,11 @@ TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
 
     std::ofstream(dir / "blocker") << "a file where a folder is needed";
     EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "blocker" / "out.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Unwritable);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
     EXPECT_FALSE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "missing.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Unreadable);
+    EXPECT_NE(editor.GetRefusal().Text.find("missing.pdf"), std::string::npos);
     EXPECT_EQ(editor.GetStream().Size(), 0);
     fs::remove_all(dir);
 }
@@ -333,6 +365,7 @@ TEST(PdfCatalogEditor, ASourceChangedAfterLoadingFailsTheSaveAndWritesNothing) {
     ASSERT_TRUE(editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None));
     std::ofstream(dir / "doc.pdf", std::ios::binary | std::ios::app) << "% appended by another program\n";
     EXPECT_FALSE(editor.SaveToFile(UnicodeString::FromUtf8((dir / "doc.pdf").string())));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed) << editor.GetRefusal().Text;
     EXPECT_FALSE(fs::exists(dir / "doc.bak"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
     fs::remove_all(dir);
@@ -383,4 +416,130 @@ TEST(PdfCatalogEditor, EditedFileNeverClaimsLinearization) {
     const std::string settingsKept = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
     const std::string unchanged = LinearizedDocument(settingsKept, 0);
     EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
+}
+
+// Hostile but valid input: the edit's work follows the file's size. These
+// check the results only; bench/make_hostile_pdfs.py times the large cases.
+TEST(PdfCatalogEditor, AKeyWrittenManyTimesIsRemovedEveryTime) {
+    std::string catalog = "<</Type/Catalog/Pages 2 0 R";
+    for (int i = 0; i < 30000; ++i) catalog += i % 2 ? "/PageMode/UseNone" : "/Page#4Dode /UseThumbs";
+    const EditResult result = Edit(SimpleDocument(catalog + ">>"), 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_EQ(DictionaryAt(result.bytes, 9),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>");
+    ExpectPositionsValid(result.bytes);
+}
+
+TEST(PdfCatalogEditor, ManyUpdateSectionsAreAllKeptValid) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R");
+    for (int update = 0; update < 3000; ++update)
+        pdf.Object(3, "<</Producer(" + std::to_string(update) + ")>>").Section({3}, "/Root 1 0 R");
+    const std::string original = pdf.Finish();
+    const EditResult result = Edit(original, 2, 3, 1);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    ExpectPositionsValid(result.bytes);
+    // Every /Prev still names a section.
+    size_t count = 0;
+    for (size_t at = result.bytes.find("/Prev "); at != std::string::npos; at = result.bytes.find("/Prev ", at + 1)) {
+        EXPECT_EQ(result.bytes.substr(std::stoul(result.bytes.substr(at + 6)), 5), "xref\n");
+        ++count;
+    }
+    EXPECT_EQ(count, 3000u);
+}
+
+// Every revision's startxref names its section after the edit, so the file
+// cut after any %%EOF still reads; a "startxref 0" (a linearized file's
+// first-page trailer) names nothing and stays.
+TEST(PdfCatalogEditor, EveryRevisionStillReadsWhenCut) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/Root 1 0 R").Revision();
+    pdf.Object(3, "<</Producer(one)>>").Section({3}, "/Root 1 0 R/Info 3 0 R").Revision("0");
+    pdf.Object(4, "<</Producer(two)>>").Section({4}, "/Root 1 0 R/Info 4 0 R").Revision();
+    pdf.Object(5, "<</Producer(three)>>").Section({5}, "/Root 1 0 R/Info 5 0 R");
+    const EditResult result = Edit(pdf.Finish(), 1, 1, 1);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    int cuts = 0;
+    const std::string eof = "%%EOF\n";
+    for (size_t end = result.bytes.find(eof); end != std::string::npos; end = result.bytes.find(eof, end + 1)) {
+        SCOPED_TRACE("revision " + std::to_string(cuts));
+        const std::string cut = result.bytes.substr(0, end + 6);
+        const size_t digits = cut.rfind("startxref\n") + 10;
+        if (cuts++ == 1) {
+            EXPECT_EQ(cut.substr(digits), "0\n%%EOF\n");
+            continue;
+        }
+        EXPECT_EQ(cut.substr(std::stoul(cut.substr(digits)), 5), "xref\n");
+        ExpectPositionsValid(cut);
+    }
+    EXPECT_EQ(cuts, 4);
+}
+
+namespace {
+
+// A document whose catalog (object 1) carries extra entries, with extra
+// objects from 5 on (number, dictionary or other value).
+std::string DocumentWithForm(const std::string& catalogEntries, const std::vector<std::string>& objects) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + catalogEntries + ">>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    std::vector<int> numbers = {0, 1, 2};
+    for (size_t i = 0; i < objects.size(); ++i) {
+        pdf.Object(static_cast<int>(5 + i), objects[i]);
+        numbers.push_back(static_cast<int>(5 + i));
+    }
+    pdf.Section(numbers, "/Root 1 0 R");
+    return pdf.Finish();
+}
+
+}  // namespace
+
+// An edit in place would break a signature: a signed file is refused with
+// every byte as it was; a form without a signature is edited.
+TEST(PdfCatalogEditor, SignedFilesAreRefused) {
+    const std::string signature = "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>";
+    using Kind = TPdfRefusalKind;
+    const std::tuple<const char*, std::string, Kind> cases[] = {
+        {"/Perms in the catalog", DocumentWithForm("/Perms<</DocMDP 5 0 R>>", {signature}), Kind::Signed},
+        {"/SigFlags in an inline form", DocumentWithForm("/AcroForm<</Fields[]/SigFlags 3>>", {}), Kind::Signed},
+        {"/SigFlags in a form object", DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]/SigFl#61gs 1>>"}),
+         Kind::Signed},
+        {"/SigFlags in an object of its own", DocumentWithForm("/AcroForm<</SigFlags 5 0 R>>", {"3"}), Kind::Signed},
+        {"a signature field with a value",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"<</FT/Sig/T(s)/V 6 0 R>>", signature}), Kind::Signed},
+        {"a signature below a parent field, type inherited",
+         DocumentWithForm("/AcroForm 5 0 R", {"<</Fields 6 0 R>>", "[7 0 R]", "<</FT/Sig/T(p)/Kids[8 0 R]>>",
+                                               "<</Parent 7 0 R/V 9 0 R>>", signature}),
+         Kind::Signed},
+        {"a field that is no dictionary", DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"(x)"}),
+         Kind::FormUnreadable},
+    };
+    for (const auto& [name, pdf, kind] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
+    }
+    // The form's object named by a wrong header.
+    std::string wrongHeader = DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]>>"});
+    wrongHeader.replace(wrongHeader.find("5 0 obj"), 7, "6 0 obj");
+    const EditResult refused = Edit(wrongHeader, 1, 1, 1);
+    EXPECT_EQ(refused.refusal.Kind, Kind::FormUnreadable) << refused.refusal.Text;
+    EXPECT_EQ(refused.bytes, wrongHeader);
+
+    const std::pair<const char*, std::string> unsignedForms[] = {
+        {"empty signature field, flags 0",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]/SigFlags 0>>", {"<</FT/Sig/T(s)/V null>>"})},
+        {"text field with a value and widget kids",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R 9 0 R]>>",
+                          {"<</FT/Tx/T(t)/V(text)/Kids[6 0 R]>>", "<</V 7 0 R>>"})},
+        {"form referring to a missing object", DocumentWithForm("/AcroForm 9 0 R", {})},
+    };
+    for (const auto& [name, pdf] : unsignedForms) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_TRUE(result.ok) << result.refusal.Text;
+    }
 }

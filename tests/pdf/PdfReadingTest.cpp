@@ -90,6 +90,23 @@ TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
     EXPECT_EQ(editor.FindRootEntry()->Offset, pdf.OffsetOf(1)) << "the newest copy of the catalog";
 }
 
+// Trailer keys written with "#xx" escapes are the same keys: the catalog of
+// /R#6Fot is found and the update chain of /P#72ev is followed and kept valid.
+TEST(PdfReading, EscapedTrailerKeys) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Section({0, 1, 2}, "/R#6Fot 1 0 R");
+    pdf.Object(3, "<</Producer(update)>>").Section({3}, "/R#6fot 1 0 R/Info 3 0 R");
+    std::string bytes = pdf.Finish();
+    bytes.replace(bytes.rfind("/Prev"), 5, "/P#72ev");  // in the last trailer: nothing behind it moves
+    const EditResult result = Edit(bytes, 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines"), std::string::npos);
+    const size_t prev = result.bytes.rfind("/P#72ev ") + 8;
+    EXPECT_EQ(result.bytes.substr(std::stoul(result.bytes.substr(prev)), 4), "xref") << "the escaped /Prev moved";
+    ExpectPositionsValid(result.bytes);
+}
+
 TEST(PdfReading, PrevChainThatLoopsFails) {
     std::string bytes = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
     const size_t xref = bytes.find("xref\n");
@@ -98,7 +115,10 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_FALSE(editor.ReadXrefSection(static_cast<int64_t>(xref)));
-    EXPECT_FALSE(Edit(bytes, 1, 1, 1).ok);
+    const EditResult result = Edit(bytes, 1, 1, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::XrefLoop);
+    EXPECT_EQ(result.refusal.Text, "/Prev loop at " + std::to_string(xref));
 }
 
 TEST(PdfReading, ScanningRoutines) {
@@ -155,6 +175,11 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     const EditResult failed = Edit(sameLine, 2, 0, 0);
     EXPECT_FALSE(failed.ok) << "a header that does not stand alone on its line is not found";
     EXPECT_EQ(failed.bytes, sameLine);
+    EXPECT_EQ(failed.refusal.Kind, TPdfRefusalKind::BrokenXref);
+    EXPECT_NE(failed.refusal.Text.find("; text search: no cross-reference data at " + std::to_string(start) +
+                                       " and no header line of object 1"),
+              std::string::npos)
+        << failed.refusal.Text;
 }
 
 }  // namespace
@@ -188,5 +213,7 @@ TEST(PdfReading, ShortEntryLines) {
     // A 19-byte line with a field out of place is refused.
     std::string shifted = WithShortEntries(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), "\n");
     shifted.replace(shifted.find(" 00000 n\n"), 1, "0");
-    EXPECT_FALSE(Edit(shifted, 1, 1, 1).ok);
+    const EditResult refused = Edit(shifted, 1, 1, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::BrokenXref) << refused.refusal.Text;
 }

@@ -18,6 +18,7 @@ inline std::string StreamBytes(TPdfCatalogEditor& editor) {
 struct EditResult {
     bool ok = false;
     std::string bytes;
+    TPdfRefusal refusal;
 };
 
 inline EditResult Edit(const std::string& pdf, unsigned mode, unsigned layout, unsigned direction) {
@@ -26,6 +27,9 @@ inline EditResult Edit(const std::string& pdf, unsigned mode, unsigned layout, u
     EditResult result;
     result.ok = editor.ApplyViewSettings(static_cast<TViewPageMode>(mode), static_cast<TViewPageLayout>(layout),
                                          static_cast<TViewDirection>(direction));
+    result.refusal = editor.GetRefusal();
+    EXPECT_EQ(result.ok, !result.refusal) << "a refusal is recorded exactly when the edit fails";
+    EXPECT_EQ(result.ok, result.refusal.Text.empty());
     result.bytes = StreamBytes(editor);
     return result;
 }
@@ -68,7 +72,7 @@ inline void ExpectPositionsValid(const std::string& pdf) {
     const int64_t startXref = reader.ReadStartXref();
     ASSERT_GT(startXref, 0);
     ASSERT_TRUE(reader.ReadXrefSection(startXref));
-    for (const TXrefEntry& entry : reader.Entries) {
+    for (const TXrefEntry& entry : reader.AllEntries()) {
         if (entry.Kind != 'n') continue;
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
         // Header parts may be parted by any white space: compare with blanks.

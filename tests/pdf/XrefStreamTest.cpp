@@ -11,7 +11,7 @@ TXrefStream StreamFor(const std::string& parameters, std::vector<TXrefStreamRow>
     const UnicodeString dictionary = UnicodeString::FromAscii(
         "<</Type/XRef/Size " + std::to_string(size ? size : rows.size()) + "/W[1 3 2]" + parameters + ">>");
     EXPECT_EQ(stream.ReadDictionary(dictionary, 1000), TXrefStream::TResult::Done);
-    stream.Rows = std::move(rows);
+    stream.SetRows(rows);
     return stream;
 }
 
@@ -26,13 +26,40 @@ TEST(XrefStream, EncodeAndDecodeAgree) {
         TXrefStream read = StreamFor(parameters, {}, rows.size());
         ASSERT_EQ(read.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size())),
                   TXrefStream::TResult::Done);
-        ASSERT_EQ(read.Rows.size(), rows.size());
+        ASSERT_EQ(read.RowCount(), static_cast<int64_t>(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(read.Rows[i].Type, rows[i].Type);
-            EXPECT_EQ(read.Rows[i].Field2, rows[i].Field2);
-            EXPECT_EQ(read.Rows[i].Field3, rows[i].Field3);
+            EXPECT_EQ(read.Row(static_cast<int64_t>(i)).Type, rows[i].Type);
+            EXPECT_EQ(read.Row(static_cast<int64_t>(i)).Field2, rows[i].Field2);
+            EXPECT_EQ(read.Row(static_cast<int64_t>(i)).Field3, rows[i].Field3);
         }
     }
+}
+
+TEST(XrefStream, RowsAreReadAndSetInPlace) {
+    TXrefStream stream = StreamFor("/Index[4 2 10 1]/DecodeParms<</Predictor 12/Columns 6>>",
+                                   {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
+    EXPECT_EQ(stream.RowOf(5), 1);
+    EXPECT_EQ(stream.RowOf(10), 2);
+    EXPECT_EQ(stream.RowOf(6), -1);
+    stream.SetOffset(0, 70000);
+    ASSERT_TRUE(stream.WidenOffsets(4));
+    EXPECT_EQ(stream.GetColumns(), 7) << "the row width follows the wider field";
+    EXPECT_EQ(stream.Row(0).Field2, 70000);
+    EXPECT_EQ(stream.Row(1).Type, 2);
+    EXPECT_EQ(stream.Row(2).Field3, 7);
+}
+
+// Rows that the data does not hold are refused, however many /Size states;
+// nothing is set aside for them (the memory follows the data, which
+// bench/make_hostile_pdfs.py measures on a large case).
+TEST(XrefStream, StatedRowsBeyondTheDataAreRefused) {
+    const TXrefStream written = StreamFor("/Filter/FlateDecode", {{1, 15, 0}, {1, 70, 0}});
+    const std::string data = written.Encode();
+    TXrefStream read;
+    ASSERT_EQ(read.ReadDictionary(u"<</Size 400000000/W[1 3 2]/Filter/FlateDecode>>", 500000000),
+              TXrefStream::TResult::Done);
+    EXPECT_EQ(read.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size())),
+              TXrefStream::TResult::Broken);
 }
 
 TEST(XrefStream, RefusedDictionaries) {
@@ -91,7 +118,7 @@ std::string StreamUpdateOver(const std::string& original) {
     const auto at = static_cast<long>(pdf.size());
     TXrefStream stream;
     EXPECT_EQ(stream.ReadDictionary(u"<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]>>", 1000), TXrefStream::TResult::Done);
-    stream.Rows = {{1, page, 0}, {1, at, 0}};
+    stream.SetRows({{1, page, 0}, {1, at, 0}});
     const std::string data = stream.Encode();
     pdf += "4 0 obj\n<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Root 1 0 R/Length " + std::to_string(data.size()) +
            "/Prev " + std::to_string(previous) + ">>\nstream\n" + data + "\nendstream\nendobj\n";
@@ -138,6 +165,7 @@ TEST(XrefStream, ChainThatCannotBeReadWholeFailsUntouched) {
         const EditResult result = Edit(pdf, 1, 2, 2);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::BrokenXref) << result.refusal.Text;
     }
 }
 
@@ -153,3 +181,47 @@ TEST(XrefStream, CatalogInsideAnObjectStreamFailsUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of updates, each a compressed cross-reference stream listing the
+// object it writes again and itself, each revision ending with its own
+// startxref.
+std::string StreamUpdates(int count) {
+    std::string pdf = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    long previous = std::stol(pdf.substr(pdf.rfind("startxref") + 10));
+    for (int update = 0; update < count; ++update) {
+        const auto object = static_cast<long>(pdf.size());
+        pdf += "3 0 obj\n<</Type/Page/Parent 2 0 R/Rotate " + std::to_string(update % 4 * 90) + ">>\nendobj\n";
+        const auto at = static_cast<long>(pdf.size());
+        const std::string dictionary = "<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Filter/FlateDecode/Root 1 0 R";
+        TXrefStream stream;
+        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"), 1000), TXrefStream::TResult::Done);
+        stream.SetRows({{1, object, 0}, {1, at, 0}});
+        const std::string data = stream.Encode();
+        pdf += "4 0 obj\n" + dictionary + "/Length " + std::to_string(data.size()) + "/Prev " +
+               std::to_string(previous) + ">>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
+               std::to_string(at) + "\n%%EOF\n";
+        previous = at;
+    }
+    return pdf;
+}
+
+}  // namespace
+
+// Every stream of a long chain is encoded again with offsets that count the
+// streams before it: the edit settles, whatever the chain's length.
+TEST(XrefStream, ALongChainOfStreamUpdatesSettles) {
+    const EditResult result = Edit(StreamUpdates(200), 1, 2, 2);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    ExpectPositionsValid(result.bytes);
+    // Each revision's startxref names its stream.
+    int revisions = 0;
+    for (size_t at = result.bytes.find("startxref\n"); at != std::string::npos;
+         at = result.bytes.find("startxref\n", at + 1), ++revisions) {
+        const size_t stream = std::stoul(result.bytes.substr(at + 10));
+        EXPECT_TRUE(result.bytes.compare(stream, 8, "4 0 obj\n") == 0 || result.bytes.compare(stream, 5, "xref\n") == 0)
+            << "revision " << revisions;
+    }
+    EXPECT_EQ(revisions, 201);
+}

@@ -146,6 +146,11 @@ class Classic:
         self.last_section = at
         return self
 
+    def revision(self):
+        """Ends a revision as a writer of incremental updates does."""
+        self.data += b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
+        return self
+
     def finish(self):
         return bytes(self.data) + b"startxref" + self.eol + b"%d" % self.last_section + self.eol + b"%%EOF" + self.eol
 
@@ -321,6 +326,58 @@ def hybrid(path):
     write(path, pdf.finish())
 
 
+def escaped_names(path):
+    """Keys written with "#xx" escapes: the same names as plain ones, so an
+    edit that left them beside the new keys would write each key twice."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/Page#4Dode/UseThumbs/Page#4cayout/OneColumn"
+               b"/Viewer#50references<</Di#72ection/R2L/HideToolbar true>>>>")
+    pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    pdf.section([0, 1, 2, 3, 4], b"/R#6Fot 1 0 R")
+    pdf.obj(5, b"<</Producer(update)>>").section([5], b"/Root 1 0 R/Info 5 0 R")
+    data = pdf.finish()
+    # The update's /Prev escaped too; it stands behind every position.
+    at = data.rindex(b"/Prev")
+    write(path, data[:at] + b"/P#72ev" + data[at + 5:])
+
+
+def xref_stream_escaped_names(path):
+    """A cross-reference stream whose dictionary spells its keys and names
+    with escapes."""
+    pdf = stream_objects()
+    data = pdf.xref_stream({0: (0, 0, 65535), 1: None, 2: None, 3: None, 4: None}, b"/Root 1 0 R").finish()
+    # Only the last object's dictionary changes length: nothing behind it is named by a position.
+    last = data.rindex(b"/Type/XRef")
+    tail = data[last:].replace(b"/Type/XRef", b"/T#79pe/X#52ef", 1).replace(b"/Filter/FlateDecode",
+                                                                          b"/Fil#74er/Fl#61teDecode", 1)
+    write(path, data[:last] + tail.replace(b"/Predictor", b"/Pr#65dictor", 1))
+
+
+def revisions(path):
+    """Incremental updates, each revision ending with its own startxref and
+    %%EOF, tables and streams mixed: cut at any %%EOF the file still reads."""
+    pdf = basic(b"\n").revision()
+    pdf.obj(5, b"<</Producer(first update)>>")
+    pdf.section([5], b"/Root 1 0 R/Info 5 0 R").revision()
+    pdf.obj(6, b"<</Producer(second update)>>")
+    pdf.xref_stream({6: None}, b"/Root 1 0 R/Info 6 0 R").revision()
+    pdf.obj(7, b"<</Producer(third update)>>")
+    write(path, pdf.section([7], b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def signed(path):
+    """A signed form: a signature field whose value is a signature dictionary
+    with /ByteRange (the bytes here sign nothing real). /SigFlags is left out,
+    so only the field tells."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT)
+    pdf.obj(5, b"<</FT/Sig/T(Signature1)/V 6 0 R/Type/Annot/Subtype/Widget/Rect[0 0 0 0]/P 3 0 R>>")
+    pdf.obj(6, b"<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange[0 100 200 300]"
+               b"/Contents<" + b"0" * 64 + b">>>")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5, 6], b"/Root 1 0 R").finish())
+
+
 INFO = b"<</Producer(in an object stream)/Title(x >> y)>>"
 CATALOG_INLINE = b"<</Type/Catalog/Pages 2 0 R/PageMode/UseNone/ViewerPreferences<</FitWindow true>>>>"
 CATALOG_REFERENCE = b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 6 0 R>>"
@@ -404,6 +461,18 @@ def blank_before_xref_stream(path):
     write(path, pdf.finish())
 
 
+def objstm_form(signed_field):
+    """A plain catalog whose form and fields sit in an object stream: a text
+    field, or a signature field holding a signature."""
+    def make(path):
+        field = (b"<</FT/Sig/T(Signature1)/V 10 0 R>>" if signed_field else b"<</FT/Tx/T(Name)/V(value)>>")
+        pdf = objstm_objects().obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm 6 0 R>>")
+        pdf.obj_stream(5, [(6, b"<</Fields 7 0 R>>"), (7, b"[8 0 R]"), (8, field),
+                           (10, b"<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>")])
+        write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 6, 7, 8, 10]), b"/Root 1 0 R").finish())
+    return make
+
+
 def encrypted_objstm(path):
     """The catalog inside an object stream of a file that names an encryption
     dictionary (qpdf and pikepdf keep the catalog of an encrypted file out of
@@ -482,6 +551,9 @@ FIXTURES = {
     "classic_then_streams": classic_then_streams,
     "offset_field_must_widen": offset_field_must_widen,
     "hybrid": hybrid,
+    "escaped_names": escaped_names,
+    "revisions": revisions,
+    "xref_stream_escaped_names": xref_stream_escaped_names,
     "qpdf_streams_linearized": qpdf_made(["--linearize", "--object-streams=generate"]),
     "qpdf_streams_encrypted": qpdf_made(["--linearize", "--object-streams=generate",
                                          "--encrypt", "u", "o", "256", "--"]),
@@ -491,6 +563,7 @@ FIXTURES = {
     "objstm_plain_catalog": objstm_plain_catalog,
     "objstm_plain_preferences": objstm_plain_preferences,
     "objstm_update": objstm_update,
+    "objstm_form": objstm_form(False),
     "hybrid_objstm": hybrid_objstm,
     "blank_before_xref_stream": blank_before_xref_stream,
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
@@ -508,7 +581,16 @@ FIXTURES = {
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
-# an encrypted object stream.
+# an encrypted object stream, a signed file.
 UNEDITABLE = {
     "encrypted_objstm": encrypted_objstm,
+    "signed": signed,
+    "objstm_signed_form": objstm_form(True),
+}
+
+# The refusal kind an uneditable fixture must be refused with, where fixed.
+REFUSAL_KINDS = {
+    "encrypted_objstm": "Encrypted",
+    "signed": "Signed",
+    "objstm_signed_form": "Signed",
 }

@@ -188,6 +188,9 @@ def cross_reference_regions(data, xref, quirks):
     if b"startxref" not in data[-1024:]:
         quirks.add("\"startxref\" not within the last 1024 bytes")
     todo, seen = [int(tail[-1].group(1))], set()
+    # Each revision's own startxref right after its section: a position
+    # number too when it names a section of the chain.
+    revision_ends = []
     while todo:
         position = todo.pop()
         if position in seen or position >= len(data):
@@ -217,11 +220,13 @@ def cross_reference_regions(data, xref, quirks):
                 i = skip_space(data, i)
             start = skip_space(data, i + 7)
             trailer = data[start:dictionary_end(data, start)]
+            revision_ends.append(dictionary_end(data, start))
             if len(trailer) > LONGEST_DICTIONARY:
                 quirks.add("a trailer longer than the editor reads")
         else:
             streams = True
             end = object_end(data, position)
+            revision_ends.append(end)
             regions.append(Region("object", position, end, "cross-reference stream"))
             start, stop = object_dictionary(data, position)
             trailer = data[start:stop]
@@ -235,6 +240,10 @@ def cross_reference_regions(data, xref, quirks):
                 if classic:  # a stream's own numbers lie inside its object
                     regions.append(number_region("number", data, start + m.start(1), key.decode()))
                 todo.append(int(m.group(1)))
+    for end in revision_ends:
+        m = re.compile(rb"[\0\t\n\x0c\r ]*startxref[\0\t\n\x0c\r ]+(\d+)").match(data, end)
+        if m and int(m.group(1)) in seen and m.start(1) != regions[0].start:
+            regions.append(Region("number", m.start(1), m.end(1), "revision startxref", int(m.group(1))))
     return regions, streams
 
 

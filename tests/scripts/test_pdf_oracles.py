@@ -15,7 +15,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, UNEDITABLE  # noqa: E402
+from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -84,6 +84,9 @@ def normalised(data, path, numbers):
     spans += stream_spans(path, data, listing, rewritten_streams(listing, numbers))
     for start, end in sorted(spans, reverse=True):
         data = data[:start] + b"<OBJECT>" + data[end:]
+    # Names compare with their "#xx" escapes decoded, as readers take them.
+    data = re.sub(rb"/[^\s/<>\[\]()%{}]+", lambda m: re.sub(rb"#([0-9A-Fa-f]{2})",
+                                                         lambda e: bytes([int(e[1], 16)]), m[0]), data)
     # Cross-reference streams are encoded anew as a whole.
     data = re.sub(rb"\d+ \d+ obj\s*<<(?:(?!endobj).)*?/Type\s*/XRef(?:(?!endobj).)*?endobj", b"<XREF>", data, flags=re.S)
     data = re.sub(rb"\d{10} (\d{5} [nf])", rb"########## \1", data)
@@ -105,6 +108,30 @@ def same_stream_objects(source, target):
     with pikepdf.open(source, password="u") as old, pikepdf.open(target, password="u") as new:
         for n in others:
             assert old.get_object((n, 0)).unparse() == new.get_object((n, 0)).unparse(), f"object {n} changed"
+
+
+def revision_cuts(data):
+    """The file cut after each %%EOF line: its revisions, oldest first."""
+    return [data[:m.end()] for m in re.finditer(rb"%%EOF(\r\n|\r|\n)?", data)]
+
+
+def check_revisions(name, before, after, tmp):
+    """Every revision of the edited file reads as well as the same revision
+    of the source: each startxref still names its section."""
+    old_cuts, new_cuts = revision_cuts(before), revision_cuts(after)
+    assert len(old_cuts) == len(new_cuts), f"{name}: the revisions changed"
+    for index, (old, new) in enumerate(zip(old_cuts, new_cuts)):
+        paths = []
+        for label, data in (("source", old), ("edited", new)):
+            paths.append(os.path.join(tmp, f"{name}-cut{index}-{label}.pdf"))
+            with open(paths[-1], "wb") as f:
+                f.write(data)
+        checks = [subprocess.run(["qpdf", "--password=u", "--check", p], capture_output=True) for p in paths]
+        if checks[0].returncode not in (0, 3):
+            continue  # this cut does not read in the source either (a linearized file's first part)
+        assert checks[1].returncode in (0, 3), f"{name}: revision {index} no longer reads"
+        new_warnings = qpdf_warnings(paths[1]) - qpdf_warnings(paths[0])
+        assert not new_warnings, f"{name}: revision {index} has new qpdf warnings {new_warnings}"
 
 
 def check(name, source, settings, tmp):
@@ -130,6 +157,7 @@ def check(name, source, settings, tmp):
     assert normalised(before, source, edited_objects(source)) == normalised(after, target, edited_objects(target)), \
         f"{name} {settings}: bytes changed outside the edit"
     same_stream_objects(source, target)
+    check_revisions(name, before, after, tmp)
 
 
 def main():
@@ -153,12 +181,17 @@ def main():
             with open(source, "rb") as f:
                 before = f.read()
             target = os.path.join(tmp, name + "-out.pdf")
-            run = subprocess.run([DRIVER, source, target, "1", "2", "2"])
+            run = subprocess.run([DRIVER, source, target, "1", "2", "2"], capture_output=True, text=True)
             with open(source, "rb") as f:
                 untouched = f.read() == before
+            # The driver writes the refusal as "<Kind>: <text>".
+            kind = REFUSAL_KINDS.get(name)
             if run.returncode != 2 or os.path.exists(target) or not untouched:
                 failures += 1
                 print("FAIL", name, "was edited: exit", run.returncode)
+            elif kind is not None and not run.stderr.startswith(kind + ":"):
+                failures += 1
+                print("FAIL", name, "refused for another reason:", run.stderr.strip())
             else:
                 print("ok  ", name)
     if failures:
