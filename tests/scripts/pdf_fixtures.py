@@ -496,6 +496,8 @@ FIXTURES = {
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
     "qpdf_object_streams_preferences": qpdf_made(["--object-streams=generate"], separate_viewer_preferences),
     "qpdf_object_streams_settings": qpdf_made(["--object-streams=generate"], settings_present),
+    # QDF notes each object with a comment in the object stream's header.
+    "qpdf_qdf_object_streams": qpdf_made(["--qdf", "--object-streams=generate"], separate_viewer_preferences),
     "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
     "pdftex": kept("pdftex.pdf"),
     "pdftex_preferences_object": kept("pdftex_preferences_object.pdf"),
