@@ -15,6 +15,10 @@ using TResult = TXrefStream::TResult;
 
 namespace {
 
+// Rounds in which a cross-reference stream's encoded length may move either
+// way before it is held from shrinking (see EncodeXrefStreams).
+constexpr int kFreeRounds = 4;
+
 bool IsPdfWhite(uint8_t byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(byte)); }
 
 // The index just after "N G obj" at p in the window; -1 when no header is there.
@@ -201,8 +205,13 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
 }
 
 // Encodes every stream with the current offsets; changed when a length or a
-// width differs from the last round, which moves bytes again.
-bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
+// width differs from the last round, which moves bytes again. With
+// holdLength a stream's bytes no longer shrink: a stream that lists the
+// objects behind it (the first-page stream of a linearized file) can flip
+// between two encoded lengths, each giving the offsets that encode to the
+// other; a shorter encoding then takes leading zeros in its /Length instead,
+// which keeps every later byte where it was.
+bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
     for (TXrefStreamRecord& record : XrefStreams) {
         int needed = record.Data.W[1];
         for (size_t row = 0; row < record.Data.Rows.size(); ++row) {
@@ -220,6 +229,12 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
         record.Encoded = record.Data.Encode();
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
+            if (holdLength && length < record.DataLength) {
+                TPositionNumber& digits = PositionNumbers[record.LengthNumber];
+                const auto zeros = static_cast<int32_t>(record.DataLength - length);
+                ShiftPositions(digits.Position, zeros);
+                digits.Width += zeros;
+            }
             ShiftPositions(record.DataPosition, length - record.DataLength);
             record.DataLength = length;
             PositionNumbers[record.LengthNumber].Value = length;
@@ -237,7 +252,7 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
-        if (!EncodeXrefStreams(changed)) return false;
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds)) return false;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
             if (needed <= number.Width) continue;

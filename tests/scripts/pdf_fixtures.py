@@ -425,6 +425,15 @@ def kept(name):
     return copy
 
 
+def pikepdf_linearized(name):
+    """A kept file linearized with object streams by pikepdf: its first-page
+    cross-reference stream lists the objects behind it."""
+    def make(path):
+        with pikepdf.open(os.path.join(TEX_MADE, name)) as pdf:
+            pdf.save(path, linearize=True, object_stream_mode=pikepdf.ObjectStreamMode.generate, static_id=True)
+    return make
+
+
 def qpdf_made(args, source_maker=None):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -505,6 +514,10 @@ FIXTURES = {
     "platex_dvipdfmx": kept("platex_dvipdfmx.pdf"),
     "uplatex_dvipdfmx": kept("uplatex_dvipdfmx.pdf"),
     "ocrmypdf": kept("ocrmypdf.pdf"),
+    # Linearized with object streams: for some values the first-page stream's
+    # encoded length flips between two values as the offsets it lists move.
+    "pikepdf_linearized_ocrmypdf": pikepdf_linearized("ocrmypdf.pdf"),
+    "pikepdf_linearized_pdftex": pikepdf_linearized("pdftex_preferences_object.pdf"),
     # qpdf keeps the catalog out of the encrypted object streams.
     "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
 }
