@@ -252,7 +252,9 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
-        if (!EncodeXrefStreams(changed, round >= kFreeRounds)) return false;
+        // A linearized file made again with one blank more must change its
+        // length: no stream may then take the blank back by shrinking.
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds || PadCatalog)) return false;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
             if (needed <= number.Width) continue;

@@ -518,6 +518,8 @@ FIXTURES = {
     # encoded length flips between two values as the offsets it lists move.
     "pikepdf_linearized_ocrmypdf": pikepdf_linearized("ocrmypdf.pdf"),
     "pikepdf_linearized_pdftex": pikepdf_linearized("pdftex_preferences_object.pdf"),
+    # Cleared values keep its stated length; one blank more must change it.
+    "linearized_stream_shrinks": kept("linearized_stream_shrinks.pdf"),
     # qpdf keeps the catalog out of the encrypted object streams.
     "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
 }
