@@ -13,14 +13,29 @@ TPdfRefusal Malformed(const std::string& text) { return {TPdfRefusalKind::Malfor
 bool IsWhite(char byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(static_cast<uint8_t>(byte))); }
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// The unsigned integer whose digits start at p (after white space); p moves
-// past it. False when none stands there or it runs on into other bytes.
+// Past white space and comments (qpdf's QDF output notes each object in
+// the header after the pairs).
+void SkipBlank(const std::string& text, size_t& p) {
+    while (p < text.size()) {
+        if (IsWhite(text[p])) {
+            ++p;
+        } else if (text[p] == '%') {
+            while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
+        } else {
+            return;
+        }
+    }
+}
+
+// The unsigned integer whose digits start at p (after white space and
+// comments); p moves past it. False when none stands there or it runs on
+// into other bytes.
 bool ReadInteger(const std::string& text, size_t& p, int64_t& value, size_t& digits) {
-    while (p < text.size() && IsWhite(text[p])) ++p;
+    SkipBlank(text, p);
     digits = p;
     value = 0;
     while (p < text.size() && IsDigit(text[p]) && p - digits < 18) value = value * 10 + (text[p++] - '0');
-    return p > digits && (p == text.size() || IsWhite(text[p]));
+    return p > digits && (p == text.size() || IsWhite(text[p]) || text[p] == '%');
 }
 
 }  // namespace
@@ -66,7 +81,7 @@ TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
         OffsetAt.push_back(digits);
         OffsetWidth.push_back(p - digits);
     }
-    while (p < Header.size() && IsWhite(Header[p])) ++p;
+    SkipBlank(Header, p);
     if (p != Header.size()) return Malformed("more than /N pairs before /First");
     return {};
 }

@@ -201,7 +201,7 @@ private:
     UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
     void TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition, TXrefStreamRecord& record);
-    bool EncodeXrefStreams(bool& changed);
+    bool EncodeXrefStreams(bool& changed, bool holdLength);
     bool KeepPositionsValid();
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 

@@ -15,6 +15,10 @@ using TResult = TXrefStream::TResult;
 
 namespace {
 
+// Rounds in which a cross-reference stream's encoded length may move either
+// way before it is held from shrinking (see EncodeXrefStreams).
+constexpr int kFreeRounds = 4;
+
 bool IsPdfWhite(uint8_t byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(byte)); }
 
 // The index just after "N G obj" at p in the window; -1 when no header is there.
@@ -206,8 +210,13 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
 // in file order, each with the moves of the streams before it counted in:
 // an update's stream lists objects before it, so one round settles a chain
 // of any length (taken newest first, each stream would move all the newer
-// ones once more, a round per stream).
-bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
+// ones once more, a round per stream). With holdLength a stream's bytes no
+// longer shrink: a stream that lists the objects behind it (the first-page
+// stream of a linearized file) can flip between two encoded lengths, each
+// giving the offsets that encode to the other; a shorter encoding then takes
+// leading zeros in its /Length instead, which keeps every later byte where
+// it was.
+bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
     std::vector<size_t> order(XrefStreams.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
@@ -259,6 +268,12 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed) {
         record.Moved = false;
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
+            if (holdLength && length < record.DataLength) {
+                TPositionNumber& digits = PositionNumbers[record.LengthNumber];
+                const auto zeros = static_cast<int32_t>(record.DataLength - length);
+                shifts.push_back({digits.Position, zeros});
+                digits.Width += zeros;
+            }
             shifts.push_back({record.DataPosition, length - record.DataLength});
             anchors.push_back(record.DataPosition);
             sums.push_back(sums.back() + length - record.DataLength);
@@ -290,7 +305,9 @@ bool TPdfCatalogEditor::KeepPositionsValid() {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
-        if (!EncodeXrefStreams(changed)) return false;
+        // A linearized file made again with one blank more must change its
+        // length: no stream may then take the blank back by shrinking.
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds || PadCatalog)) return false;
         std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());

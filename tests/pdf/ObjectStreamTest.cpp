@@ -102,6 +102,20 @@ TEST(ObjectStream, HeaderKeepsItsLayout) {
     EXPECT_EQ(stream.First(), 17);
 }
 
+// Comments stand for white space in the header, as qpdf's QDF output writes
+// them after the pairs; they stay as written.
+TEST(ObjectStream, HeaderWithComments) {
+    const std::string header = "6 0 % first\r1 5\n%% Object stream: object 6, index 0\n";
+    const std::string raw = header + "(abc)<</A 1>>\n";
+    TObjectStream stream;
+    ASSERT_FALSE(Load(stream, Dictionary(2, header.size(), ""), raw));
+    EXPECT_EQ(stream.Object(1), "<</A 1>>\n");
+    stream.Replace(1, 0, 8, "<</A 1/B 2>>");
+    EXPECT_EQ(stream.Decoded(), header + "(abc)<</A 1/B 2>>\n");
+    // Digits after the pairs are still more pairs than /N lists.
+    EXPECT_EQ(Load(stream, Dictionary(1, header.size(), ""), raw).Kind, Kind::MalformedObject);
+}
+
 TEST(ObjectStream, RefusesWhatItCannotRewrite) {
     size_t first = 0;
     const std::string raw = Decoded(kObjects, first);

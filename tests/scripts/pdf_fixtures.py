@@ -494,6 +494,15 @@ def kept(name):
     return copy
 
 
+def pikepdf_linearized(name):
+    """A kept file linearized with object streams by pikepdf: its first-page
+    cross-reference stream lists the objects behind it."""
+    def make(path):
+        with pikepdf.open(os.path.join(TEX_MADE, name)) as pdf:
+            pdf.save(path, linearize=True, object_stream_mode=pikepdf.ObjectStreamMode.generate, static_id=True)
+    return make
+
+
 def qpdf_made(args, source_maker=None):
     def make(path):
         with tempfile.TemporaryDirectory() as tmp:
@@ -569,6 +578,8 @@ FIXTURES = {
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
     "qpdf_object_streams_preferences": qpdf_made(["--object-streams=generate"], separate_viewer_preferences),
     "qpdf_object_streams_settings": qpdf_made(["--object-streams=generate"], settings_present),
+    # QDF notes each object with a comment in the object stream's header.
+    "qpdf_qdf_object_streams": qpdf_made(["--qdf", "--object-streams=generate"], separate_viewer_preferences),
     "pikepdf_object_streams": lambda path: pikepdf_made(path, object_stream_mode=pikepdf.ObjectStreamMode.generate),
     "pdftex": kept("pdftex.pdf"),
     "pdftex_preferences_object": kept("pdftex_preferences_object.pdf"),
@@ -576,6 +587,12 @@ FIXTURES = {
     "platex_dvipdfmx": kept("platex_dvipdfmx.pdf"),
     "uplatex_dvipdfmx": kept("uplatex_dvipdfmx.pdf"),
     "ocrmypdf": kept("ocrmypdf.pdf"),
+    # Linearized with object streams: for some values the first-page stream's
+    # encoded length flips between two values as the offsets it lists move.
+    "pikepdf_linearized_ocrmypdf": pikepdf_linearized("ocrmypdf.pdf"),
+    "pikepdf_linearized_pdftex": pikepdf_linearized("pdftex_preferences_object.pdf"),
+    # Cleared values keep its stated length; one blank more must change it.
+    "linearized_stream_shrinks": kept("linearized_stream_shrinks.pdf"),
     # qpdf keeps the catalog out of the encrypted object streams.
     "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
 }

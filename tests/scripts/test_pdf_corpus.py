@@ -197,6 +197,11 @@ def cross_reference_regions(data, xref, quirks):
             continue
         seen.add(position)
         classic = data.startswith(b"xref", position)
+        if not classic:
+            # a number may name blank bytes before a stream's "N G obj" header,
+            # as Acrobat's updates do
+            while position < len(data) and data[position] in WHITESPACE:
+                position += 1
         if classic:
             i = skip_space(data, position + 4)
             while not data.startswith(b"trailer", i):

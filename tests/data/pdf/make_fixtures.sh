@@ -71,3 +71,36 @@ PS
 gs -q -sDEVICE=pnggray -r150 -dNOPAUSE -dBATCH -sOutputFile=page.png page.ps
 ocrmypdf -q --image-dpi 150 --output-type pdf page.png "$here/ocrmypdf.pdf"
 ls -l "$here"/*.pdf
+
+# A linearized file whose first-page cross-reference stream lists the objects
+# behind it: LibreOffice Writer's export of an HTML page, copied by PyPDF2
+# with an outline, linearized with object streams by pikepdf. With every value
+# cleared the catalog shrinks by one byte and the stream grows by one, so the
+# file keeps its stated length; made again with one blank more in the catalog,
+# the stream must not take that byte back. Which bytes flip depends on the
+# exact offsets: a file made anew may not show it (check that the editor
+# before the mend refuses it with every value cleared, or keep the old one).
+# Needs libreoffice-writer-nogui, python3-pypdf2 and python3-pikepdf.
+if command -v soffice >/dev/null; then
+    cat >page.html <<'HTML'
+<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>Sandrel survey</title></head>
+<body><h1>Chapter one</h1><p>Text with &gt;&gt; and /Pages. 日本語の文です。</p>
+<h2>Inner</h2><p>More.</p><h1 style="page-break-before: always">Chapter two</h1><p>Second page.</p></body></html>
+HTML
+    soffice -env:UserInstallation=file://"$work"/profile --headless --convert-to \
+        'pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}}' page.html >/dev/null
+    /usr/bin/python3 - <<'PY'
+import PyPDF2, pikepdf
+reader = PyPDF2.PdfReader("page.pdf")
+writer = PyPDF2.PdfWriter()
+for page in reader.pages:
+    writer.add_page(page)
+writer.add_outline_item("Start", 0)
+writer.page_mode = "/UseOutlines"
+with open("copied.pdf", "wb") as out:
+    writer.write(out)
+with pikepdf.open("copied.pdf") as pdf:
+    pdf.save("linearized.pdf", linearize=True, object_stream_mode=pikepdf.ObjectStreamMode.generate)
+PY
+    cp linearized.pdf "$here/linearized_stream_shrinks.pdf"
+fi
