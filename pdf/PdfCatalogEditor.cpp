@@ -98,6 +98,13 @@ bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
     return true;
 }
 
+// A table line's kind byte: 'n' in use, 'f' free; any other byte is kept as
+// Unknown, which counts as listed and refuses an edit that needs the object.
+TXrefEntryKind TableLineKind(uint8_t byte) {
+    if (byte == 'n') return TXrefEntryKind::InUse;
+    return byte == 'f' ? TXrefEntryKind::Free : TXrefEntryKind::Unknown;
+}
+
 }  // namespace
 
 TPdfCatalogEditor::TPdfCatalogEditor() = default;
@@ -526,7 +533,7 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
     if (!ReadDigitsField(line, 10, offset) || !ReadDigitsField(line + 11, 5, generation)) return false;
     entry.Offset = offset;
     entry.Generation = static_cast<int32_t>(generation);
-    entry.Kind = static_cast<char>(line[17]);
+    entry.Kind = TableLineKind(line[17]);
     return true;
 }
 
@@ -599,8 +606,8 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
     // Sections run from the newest to the oldest: the newest section that
     // lists the object decides, and within it (a table and its stream) a
     // listing in use wins over a free one. A stream's rows that are not in
-    // use are read from its data: compressed ones as kind 'c' (the object
-    // stream's number as Offset, the index as Generation), others 'x'.
+    // use are read from its data: compressed ones as Compressed (the object
+    // stream's number as Offset, the index as Generation), others Unknown.
     size_t record = 0;
     for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
         const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
@@ -609,7 +616,7 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
         for (size_t i = begin; i < end; ++i) {
             const TXrefEntry& entry = Entries[i];
             if (entry.ObjectNumber != objectNumber) continue;
-            if (entry.Kind != 'f') return entry;
+            if (entry.Kind != TXrefEntryKind::Free) return entry;
             listed = true;
         }
         for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
@@ -617,7 +624,7 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
             const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
             if (row < 0) continue;
             const TXrefEntry entry = StreamEntry(objectNumber, data.Row(row));
-            if (entry.Kind != 'f') return entry;
+            if (entry.Kind != TXrefEntryKind::Free) return entry;
             listed = true;
         }
         if (listed) return std::nullopt;
@@ -628,10 +635,13 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
 TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
     TXrefEntry entry;
     entry.ObjectNumber = objectNumber;
-    entry.EntryPosition = -1;
+    entry.Source = TXrefEntrySource::StreamRow;
     entry.Offset = row.Field2;
     entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
-    entry.Kind = row.Type == 0 ? 'f' : row.Type == 1 ? 'n' : row.Type == 2 ? 'c' : 'x';
+    entry.Kind = row.Type == 0   ? TXrefEntryKind::Free
+                 : row.Type == 1 ? TXrefEntryKind::InUse
+                 : row.Type == 2 ? TXrefEntryKind::Compressed
+                                 : TXrefEntryKind::Unknown;
     return entry;
 }
 
@@ -664,5 +674,6 @@ bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
 // Classic entries name a position unless free; a stream's rows only when of
 // type 1 (in use, not compressed).
 bool TPdfCatalogEditor::NamesPosition(const TXrefEntry& entry) {
-    return entry.EntryPosition >= 0 ? entry.Kind != 'f' : entry.Kind == 'n';
+    return entry.Source == TXrefEntrySource::TableLine ? entry.Kind != TXrefEntryKind::Free
+                                                       : entry.Kind == TXrefEntryKind::InUse;
 }

@@ -65,7 +65,7 @@ public:
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
     // Every entry read, the rows of cross-reference streams included (as
-    // entries with EntryPosition -1, kind 'n', 'f', 'c' or 'x'), section by
+    // entries of source StreamRow, of any kind), section by
     // section from the newest; a copy made for checks and tests.
     std::vector<TXrefEntry> AllEntries() const;
 

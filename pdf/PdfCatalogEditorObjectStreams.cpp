@@ -47,8 +47,8 @@ bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
 bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
-    if (root.Kind == 'c') return true;
-    if (root.Kind != 'n') return false;
+    if (root.Kind == TXrefEntryKind::Compressed) return true;
+    if (root.Kind != TXrefEntryKind::InUse) return false;
     int64_t position = 0;
     const UnicodeString catalog = LocateDictionary(root, position);
     const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
@@ -58,7 +58,7 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
         number <= 0 || number > std::numeric_limits<int32_t>::max())
         return false;
     const std::optional<TXrefEntry> preferences = FindEntry(static_cast<int32_t>(number));
-    return preferences && preferences->Kind == 'c';
+    return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
 TPdfCatalogEditor::TObjectStreamRecord* TPdfCatalogEditor::FindObjectStream(int64_t number) {
@@ -80,7 +80,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const std::optional<TXrefEntry> entry =
         number > 0 && number <= std::numeric_limits<int32_t>::max() ? FindEntry(static_cast<int32_t>(number))
                                                                      : std::nullopt;
-    if (!entry || entry->Kind != 'n' || entry->Offset >= Source.Size())
+    if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= Source.Size())
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
     const TBytes window = Window(entry->Offset, ObjectWindow);
@@ -201,7 +201,7 @@ UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, i
 bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                                              const TXrefEntry& root) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
-    if (root.Kind == 'c' && !LoadCompressedObject(root, "catalog")) return false;
+    if (root.Kind == TXrefEntryKind::Compressed && !LoadCompressedObject(root, "catalog")) return false;
     int64_t catalogAt = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
@@ -214,7 +214,9 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
-    if (separate && preferences.Kind == 'c' && !LoadCompressedObject(preferences, "viewer preferences")) return false;
+    if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
+        !LoadCompressedObject(preferences, "viewer preferences"))
+        return false;
     int64_t preferencesAt = 0;
     int32_t preferencesOldLength = 0;
     UnicodeString preferencesText;
@@ -224,7 +226,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
             return Refuse(TPdfRefusalKind::MalformedObject,
                           "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
     }
-    if (PadCatalog && root.Kind == 'n') catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+    if (PadCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
 
     // A dictionary replaced where it stands, or a whole stream's data.
     struct TRewrite {
@@ -235,7 +237,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     };
     std::vector<TRewrite> rewrites;
     const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const UnicodeString& text) {
-        if (entry.Kind == 'c') {
+        if (entry.Kind == TXrefEntryKind::Compressed) {
             FindObjectStream(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text.ToBytes());
             return true;
         }
@@ -276,7 +278,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     // A linearized file must not keep its stated length (see Apply); a
     // blank in compressed data may not change the encoded length, a zero
     // before the stream's /Length always adds one byte.
-    if (PadCatalog && root.Kind == 'c') {
+    if (PadCatalog && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
         ShiftPositions(length.Position, 1);
         ++length.Width;

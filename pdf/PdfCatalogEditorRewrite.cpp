@@ -134,7 +134,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     }
 
     const std::optional<TXrefEntry> root = FindRootEntry();
-    if (!root || (root->Kind != 'n' && root->Kind != 'c')) return RefuseCatalogEntry(root);
+    if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
+        return RefuseCatalogEntry(root);
     if (!RuleOutSignatures()) return false;
     if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     int64_t catalogPosition = 0;
@@ -209,8 +210,8 @@ bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry)
 // and no object may start inside one.
 bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
     for (const TXrefEntry& entry : Entries) {
-        if (entry.EntryPosition >= 0 && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end))
-            return false;
+        const bool line = entry.Source == TXrefEntrySource::TableLine;
+        if (line && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
         if (NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
     }
     for (const TPositionNumber& number : PositionNumbers) {
@@ -231,12 +232,13 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
     if (Source.Size() + reserve >= kOffsetLimit) return false;
     return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
-        return entry.EntryPosition >= 0 && entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
+        return entry.Source == TXrefEntrySource::TableLine && entry.Kind != TXrefEntryKind::Free &&
+               entry.Offset + reserve >= kOffsetLimit;
     });
 }
 
 UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
-    if (entry.Kind == 'c') return CompressedDictionary(entry, dictionaryPosition);
+    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object the entry stands for.
@@ -343,7 +345,7 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, in
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
         // One inside an object stream is edited with its stream.
-        if (entry->Kind != 'n' && entry->Kind != 'c')
+        if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
             return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
         viewerPreferences = *entry;
         return true;

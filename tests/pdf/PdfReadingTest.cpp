@@ -73,7 +73,7 @@ TEST(PdfReading, FreeEntryLine) {
     ASSERT_TRUE(TPdfCatalogEditor::ParseXrefEntry(entry, reinterpret_cast<const uint8_t*>("0000000000 65535 f\r\n")));
     EXPECT_EQ(entry.Offset, 0);
     EXPECT_EQ(entry.Generation, 65535);
-    EXPECT_EQ(entry.Kind, 'f');
+    EXPECT_EQ(entry.Kind, TXrefEntryKind::Free);
 }
 
 TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
