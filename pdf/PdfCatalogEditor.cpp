@@ -14,6 +14,7 @@ using orvik::IsNullInt;
 using orvik::IsNullInt64;
 using orvik::NullInt;
 using orvik::NullInt64;
+using TResult = TXrefStream::TResult;
 
 namespace {
 
@@ -114,6 +115,11 @@ TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
     if (!Refusal) Refusal = {kind, std::move(text)};
     return false;
+}
+
+TXrefStream::TResult TPdfCatalogEditor::Broken(std::string text) {
+    Refuse(TPdfRefusalKind::BrokenXref, std::move(text));
+    return TXrefStream::TResult::Broken;
 }
 
 bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
@@ -309,6 +315,17 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
 }
 
 bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
+    return ReadXrefChain(position) == TXrefChainResult::Read;
+}
+
+TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
+    // Once a section has been read, offsets the fallback would not know are
+    // at stake; data of a kind this editor cannot keep valid is no better.
+    bool sectionRead = false;
+    const auto failed = [&](TResult result) {
+        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable
+                                                             : TXrefChainResult::NotFound;
+    };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
     std::unordered_set<int64_t> seen;
@@ -317,45 +334,46 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // at that revision's end still reads.
     std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
-        if (!seen.insert(position).second)
-            return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+        if (!seen.insert(position).second) {
+            Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+            return failed(TResult::Broken);
+        }
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
         if (StartsWith(Window(position, 4), "xref")) {
             int64_t end = 0;
-            if (!ReadOneXrefSection(position, previous, end)) return false;
+            if (const TResult result = ReadOneXrefSection(position, previous, end); result != TResult::Done)
+                return failed(result);
             startXref = RevisionStartXref(end, false);
         } else {
-            const TXrefStream::TResult result = ReadXrefStream(position, false, previous);
-            if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
-            if (result != TXrefStream::TResult::Done) return false;
+            if (const TResult result = ReadXrefStream(position, false, previous); result != TResult::Done)
+                return failed(result);
             startXref = RevisionStartXref(XrefStreams.back().DataPosition + XrefStreams.back().OldDataLength, true);
         }
         // The last one is the file's own, tracked already.
         if (startXref && startXref->Position != StartXrefDigits.Position) revisionStartXrefs.push_back(*startXref);
-        XrefDataFound = true;
+        sectionRead = true;
         if (previous < 0) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
-            return true;
+            return TXrefChainResult::Read;
         }
         position = previous;
     }
 }
 
-bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
+TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
     const TBytes head = Window(position, kHeadWindow);
     const std::string where = "cross-reference table at " + std::to_string(position);
-    if (!StartsWith(head, "xref")) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no \"xref\"");
+    if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
     const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no subsection");
+    if (IsNullInt(first)) return Broken(where + ": no subsection");
     int64_t current = position + first;
     for (;;) {
         const int64_t subsection = current;
         if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
-            return Refuse(TPdfRefusalKind::BrokenXref,
-                          "cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
+            return Broken("cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
     return ReadTrailer(current, previous, end);
@@ -440,7 +458,7 @@ UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t wind
     return {};
 }
 
-bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
+TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = Window(position, kHeadWindow);
@@ -448,7 +466,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
     const UnicodeString trailer = DictionaryAt(window, position, start);
     const std::string where = "trailer at " + std::to_string(position);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
-        return Refuse(TPdfRefusalKind::BrokenXref, where + ": no well-formed dictionary");
+        return Broken(where + ": no well-formed dictionary");
     end = position + start + trailer.Length();
     if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
@@ -457,14 +475,12 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
         if (IsNullInt64(value) || value == 0)
-            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
+            return Broken(where + ": /XRefStm unreadable");
         int width = 0;
         while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
         int64_t ignored = -1;
-        const TXrefStream::TResult result = ReadXrefStream(value, true, ignored);
-        if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
-        if (result != TXrefStream::TResult::Done) return false;
+        if (const TResult result = ReadXrefStream(value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
@@ -473,21 +489,21 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
         int r = 0;
         if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
             number > std::numeric_limits<int32_t>::max())
-            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root is not a reference");
+            return Broken(where + ": /Root is not a reference");
         RootObjectNumber = static_cast<int32_t>(number);
     }
     previous = -1;
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
-    if (prev == 0) return true;
+    if (prev == 0) return TResult::Done;
     const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
     const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Prev unreadable");
+    if (IsNullInt64(value)) return Broken(where + ": /Prev unreadable");
     int width = 0;
     while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
         ++width;
     PositionNumbers.push_back({position + start + digits - 1, width, value, width});
     previous = value;
-    return true;
+    return TResult::Done;
 }
 
 bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {

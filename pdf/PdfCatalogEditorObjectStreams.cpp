@@ -199,7 +199,7 @@ UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, i
 }
 
 bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                                             const TXrefEntry& root) {
+                                             const TXrefEntry& root, bool padCatalog) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
     if (root.Kind == TXrefEntryKind::Compressed && !LoadCompressedObject(root, "catalog")) return false;
     int64_t catalogAt = 0;
@@ -226,7 +226,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
             return Refuse(TPdfRefusalKind::MalformedObject,
                           "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
     }
-    if (PadCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+    if (padCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
 
     // A dictionary replaced where it stands, or a whole stream's data.
     struct TRewrite {
@@ -275,10 +275,11 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         ShiftPositions(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
         AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     }
-    // A linearized file must not keep its stated length (see Apply); a
+    // A linearized file must not keep its stated length (see
+    // ApplyViewSettings); a
     // blank in compressed data may not change the encoded length, a zero
     // before the stream's /Length always adds one byte.
-    if (PadCatalog && root.Kind == TXrefEntryKind::Compressed) {
+    if (padCatalog && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
         ShiftPositions(length.Position, 1);
         ++length.Width;
@@ -287,11 +288,5 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         Splices.clear();
         return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }
-    if (StaysLinearized()) {
-        Splices.clear();
-        LengthStaysLinearized = true;
-        return false;
-    }
-    WriteXrefOffsets();
     return true;
 }

@@ -65,19 +65,24 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     try {
-        PadCatalog = false;
-        LengthStaysLinearized = false;
-        bool done = Apply(mode, layout, direction);
-        if (!done && LengthStaysLinearized) {
-            // Once more with one blank more in the catalog.
-            PadCatalog = true;
-            done = Apply(mode, layout, direction);
-            PadCatalog = false;
+        // A linearized file keeps claiming to be one while its length
+        // matches its linearization dictionary, and its hints then no longer
+        // fit the new catalog; with one blank more in the catalog every
+        // reader takes it as the plain file it has become. Decided before the
+        // first byte is written.
+        bool done = Apply(mode, layout, direction, false);
+        if (done && StaysLinearized()) {
+            Splices.clear();
+            done = Apply(mode, layout, direction, true);
+            if (done && StaysLinearized()) {
+                Splices.clear();
+                done = false;
+            }
         }
+        if (done) WriteXrefOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
         return done;
     } catch (...) {
-        PadCatalog = false;
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
         Splices.clear();
@@ -85,7 +90,8 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                              bool padCatalog) {
     Materialize();
     Entries.clear();
     PositionNumbers.clear();
@@ -96,8 +102,6 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     ObjectStreamsRead.clear();
     Encrypted = false;
     RootObjectNumber = 0;
-    UnsupportedXref = false;
-    XrefDataFound = false;
 
     const int64_t startXref = ReadStartXref();
     if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
@@ -107,7 +111,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
                       "startxref " + std::to_string(startXref) + " beyond the file's end");
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
-    if (ReadXrefSection(startXref)) {
+    const TXrefChainResult chain = ReadXrefChain(startXref);
+    if (chain == TXrefChainResult::Read) {
         if (Entries.empty() && StreamRowCount == 0)
             return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
         if (RootObjectNumber == 0) return Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
@@ -116,7 +121,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         // serves only a file whose cross-reference data was not found at
         // all. A chain broken behind a read section, or a stream that a
         // wrong "startxref" misses, would be left with stale offsets.
-        if (UnsupportedXref || XrefDataFound) return false;
+        if (chain == TXrefChainResult::Unusable) return false;
         if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
         // Should the text search fail too, both reasons are told.
         const TPdfRefusal xrefRefusal = Refusal;
@@ -137,7 +142,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
         return RefuseCatalogEntry(root);
     if (!RuleOutSignatures()) return false;
-    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root, padCatalog);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
@@ -162,7 +167,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
     }
-    if (PadCatalog) {
+    if (padCatalog) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
@@ -180,16 +185,6 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         Splices.clear();
         return false;
     }
-    // A linearized file keeps claiming to be one while its length matches
-    // its linearization dictionary, and its hints then no longer fit the new
-    // catalog; with one blank more in the catalog every reader takes it as
-    // the plain file it has become. Decided before the first byte is written.
-    if (StaysLinearized()) {
-        Splices.clear();
-        LengthStaysLinearized = true;
-        return false;
-    }
-    WriteXrefOffsets();
     return true;
 }
 
