@@ -7,6 +7,7 @@
 
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 #include "platform/Exceptions.h"
 
@@ -23,54 +24,8 @@ constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
 constexpr int32_t kEntrySize = 20;
 
-// The editor's own white space: CR, LF and SPACE only.
-bool IsEditorWhite(uint8_t byte) { return byte == 13 || byte == 10 || byte == 32; }
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
 bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
-    const size_t n = std::strlen(keyword);
-    return buffer.size() >= n && std::memcmp(buffer.data(), keyword, n) == 0;
-}
-
-// The position of the second ">" that closes the dictionary whose "<<"
-// stands at open, or -1 when it does not close before limit. Literal
-// strings (balanced parentheses, backslash escapes), hex strings and comments
-// are passed over whole, so that brackets inside them do not count.
-template <typename Index, typename CharAt>
-Index DictionaryClose(const CharAt& at, Index open, Index limit) {
-    if (at(open) != '<' || at(open + 1) != '<') return -1;
-    int depth = 0;
-    Index i = open;
-    while (i < limit) {
-        const auto ch = at(i);
-        if (ch == '<' && at(i + 1) == '<') {
-            ++depth;
-            i += 2;
-        } else if (ch == '>' && at(i + 1) == '>') {
-            if (--depth == 0) return i + 1 < limit ? i + 1 : -1;
-            i += 2;
-        } else if (ch == '<') {
-            while (++i < limit && at(i) != '>') {
-            }
-            ++i;
-        } else if (ch == '(') {
-            for (int nesting = 0; i < limit; ++i) {
-                if (at(i) == '\\') {
-                    ++i;
-                } else if (at(i) == '(') {
-                    ++nesting;
-                } else if (at(i) == ')' && --nesting == 0) {
-                    break;
-                }
-            }
-            ++i;
-        } else if (ch == '%') {
-            while (i < limit && at(i) != '\r' && at(i) != '\n') ++i;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
+    return TPdfScanner(buffer).HasAt(0, keyword);
 }
 
 // Entry lines are 20 bytes; some writers end them with a single CR or LF,
@@ -79,7 +34,7 @@ Index DictionaryClose(const CharAt& at, Index open, Index limit) {
 // than by more white space.
 int32_t EntryLineLength(const uint8_t* line, int64_t available) {
     if (available < kEntrySize) return kEntrySize;
-    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !IsEditorWhite(line[19]);
+    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19]);
     return shortEnd ? kEntrySize - 1 : kEntrySize;
 }
 
@@ -93,7 +48,7 @@ bool IsShortEntryLine(const uint8_t* line) {
 bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
     value = 0;
     for (int i = 0; i < count; ++i) {
-        if (!IsDigit(field[i])) return false;
+        if (!TPdfScanner::IsDigit(field[i])) return false;
         value = value * 10 + (field[i] - '0');
     }
     return true;
@@ -197,7 +152,7 @@ TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t si
 int32_t TPdfCatalogEditor::SkipWhitespace(const TBytes& buffer, int32_t position) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (position < 0 || position >= size) return NullInt;
-    while (position < size && IsEditorWhite(buffer[static_cast<size_t>(position)])) ++position;
+    position = TPdfScanner(buffer).SkipLineWhite(position);
     return position < size ? position : NullInt;
 }
 
@@ -216,7 +171,7 @@ int64_t TPdfCatalogEditor::ReadNumber(const TBytes& buffer, int32_t& position) {
     const int32_t start = position;
     int64_t value = 0;
     bool overflow = false;
-    while (position < size && IsDigit(buffer[static_cast<size_t>(position)])) {
+    while (position < size && TPdfScanner::IsDigit(buffer[static_cast<size_t>(position)])) {
         const int digit = buffer[static_cast<size_t>(position)] - '0';
         if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) overflow = true;
         if (!overflow) value = value * 10 + digit;
@@ -230,7 +185,7 @@ int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
     if (position < 1 || position > text.Length()) return NullInt64;
     int p = position;
     int64_t value = 0;
-    while (p <= text.Length() && text[p] >= u'0' && text[p] <= u'9') {
+    while (p <= text.Length() && TPdfScanner::IsDigit(text[p])) {
         const int digit = text[p] - u'0';
         if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return NullInt64;
         value = value * 10 + digit;
@@ -244,9 +199,8 @@ int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (start < 0 || start >= size) return {};
-    const auto at = [&](int32_t i) { return i < size ? buffer[static_cast<size_t>(i)] : uint8_t{0}; };
-    const int32_t open = at(start) == '<' && at(start + 1) == '<' ? start : start + 1;
-    const int32_t close = DictionaryClose<int32_t>(at, open, size);
+    const TPdfScanner scan(buffer);
+    const int32_t close = scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
     if (close < 0) return {};
     end = close;
     return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
@@ -255,9 +209,8 @@ UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const UnicodeString& text, int start, int& end) {
     const int size = text.Length();
     if (start < 1 || start > size) return {};
-    const auto at = [&](int i) { return i <= size ? text[i] : u'\0'; };
-    const int open = at(start) == u'<' && at(start + 1) == u'<' ? start : start + 1;
-    const int close = DictionaryClose<int>(at, open, size + 1);
+    const bool opens = start + 1 <= size && text[start] == u'<' && text[start + 1] == u'<';
+    const int close = TPdfScanner::DictionaryClose(text, opens ? start : start + 1);
     if (close < 0) return {};
     end = close;
     return text.SubString(start, end - start + 1);
@@ -382,21 +335,17 @@ TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previou
 std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
     // "endstream endobj startxref" and ten digits, with some room for blanks.
     const TBytes window = Window(after, 128);
-    const auto size = static_cast<int32_t>(window.size());
+    const TPdfScanner scan(window);
     int32_t p = 0;
-    const auto skipWhite = [&] {
-        while (p < size && TPdfSyntax::IsWhite(window[static_cast<size_t>(p)])) ++p;
-    };
     const auto keyword = [&](const char* text) {
-        const auto length = static_cast<int32_t>(std::strlen(text));
-        skipWhite();
-        if (p + length > size || std::memcmp(window.data() + p, text, static_cast<size_t>(length)) != 0) return false;
-        p += length;
+        p = scan.SkipPdfWhite(p);
+        if (!scan.HasAt(p, text)) return false;
+        p += static_cast<int32_t>(std::strlen(text));
         return true;
     };
     if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
     if (!keyword("startxref")) return std::nullopt;
-    skipWhite();
+    p = scan.SkipPdfWhite(p);
     const int32_t digits = p;
     const int64_t value = ReadNumber(window, p);
     // A linearized file's first-page trailer ends with "startxref 0".
@@ -476,8 +425,7 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
         const int64_t value = ReadNumber(trailer, digits);
         if (IsNullInt64(value) || value == 0)
             return Broken(where + ": /XRefStm unreadable");
-        int width = 0;
-        while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
+        const int width = TPdfScanner::DigitCount(trailer, digits);
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
         int64_t ignored = -1;
         if (const TResult result = ReadXrefStream(value, true, ignored); result != TResult::Done) return result;
@@ -498,9 +446,7 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
     const int64_t value = ReadNumber(trailer, digits);
     if (IsNullInt64(value)) return Broken(where + ": /Prev unreadable");
-    int width = 0;
-    while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
-        ++width;
+    const int width = TPdfScanner::DigitCount(trailer, digits);
     PositionNumbers.push_back({position + start + digits - 1, width, value, width});
     previous = value;
     return TResult::Done;
@@ -558,24 +504,16 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
 // or after white space and comments; NullInt when the header or the
 // dictionary is not there.
 int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber) {
-    const UnicodeString head = UnicodeString::FromBytes(window.data(), window.size());
-    const auto isDigit = [&](int p) { return p <= head.Length() && head[p] >= u'0' && head[p] <= u'9'; };
-    // The digits at p and the white space after them; 0 when either is missing.
-    const auto numberThenSpace = [&](int p) {
-        const int digits = p;
-        while (isDigit(p)) ++p;
-        const int space = p;
-        while (p <= head.Length() && TPdfSyntax::IsWhite(head[p])) ++p;
-        return p > space && space > digits ? p : 0;
-    };
+    const TPdfScanner scan(window);
+    // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
-    if (IsNullInt(first) || ReadNumber(head, first + 1) != objectNumber) return NullInt;
-    const int generation = numberThenSpace(first + 1);
-    const int keyword = generation == 0 ? 0 : numberThenSpace(generation);
-    if (keyword == 0 || keyword + 2 > head.Length() || head.SubString(keyword, 3) != u"obj") return NullInt;
-    const int open = TPdfSyntax::SkipSpace(head, keyword + 3);
-    if (open + 1 > head.Length() || head[open] != u'<' || head[open + 1] != u'<') return NullInt;
-    return open - 1;
+    if (IsNullInt(first)) return NullInt;
+    int32_t afterNumber = first;
+    if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
+    const int32_t keywordEnd = scan.AfterObjectHeader(first);
+    if (keywordEnd < 0) return NullInt;
+    const int32_t open = scan.SkipPdfSpace(keywordEnd);
+    return scan.HasAt(open, "<<") ? open : NullInt;
 }
 
 // The dictionary on the line after the header of the object at the

@@ -11,6 +11,7 @@
 
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
 namespace {
@@ -32,14 +33,6 @@ bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
     start = open - 1;
     length = end - open;
     return true;
-}
-
-// The data must end where "endstream" follows, after at most one line end.
-bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
-    size_t p = 0;
-    if (window[p] == '\r') ++p;
-    if (window[p] == '\n') ++p;
-    return std::memcmp(window.data() + p, "endstream", 9) == 0;
 }
 
 }  // namespace
@@ -95,9 +88,8 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const int64_t dictionaryPosition = entry->Offset + start;
     const int64_t afterDictionary = dictionaryPosition + dictionary.Length();
     const TBytes head = Window(afterDictionary, 512);
-    int32_t keyword = 0;
-    while (keyword < 500 && TPdfSyntax::IsWhite(head[static_cast<size_t>(keyword)])) ++keyword;
-    if (keyword >= 500 || std::memcmp(head.data() + keyword, "stream", 6) != 0)
+    int32_t keyword = TPdfScanner(head).SkipPdfWhite(0);
+    if (keyword >= 500 || !TPdfScanner(head).HasAt(keyword, "stream"))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no \"stream\" after the dictionary");
     keyword += 6;
     if (head[static_cast<size_t>(keyword)] == '\r') ++keyword;
@@ -109,7 +101,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     if (!TrackLength(dictionary, dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
     if (length > Source.Size() - record.DataPosition ||
-        !EndsStream(Window(record.DataPosition + length, 11)))
+        !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
