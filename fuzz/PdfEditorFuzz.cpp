@@ -43,9 +43,9 @@ std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TC
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
     for (const TXrefEntry& entry : reader.AllEntries()) {
-        if (entry.Kind == 'n' && !valid.count(entry.ObjectNumber))
+        if (entry.Kind == TXrefEntryKind::InUse && !valid.count(entry.ObjectNumber))
             valid[entry.ObjectNumber] = HeaderAt(file, entry.Offset, entry.ObjectNumber);
-        if (entry.Kind == 'c' && !compressed.count(entry.ObjectNumber))
+        if (entry.Kind == TXrefEntryKind::Compressed && !compressed.count(entry.ObjectNumber))
             compressed[entry.ObjectNumber] = {entry.Offset, entry.Generation};
     }
     return valid;

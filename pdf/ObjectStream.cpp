@@ -1,6 +1,7 @@
 #include "pdf/ObjectStream.h"
 
 #include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
 using PdfDictionaryValues::IntegerValue;
@@ -10,8 +11,8 @@ namespace {
 
 TPdfRefusal Malformed(const std::string& text) { return {TPdfRefusalKind::MalformedObject, text}; }
 
-bool IsWhite(char byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(static_cast<uint8_t>(byte))); }
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool IsWhite(char byte) { return TPdfScanner::IsPdfWhite(static_cast<uint8_t>(byte)); }
+bool IsDigit(char byte) { return TPdfScanner::IsDigit(static_cast<uint8_t>(byte)); }
 
 // Past white space and comments (qpdf's QDF output notes each object in
 // the header after the pairs).

@@ -7,6 +7,7 @@
 
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 #include "platform/Exceptions.h"
 
@@ -14,6 +15,7 @@ using orvik::IsNullInt;
 using orvik::IsNullInt64;
 using orvik::NullInt;
 using orvik::NullInt64;
+using TResult = TXrefStream::TResult;
 
 namespace {
 
@@ -22,54 +24,8 @@ constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
 constexpr int32_t kEntrySize = 20;
 
-// The editor's own white space: CR, LF and SPACE only.
-bool IsEditorWhite(uint8_t byte) { return byte == 13 || byte == 10 || byte == 32; }
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
 bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
-    const size_t n = std::strlen(keyword);
-    return buffer.size() >= n && std::memcmp(buffer.data(), keyword, n) == 0;
-}
-
-// The position of the second ">" that closes the dictionary whose "<<"
-// stands at open, or -1 when it does not close before limit. Literal
-// strings (balanced parentheses, backslash escapes), hex strings and comments
-// are passed over whole, so that brackets inside them do not count.
-template <typename Index, typename CharAt>
-Index DictionaryClose(const CharAt& at, Index open, Index limit) {
-    if (at(open) != '<' || at(open + 1) != '<') return -1;
-    int depth = 0;
-    Index i = open;
-    while (i < limit) {
-        const auto ch = at(i);
-        if (ch == '<' && at(i + 1) == '<') {
-            ++depth;
-            i += 2;
-        } else if (ch == '>' && at(i + 1) == '>') {
-            if (--depth == 0) return i + 1 < limit ? i + 1 : -1;
-            i += 2;
-        } else if (ch == '<') {
-            while (++i < limit && at(i) != '>') {
-            }
-            ++i;
-        } else if (ch == '(') {
-            for (int nesting = 0; i < limit; ++i) {
-                if (at(i) == '\\') {
-                    ++i;
-                } else if (at(i) == '(') {
-                    ++nesting;
-                } else if (at(i) == ')' && --nesting == 0) {
-                    break;
-                }
-            }
-            ++i;
-        } else if (ch == '%') {
-            while (i < limit && at(i) != '\r' && at(i) != '\n') ++i;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
+    return TPdfScanner(buffer).HasAt(0, keyword);
 }
 
 // Entry lines are 20 bytes; some writers end them with a single CR or LF,
@@ -78,7 +34,7 @@ Index DictionaryClose(const CharAt& at, Index open, Index limit) {
 // than by more white space.
 int32_t EntryLineLength(const uint8_t* line, int64_t available) {
     if (available < kEntrySize) return kEntrySize;
-    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !IsEditorWhite(line[19]);
+    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19]);
     return shortEnd ? kEntrySize - 1 : kEntrySize;
 }
 
@@ -92,10 +48,17 @@ bool IsShortEntryLine(const uint8_t* line) {
 bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
     value = 0;
     for (int i = 0; i < count; ++i) {
-        if (!IsDigit(field[i])) return false;
+        if (!TPdfScanner::IsDigit(field[i])) return false;
         value = value * 10 + (field[i] - '0');
     }
     return true;
+}
+
+// A table line's kind byte: 'n' in use, 'f' free; any other byte is kept as
+// Unknown, which counts as listed and refuses an edit that needs the object.
+TXrefEntryKind TableLineKind(uint8_t byte) {
+    if (byte == 'n') return TXrefEntryKind::InUse;
+    return byte == 'f' ? TXrefEntryKind::Free : TXrefEntryKind::Unknown;
 }
 
 }  // namespace
@@ -107,6 +70,11 @@ TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
     if (!Refusal) Refusal = {kind, std::move(text)};
     return false;
+}
+
+TXrefStream::TResult TPdfCatalogEditor::Broken(std::string text) {
+    Refuse(TPdfRefusalKind::BrokenXref, std::move(text));
+    return TXrefStream::TResult::Broken;
 }
 
 bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
@@ -184,7 +152,7 @@ TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t si
 int32_t TPdfCatalogEditor::SkipWhitespace(const TBytes& buffer, int32_t position) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (position < 0 || position >= size) return NullInt;
-    while (position < size && IsEditorWhite(buffer[static_cast<size_t>(position)])) ++position;
+    position = TPdfScanner(buffer).SkipLineWhite(position);
     return position < size ? position : NullInt;
 }
 
@@ -203,7 +171,7 @@ int64_t TPdfCatalogEditor::ReadNumber(const TBytes& buffer, int32_t& position) {
     const int32_t start = position;
     int64_t value = 0;
     bool overflow = false;
-    while (position < size && IsDigit(buffer[static_cast<size_t>(position)])) {
+    while (position < size && TPdfScanner::IsDigit(buffer[static_cast<size_t>(position)])) {
         const int digit = buffer[static_cast<size_t>(position)] - '0';
         if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) overflow = true;
         if (!overflow) value = value * 10 + digit;
@@ -217,7 +185,7 @@ int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
     if (position < 1 || position > text.Length()) return NullInt64;
     int p = position;
     int64_t value = 0;
-    while (p <= text.Length() && text[p] >= u'0' && text[p] <= u'9') {
+    while (p <= text.Length() && TPdfScanner::IsDigit(text[p])) {
         const int digit = text[p] - u'0';
         if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return NullInt64;
         value = value * 10 + digit;
@@ -231,9 +199,8 @@ int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (start < 0 || start >= size) return {};
-    const auto at = [&](int32_t i) { return i < size ? buffer[static_cast<size_t>(i)] : uint8_t{0}; };
-    const int32_t open = at(start) == '<' && at(start + 1) == '<' ? start : start + 1;
-    const int32_t close = DictionaryClose<int32_t>(at, open, size);
+    const TPdfScanner scan(buffer);
+    const int32_t close = scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
     if (close < 0) return {};
     end = close;
     return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
@@ -242,9 +209,8 @@ UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const UnicodeString& text, int start, int& end) {
     const int size = text.Length();
     if (start < 1 || start > size) return {};
-    const auto at = [&](int i) { return i <= size ? text[i] : u'\0'; };
-    const int open = at(start) == u'<' && at(start + 1) == u'<' ? start : start + 1;
-    const int close = DictionaryClose<int>(at, open, size + 1);
+    const bool opens = start + 1 <= size && text[start] == u'<' && text[start + 1] == u'<';
+    const int close = TPdfScanner::DictionaryClose(text, opens ? start : start + 1);
     if (close < 0) return {};
     end = close;
     return text.SubString(start, end - start + 1);
@@ -302,6 +268,17 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
 }
 
 bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
+    return ReadXrefChain(position) == TXrefChainResult::Read;
+}
+
+TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
+    // Once a section has been read, offsets the fallback would not know are
+    // at stake; data of a kind this editor cannot keep valid is no better.
+    bool sectionRead = false;
+    const auto failed = [&](TResult result) {
+        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable
+                                                             : TXrefChainResult::NotFound;
+    };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
     std::unordered_set<int64_t> seen;
@@ -310,45 +287,46 @@ bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
     // at that revision's end still reads.
     std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
-        if (!seen.insert(position).second)
-            return Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+        if (!seen.insert(position).second) {
+            Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+            return failed(TResult::Broken);
+        }
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
         if (StartsWith(Window(position, 4), "xref")) {
             int64_t end = 0;
-            if (!ReadOneXrefSection(position, previous, end)) return false;
+            if (const TResult result = ReadOneXrefSection(position, previous, end); result != TResult::Done)
+                return failed(result);
             startXref = RevisionStartXref(end, false);
         } else {
-            const TXrefStream::TResult result = ReadXrefStream(position, false, previous);
-            if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
-            if (result != TXrefStream::TResult::Done) return false;
+            if (const TResult result = ReadXrefStream(position, false, previous); result != TResult::Done)
+                return failed(result);
             startXref = RevisionStartXref(XrefStreams.back().DataPosition + XrefStreams.back().OldDataLength, true);
         }
         // The last one is the file's own, tracked already.
         if (startXref && startXref->Position != StartXrefDigits.Position) revisionStartXrefs.push_back(*startXref);
-        XrefDataFound = true;
+        sectionRead = true;
         if (previous < 0) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
-            return true;
+            return TXrefChainResult::Read;
         }
         position = previous;
     }
 }
 
-bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
+TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
     const TBytes head = Window(position, kHeadWindow);
     const std::string where = "cross-reference table at " + std::to_string(position);
-    if (!StartsWith(head, "xref")) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no \"xref\"");
+    if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
     const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": no subsection");
+    if (IsNullInt(first)) return Broken(where + ": no subsection");
     int64_t current = position + first;
     for (;;) {
         const int64_t subsection = current;
         if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
-            return Refuse(TPdfRefusalKind::BrokenXref,
-                          "cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
+            return Broken("cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
         if (StartsWith(Window(current, 7), "trailer")) break;
     }
     return ReadTrailer(current, previous, end);
@@ -357,21 +335,17 @@ bool TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, 
 std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
     // "endstream endobj startxref" and ten digits, with some room for blanks.
     const TBytes window = Window(after, 128);
-    const auto size = static_cast<int32_t>(window.size());
+    const TPdfScanner scan(window);
     int32_t p = 0;
-    const auto skipWhite = [&] {
-        while (p < size && TPdfSyntax::IsWhite(window[static_cast<size_t>(p)])) ++p;
-    };
     const auto keyword = [&](const char* text) {
-        const auto length = static_cast<int32_t>(std::strlen(text));
-        skipWhite();
-        if (p + length > size || std::memcmp(window.data() + p, text, static_cast<size_t>(length)) != 0) return false;
-        p += length;
+        p = scan.SkipPdfWhite(p);
+        if (!scan.HasAt(p, text)) return false;
+        p += static_cast<int32_t>(std::strlen(text));
         return true;
     };
     if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
     if (!keyword("startxref")) return std::nullopt;
-    skipWhite();
+    p = scan.SkipPdfWhite(p);
     const int32_t digits = p;
     const int64_t value = ReadNumber(window, p);
     // A linearized file's first-page trailer ends with "startxref 0".
@@ -433,7 +407,7 @@ UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t wind
     return {};
 }
 
-bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
+TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = Window(position, kHeadWindow);
@@ -441,7 +415,7 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
     const UnicodeString trailer = DictionaryAt(window, position, start);
     const std::string where = "trailer at " + std::to_string(position);
     if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
-        return Refuse(TPdfRefusalKind::BrokenXref, where + ": no well-formed dictionary");
+        return Broken(where + ": no well-formed dictionary");
     end = position + start + trailer.Length();
     if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
@@ -450,14 +424,11 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
         if (IsNullInt64(value) || value == 0)
-            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /XRefStm unreadable");
-        int width = 0;
-        while (trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9') ++width;
+            return Broken(where + ": /XRefStm unreadable");
+        const int width = TPdfScanner::DigitCount(trailer, digits);
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
         int64_t ignored = -1;
-        const TXrefStream::TResult result = ReadXrefStream(value, true, ignored);
-        if (result == TXrefStream::TResult::Unsupported) UnsupportedXref = true;
-        if (result != TXrefStream::TResult::Done) return false;
+        if (const TResult result = ReadXrefStream(value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
@@ -466,21 +437,19 @@ bool TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t
         int r = 0;
         if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
             number > std::numeric_limits<int32_t>::max())
-            return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root is not a reference");
+            return Broken(where + ": /Root is not a reference");
         RootObjectNumber = static_cast<int32_t>(number);
     }
     previous = -1;
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
-    if (prev == 0) return true;
+    if (prev == 0) return TResult::Done;
     const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
     const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Prev unreadable");
-    int width = 0;
-    while (digits + width <= trailer.Length() && trailer[digits + width] >= u'0' && trailer[digits + width] <= u'9')
-        ++width;
+    if (IsNullInt64(value)) return Broken(where + ": /Prev unreadable");
+    const int width = TPdfScanner::DigitCount(trailer, digits);
     PositionNumbers.push_back({position + start + digits - 1, width, value, width});
     previous = value;
-    return true;
+    return TResult::Done;
 }
 
 bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
@@ -526,7 +495,7 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
     if (!ReadDigitsField(line, 10, offset) || !ReadDigitsField(line + 11, 5, generation)) return false;
     entry.Offset = offset;
     entry.Generation = static_cast<int32_t>(generation);
-    entry.Kind = static_cast<char>(line[17]);
+    entry.Kind = TableLineKind(line[17]);
     return true;
 }
 
@@ -535,24 +504,16 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
 // or after white space and comments; NullInt when the header or the
 // dictionary is not there.
 int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber) {
-    const UnicodeString head = UnicodeString::FromBytes(window.data(), window.size());
-    const auto isDigit = [&](int p) { return p <= head.Length() && head[p] >= u'0' && head[p] <= u'9'; };
-    // The digits at p and the white space after them; 0 when either is missing.
-    const auto numberThenSpace = [&](int p) {
-        const int digits = p;
-        while (isDigit(p)) ++p;
-        const int space = p;
-        while (p <= head.Length() && TPdfSyntax::IsWhite(head[p])) ++p;
-        return p > space && space > digits ? p : 0;
-    };
+    const TPdfScanner scan(window);
+    // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
-    if (IsNullInt(first) || ReadNumber(head, first + 1) != objectNumber) return NullInt;
-    const int generation = numberThenSpace(first + 1);
-    const int keyword = generation == 0 ? 0 : numberThenSpace(generation);
-    if (keyword == 0 || keyword + 2 > head.Length() || head.SubString(keyword, 3) != u"obj") return NullInt;
-    const int open = TPdfSyntax::SkipSpace(head, keyword + 3);
-    if (open + 1 > head.Length() || head[open] != u'<' || head[open + 1] != u'<') return NullInt;
-    return open - 1;
+    if (IsNullInt(first)) return NullInt;
+    int32_t afterNumber = first;
+    if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
+    const int32_t keywordEnd = scan.AfterObjectHeader(first);
+    if (keywordEnd < 0) return NullInt;
+    const int32_t open = scan.SkipPdfSpace(keywordEnd);
+    return scan.HasAt(open, "<<") ? open : NullInt;
 }
 
 // The dictionary on the line after the header of the object at the
@@ -599,8 +560,8 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
     // Sections run from the newest to the oldest: the newest section that
     // lists the object decides, and within it (a table and its stream) a
     // listing in use wins over a free one. A stream's rows that are not in
-    // use are read from its data: compressed ones as kind 'c' (the object
-    // stream's number as Offset, the index as Generation), others 'x'.
+    // use are read from its data: compressed ones as Compressed (the object
+    // stream's number as Offset, the index as Generation), others Unknown.
     size_t record = 0;
     for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
         const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
@@ -609,7 +570,7 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
         for (size_t i = begin; i < end; ++i) {
             const TXrefEntry& entry = Entries[i];
             if (entry.ObjectNumber != objectNumber) continue;
-            if (entry.Kind != 'f') return entry;
+            if (entry.Kind != TXrefEntryKind::Free) return entry;
             listed = true;
         }
         for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
@@ -617,7 +578,7 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
             const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
             if (row < 0) continue;
             const TXrefEntry entry = StreamEntry(objectNumber, data.Row(row));
-            if (entry.Kind != 'f') return entry;
+            if (entry.Kind != TXrefEntryKind::Free) return entry;
             listed = true;
         }
         if (listed) return std::nullopt;
@@ -628,10 +589,13 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
 TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
     TXrefEntry entry;
     entry.ObjectNumber = objectNumber;
-    entry.EntryPosition = -1;
+    entry.Source = TXrefEntrySource::StreamRow;
     entry.Offset = row.Field2;
     entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
-    entry.Kind = row.Type == 0 ? 'f' : row.Type == 1 ? 'n' : row.Type == 2 ? 'c' : 'x';
+    entry.Kind = row.Type == 0   ? TXrefEntryKind::Free
+                 : row.Type == 1 ? TXrefEntryKind::InUse
+                 : row.Type == 2 ? TXrefEntryKind::Compressed
+                                 : TXrefEntryKind::Unknown;
     return entry;
 }
 
@@ -664,5 +628,6 @@ bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
 // Classic entries name a position unless free; a stream's rows only when of
 // type 1 (in use, not compressed).
 bool TPdfCatalogEditor::NamesPosition(const TXrefEntry& entry) {
-    return entry.EntryPosition >= 0 ? entry.Kind != 'f' : entry.Kind == 'n';
+    return entry.Source == TXrefEntrySource::TableLine ? entry.Kind != TXrefEntryKind::Free
+                                                       : entry.Kind == TXrefEntryKind::InUse;
 }

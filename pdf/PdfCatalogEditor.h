@@ -65,7 +65,7 @@ public:
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
     // Every entry read, the rows of cross-reference streams included (as
-    // entries with EntryPosition -1, kind 'n', 'f', 'c' or 'x'), section by
+    // entries of source StreamRow, of any kind), section by
     // section from the newest; a copy made for checks and tests.
     std::vector<TXrefEntry> AllEntries() const;
 
@@ -99,14 +99,26 @@ private:
     // little memory, else the given kind with the exception's text. Only
     // inside a catch block.
     bool RefuseCurrentException(TPdfRefusalKind otherwise);
+    // A BrokenXref refusal with the text, as a cross-reference reader's result.
+    TXrefStream::TResult Broken(std::string text);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
     TBytes Window(int64_t position, int64_t size) const;
-    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
+    // Plans the edit as splices, every position kept valid; nothing is
+    // written. padCatalog adds one blank to the catalog (see
+    // ApplyViewSettings). False, with the refusal recorded, when the file
+    // cannot be edited.
+    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog);
+    // How reading the chain of cross-reference sections ended: read whole;
+    // failed before any section was read, where the text search for the
+    // catalog may serve instead; or failed where that fallback would leave
+    // offsets stale (a section already read, data of an unsupported kind).
+    enum class TXrefChainResult { Read, NotFound, Unusable };
+    TXrefChainResult ReadXrefChain(int64_t position);
     // Both give the position just after the trailer dictionary in end.
-    bool ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end);
-    bool ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
+    TXrefStream::TResult ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end);
+    TXrefStream::TResult ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
     // The "startxref" number that ends the revision whose cross-reference
     // data ends at after (a trailer, or a stream's data): where its digits
     // stand and their value; nothing when there is none.
@@ -202,7 +214,9 @@ private:
     bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
     void TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
-    bool KeepPositionsValid();
+    // padCatalog: the edit is made again with one blank more in the catalog,
+    // and no stream may take that blank back by shrinking.
+    bool KeepPositionsValid(bool padCatalog);
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
     // Objects inside object streams (PdfCatalogEditorObjectStreams.cpp): a
@@ -218,7 +232,7 @@ private:
     };
     bool NeedsObjectStreams(const TXrefEntry& root);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                              const TXrefEntry& root);
+                              const TXrefEntry& root, bool padCatalog);
     bool LoadObjectStream(TObjectStreamRecord& record);
     bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
     UnicodeString CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
@@ -247,15 +261,5 @@ private:
     std::vector<size_t> SectionStarts;
     // Where the digits after "startxref" stand, as the last read found them.
     TPositionNumber StartXrefDigits;
-    // Set when the file's cross-reference data is of a kind this editor
-    // cannot keep valid; the edit then fails without a fallback.
-    bool UnsupportedXref = false;
-    // Set once a section of the chain has been read: offsets the fallback
-    // would not know are then at stake, so a later failure fails the edit.
-    bool XrefDataFound = false;
-    // Set when the edit would keep a linearized file's length, and while it
-    // is then made again with one blank more in the catalog.
-    bool LengthStaysLinearized = false;
-    bool PadCatalog = false;
     TPdfRefusal Refusal;
 };

@@ -11,6 +11,7 @@
 
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
 namespace {
@@ -34,21 +35,13 @@ bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
     return true;
 }
 
-// The data must end where "endstream" follows, after at most one line end.
-bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
-    size_t p = 0;
-    if (window[p] == '\r') ++p;
-    if (window[p] == '\n') ++p;
-    return std::memcmp(window.data() + p, "endstream", 9) == 0;
-}
-
 }  // namespace
 
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
 bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
-    if (root.Kind == 'c') return true;
-    if (root.Kind != 'n') return false;
+    if (root.Kind == TXrefEntryKind::Compressed) return true;
+    if (root.Kind != TXrefEntryKind::InUse) return false;
     int64_t position = 0;
     const UnicodeString catalog = LocateDictionary(root, position);
     const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
@@ -58,7 +51,7 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
         number <= 0 || number > std::numeric_limits<int32_t>::max())
         return false;
     const std::optional<TXrefEntry> preferences = FindEntry(static_cast<int32_t>(number));
-    return preferences && preferences->Kind == 'c';
+    return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
 TPdfCatalogEditor::TObjectStreamRecord* TPdfCatalogEditor::FindObjectStream(int64_t number) {
@@ -80,7 +73,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const std::optional<TXrefEntry> entry =
         number > 0 && number <= std::numeric_limits<int32_t>::max() ? FindEntry(static_cast<int32_t>(number))
                                                                      : std::nullopt;
-    if (!entry || entry->Kind != 'n' || entry->Offset >= Source.Size())
+    if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= Source.Size())
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
     const TBytes window = Window(entry->Offset, ObjectWindow);
@@ -95,9 +88,8 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const int64_t dictionaryPosition = entry->Offset + start;
     const int64_t afterDictionary = dictionaryPosition + dictionary.Length();
     const TBytes head = Window(afterDictionary, 512);
-    int32_t keyword = 0;
-    while (keyword < 500 && TPdfSyntax::IsWhite(head[static_cast<size_t>(keyword)])) ++keyword;
-    if (keyword >= 500 || std::memcmp(head.data() + keyword, "stream", 6) != 0)
+    int32_t keyword = TPdfScanner(head).SkipPdfWhite(0);
+    if (keyword >= 500 || !TPdfScanner(head).HasAt(keyword, "stream"))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no \"stream\" after the dictionary");
     keyword += 6;
     if (head[static_cast<size_t>(keyword)] == '\r') ++keyword;
@@ -109,7 +101,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     if (!TrackLength(dictionary, dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
     if (length > Source.Size() - record.DataPosition ||
-        !EndsStream(Window(record.DataPosition + length, 11)))
+        !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
@@ -199,9 +191,9 @@ UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, i
 }
 
 bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                                             const TXrefEntry& root) {
+                                             const TXrefEntry& root, bool padCatalog) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
-    if (root.Kind == 'c' && !LoadCompressedObject(root, "catalog")) return false;
+    if (root.Kind == TXrefEntryKind::Compressed && !LoadCompressedObject(root, "catalog")) return false;
     int64_t catalogAt = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
@@ -214,7 +206,9 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
-    if (separate && preferences.Kind == 'c' && !LoadCompressedObject(preferences, "viewer preferences")) return false;
+    if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
+        !LoadCompressedObject(preferences, "viewer preferences"))
+        return false;
     int64_t preferencesAt = 0;
     int32_t preferencesOldLength = 0;
     UnicodeString preferencesText;
@@ -224,7 +218,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
             return Refuse(TPdfRefusalKind::MalformedObject,
                           "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
     }
-    if (PadCatalog && root.Kind == 'n') catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+    if (padCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
 
     // A dictionary replaced where it stands, or a whole stream's data.
     struct TRewrite {
@@ -235,7 +229,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     };
     std::vector<TRewrite> rewrites;
     const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const UnicodeString& text) {
-        if (entry.Kind == 'c') {
+        if (entry.Kind == TXrefEntryKind::Compressed) {
             FindObjectStream(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text.ToBytes());
             return true;
         }
@@ -273,23 +267,18 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         ShiftPositions(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
         AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     }
-    // A linearized file must not keep its stated length (see Apply); a
+    // A linearized file must not keep its stated length (see
+    // ApplyViewSettings); a
     // blank in compressed data may not change the encoded length, a zero
     // before the stream's /Length always adds one byte.
-    if (PadCatalog && root.Kind == 'c') {
+    if (padCatalog && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
         ShiftPositions(length.Position, 1);
         ++length.Width;
     }
-    if (!KeepPositionsValid()) {
+    if (!KeepPositionsValid(padCatalog)) {
         Splices.clear();
         return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }
-    if (StaysLinearized()) {
-        Splices.clear();
-        LengthStaysLinearized = true;
-        return false;
-    }
-    WriteXrefOffsets();
     return true;
 }

@@ -65,19 +65,24 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     try {
-        PadCatalog = false;
-        LengthStaysLinearized = false;
-        bool done = Apply(mode, layout, direction);
-        if (!done && LengthStaysLinearized) {
-            // Once more with one blank more in the catalog.
-            PadCatalog = true;
-            done = Apply(mode, layout, direction);
-            PadCatalog = false;
+        // A linearized file keeps claiming to be one while its length
+        // matches its linearization dictionary, and its hints then no longer
+        // fit the new catalog; with one blank more in the catalog every
+        // reader takes it as the plain file it has become. Decided before the
+        // first byte is written.
+        bool done = Apply(mode, layout, direction, false);
+        if (done && StaysLinearized()) {
+            Splices.clear();
+            done = Apply(mode, layout, direction, true);
+            if (done && StaysLinearized()) {
+                Splices.clear();
+                done = false;
+            }
         }
+        if (done) WriteXrefOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
         return done;
     } catch (...) {
-        PadCatalog = false;
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
         Splices.clear();
@@ -85,7 +90,8 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                              bool padCatalog) {
     Materialize();
     Entries.clear();
     PositionNumbers.clear();
@@ -96,8 +102,6 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     ObjectStreamsRead.clear();
     Encrypted = false;
     RootObjectNumber = 0;
-    UnsupportedXref = false;
-    XrefDataFound = false;
 
     const int64_t startXref = ReadStartXref();
     if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
@@ -107,7 +111,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
                       "startxref " + std::to_string(startXref) + " beyond the file's end");
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
 
-    if (ReadXrefSection(startXref)) {
+    const TXrefChainResult chain = ReadXrefChain(startXref);
+    if (chain == TXrefChainResult::Read) {
         if (Entries.empty() && StreamRowCount == 0)
             return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
         if (RootObjectNumber == 0) return Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
@@ -116,7 +121,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         // serves only a file whose cross-reference data was not found at
         // all. A chain broken behind a read section, or a stream that a
         // wrong "startxref" misses, would be left with stale offsets.
-        if (UnsupportedXref || XrefDataFound) return false;
+        if (chain == TXrefChainResult::Unusable) return false;
         if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
         // Should the text search fail too, both reasons are told.
         const TPdfRefusal xrefRefusal = Refusal;
@@ -134,9 +139,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     }
 
     const std::optional<TXrefEntry> root = FindRootEntry();
-    if (!root || (root->Kind != 'n' && root->Kind != 'c')) return RefuseCatalogEntry(root);
+    if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
+        return RefuseCatalogEntry(root);
     if (!RuleOutSignatures()) return false;
-    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root, padCatalog);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
@@ -161,7 +167,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
     }
-    if (PadCatalog) {
+    if (padCatalog) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
@@ -175,20 +181,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         Splices.clear();
         return false;
     }
-    if (!KeepPositionsValid()) {
+    if (!KeepPositionsValid(padCatalog)) {
         Splices.clear();
         return false;
     }
-    // A linearized file keeps claiming to be one while its length matches
-    // its linearization dictionary, and its hints then no longer fit the new
-    // catalog; with one blank more in the catalog every reader takes it as
-    // the plain file it has become. Decided before the first byte is written.
-    if (StaysLinearized()) {
-        Splices.clear();
-        LengthStaysLinearized = true;
-        return false;
-    }
-    WriteXrefOffsets();
     return true;
 }
 
@@ -209,8 +205,8 @@ bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry)
 // and no object may start inside one.
 bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
     for (const TXrefEntry& entry : Entries) {
-        if (entry.EntryPosition >= 0 && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end))
-            return false;
+        const bool line = entry.Source == TXrefEntrySource::TableLine;
+        if (line && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
         if (NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
     }
     for (const TPositionNumber& number : PositionNumbers) {
@@ -231,12 +227,13 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
     if (Source.Size() + reserve >= kOffsetLimit) return false;
     return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
-        return entry.EntryPosition >= 0 && entry.Kind != 'f' && entry.Offset + reserve >= kOffsetLimit;
+        return entry.Source == TXrefEntrySource::TableLine && entry.Kind != TXrefEntryKind::Free &&
+               entry.Offset + reserve >= kOffsetLimit;
     });
 }
 
 UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
-    if (entry.Kind == 'c') return CompressedDictionary(entry, dictionaryPosition);
+    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object the entry stands for.
@@ -343,7 +340,7 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, in
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
         // One inside an object stream is edited with its stream.
-        if (entry->Kind != 'n' && entry->Kind != 'c')
+        if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
             return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
         viewerPreferences = *entry;
         return true;

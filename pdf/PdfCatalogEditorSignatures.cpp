@@ -60,8 +60,8 @@ bool TPdfCatalogEditor::ObjectText(int32_t number, UnicodeString& text) {
         // Not listed in use: a reference to it stands for null.
         if (!entry) return true;
     }
-    if (entry->Kind == 'c') return CompressedObjectText(*entry, text);
-    if (entry->Kind != 'n') return false;
+    if (entry->Kind == TXrefEntryKind::Compressed) return CompressedObjectText(*entry, text);
+    if (entry->Kind != TXrefEntryKind::InUse) return false;
     const TBytes window = Window(entry->Offset, ObjectWindow);
     const UnicodeString head = UnicodeString::FromBytes(window.data(), window.size());
     // "N G obj", then the value.

@@ -106,7 +106,7 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
     for (TXrefEntry& other : Entries) {
         // A free entry's first field is the next free object, not a position.
         if (NamesPosition(other)) moved(other.Offset);
-        if (other.EntryPosition >= 0) moved(other.EntryPosition);
+        if (other.Source == TXrefEntrySource::TableLine) moved(other.EntryPosition);
     }
     for (TPositionNumber& number : PositionNumbers) {
         if (number.NamesPosition) moved(number.Value);
@@ -150,7 +150,7 @@ void TPdfCatalogEditor::WriteXrefOffsets() {
         growth += static_cast<int64_t>(splice.Bytes.size()) - splice.OldLength;
     }
     for (const TXrefEntry& entry : Entries) {
-        if (entry.EntryPosition < 0) continue;  // a stream's row, encoded with its stream
+        if (entry.Source != TXrefEntrySource::TableLine) continue;  // a stream's row, encoded with its stream
         const auto k = std::upper_bound(starts.begin(), starts.end(), entry.EntryPosition) - starts.begin();
         int64_t input = entry.EntryPosition;
         if (k > 0) {

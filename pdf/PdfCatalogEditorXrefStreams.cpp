@@ -8,6 +8,7 @@
 
 #include "foundation/NullValues.h"
 #include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
 using orvik::IsNullInt;
@@ -18,41 +19,6 @@ namespace {
 // Rounds in which a cross-reference stream's encoded length may move either
 // way before it is held from shrinking (see EncodeXrefStreams).
 constexpr int kFreeRounds = 4;
-
-bool IsPdfWhite(uint8_t byte) { return TPdfSyntax::IsWhite(static_cast<char16_t>(byte)); }
-
-// The index just after "N G obj" at p in the window; -1 when no header is there.
-int32_t AfterObjectHeader(const TPdfCatalogEditor::TBytes& window, int32_t p) {
-    const auto size = static_cast<int32_t>(window.size());
-    for (int field = 0; field < 2; ++field) {
-        const int32_t start = p;
-        while (p < size && window[static_cast<size_t>(p)] >= '0' && window[static_cast<size_t>(p)] <= '9') ++p;
-        if (p == start || p >= size || !IsPdfWhite(window[static_cast<size_t>(p)])) return -1;
-        while (p < size && IsPdfWhite(window[static_cast<size_t>(p)])) ++p;
-    }
-    if (p + 3 > size || std::memcmp(window.data() + p, "obj", 3) != 0) return -1;
-    return p + 3;
-}
-
-int32_t SkipPdfWhite(const TPdfCatalogEditor::TBytes& window, int32_t p) {
-    while (p < static_cast<int32_t>(window.size()) && IsPdfWhite(window[static_cast<size_t>(p)])) ++p;
-    return p;
-}
-
-// The data must end where "endstream" follows, after at most one line end:
-// a /Length that reaches into what follows would have the edit rewrite it.
-bool EndsStream(const TPdfCatalogEditor::TBytes& window) {
-    size_t p = 0;
-    if (window[p] == '\r') ++p;
-    if (window[p] == '\n') ++p;
-    return std::memcmp(window.data() + p, "endstream", 9) == 0;
-}
-
-int DigitCount(const UnicodeString& text, int at) {
-    int width = 0;
-    while (at + width <= text.Length() && text[at + width] >= u'0' && text[at + width] <= u'9') ++width;
-    return width;
-}
 
 }  // namespace
 
@@ -72,12 +38,13 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
                where + what);
         return result;
     };
-    const int32_t header = SkipPdfWhite(window, 0);
-    const int32_t afterHeader = AfterObjectHeader(window, header);
+    const TPdfScanner scan(window);
+    const int32_t header = scan.SkipPdfWhite(0);
+    const int32_t afterHeader = scan.AfterObjectHeader(header);
     if (afterHeader < 0) return broken("no \"N G obj\" header and no \"xref\"");
     if (header == 0 && position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
         return broken("position inside a number");
-    const int32_t start = SkipPdfWhite(window, afterHeader);
+    const int32_t start = scan.SkipPdfWhite(afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
     if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
@@ -93,8 +60,8 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
                                                              : "/W, /Index, /Size or /DecodeParms unreadable");
 
     // The data: after "stream" and its line end, /Length bytes.
-    int32_t keyword = SkipPdfWhite(window, end + 1);
-    if (keyword + 7 > static_cast<int32_t>(window.size()) || std::memcmp(window.data() + keyword, "stream", 6) != 0)
+    int32_t keyword = scan.SkipPdfWhite(end + 1);
+    if (keyword + 7 > scan.Size() || !scan.HasAt(keyword, "stream"))
         return broken("no \"stream\" after the dictionary");
     keyword += 6;
     if (window[static_cast<size_t>(keyword)] == '\r') ++keyword;
@@ -103,7 +70,8 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
     if (!TrackLength(dictionary, dictionaryPosition, length)) return broken("/Length unreadable");
-    if (record.DataPosition + length > Source.Size() || !EndsStream(Window(record.DataPosition + length, 11)))
+    if (record.DataPosition + length > Source.Size() ||
+        !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return broken("data does not end at \"endstream\"");
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(Source.Bytes(record.DataPosition, length), length);
@@ -130,7 +98,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         const int digits = TPdfSyntax::ValueAfterKey(dictionary, prev);
         const int64_t value = ReadNumber(dictionary, digits);
         if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
-        const int width = DigitCount(dictionary, digits);
+        const int width = TPdfScanner::DigitCount(dictionary, digits);
         PositionNumbers.push_back({dictionaryPosition + digits - 1, width, value, width});
         // A hybrid file's stream adds to its table's section; the chain
         // goes on from the table's trailer.
@@ -155,7 +123,7 @@ bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dic
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
-        const int width = DigitCount(dictionary, value);
+        const int width = TPdfScanner::DigitCount(dictionary, value);
         length = ReadNumber(dictionary, value);
         if (width == 0 || orvik::IsNullInt64(length)) return false;
         PositionNumbers.push_back({dictionaryPosition + value - 1, width, length, width, false});
@@ -180,8 +148,8 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
     int p = TPdfSyntax::ValueAfterKey(dictionary, key);
     if (key == 0 || p > dictionary.Length() || dictionary[p] != u'[') return;
     p = TPdfSyntax::SkipSpace(dictionary, p + 1);
-    p = TPdfSyntax::SkipSpace(dictionary, p + DigitCount(dictionary, p));
-    const int width = DigitCount(dictionary, p);
+    p = TPdfSyntax::SkipSpace(dictionary, p + TPdfScanner::DigitCount(dictionary, p));
+    const int width = TPdfScanner::DigitCount(dictionary, p);
     if (width == 0) return;
     record.WidthNumber = PositionNumbers.size();
     PositionNumbers.push_back({dictionaryPosition + p - 1, width, record.Data.W[1], width, false});
@@ -197,7 +165,7 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
     const int columns = TPdfSyntax::FindKey(inner, u"/Columns");
     if (columns == 0) return;
     const int digits = TPdfSyntax::ValueAfterKey(inner, columns);
-    const int count = DigitCount(inner, digits);
+    const int count = TPdfScanner::DigitCount(inner, digits);
     if (count == 0) return;
     record.ColumnsNumber = PositionNumbers.size();
     PositionNumbers.push_back(
@@ -228,6 +196,16 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
     const auto current = [&](int64_t offset) {
         return offset + sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), offset) -
                                                  anchors.begin())];
+    };
+    // A move of this round: the streams after it see it at once, everything
+    // else at the round's end. Moves come mostly in file order (appended);
+    // an indirect /Length padded with zeros may stand anywhere.
+    const auto move = [&](int64_t anchor, int64_t delta) {
+        shifts.push_back({anchor, delta});
+        const auto at = static_cast<size_t>(std::upper_bound(anchors.begin(), anchors.end(), anchor) - anchors.begin());
+        anchors.insert(anchors.begin() + static_cast<std::ptrdiff_t>(at), anchor);
+        sums.insert(sums.begin() + static_cast<std::ptrdiff_t>(at) + 1, sums[at]);
+        for (size_t k = at + 1; k < sums.size(); ++k) sums[k] += delta;
     };
     for (const size_t index : order) {
         TXrefStreamRecord& record = XrefStreams[index];
@@ -271,12 +249,10 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
             if (holdLength && length < record.DataLength) {
                 TPositionNumber& digits = PositionNumbers[record.LengthNumber];
                 const auto zeros = static_cast<int32_t>(record.DataLength - length);
-                shifts.push_back({digits.Position, zeros});
+                move(digits.Position, zeros);
                 digits.Width += zeros;
             }
-            shifts.push_back({record.DataPosition, length - record.DataLength});
-            anchors.push_back(record.DataPosition);
-            sums.push_back(sums.back() + length - record.DataLength);
+            move(record.DataPosition, length - record.DataLength);
             record.DataLength = length;
             PositionNumbers[record.LengthNumber].Value = length;
             changed = true;
@@ -301,13 +277,13 @@ bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
 // change may move bytes again, so rounds run until nothing changes; then
 // the rewrites become splices, in file order so that each one's position
 // counts those before it.
-bool TPdfCatalogEditor::KeepPositionsValid() {
+bool TPdfCatalogEditor::KeepPositionsValid(bool padCatalog) {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
         // A linearized file made again with one blank more must change its
         // length: no stream may then take the blank back by shrinking.
-        if (!EncodeXrefStreams(changed, round >= kFreeRounds || PadCatalog)) return false;
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds || padCatalog)) return false;
         std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());

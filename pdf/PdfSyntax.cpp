@@ -1,31 +1,17 @@
 #include "pdf/PdfSyntax.h"
 
+#include "pdf/PdfScanner.h"
+
 namespace {
 
 // Nesting deeper than this is refused rather than followed.
 constexpr int kMaxDepth = 64;
-
-bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
 bool At(const UnicodeString& text, int pos, char16_t a, char16_t b) {
     return pos >= 1 && pos + 1 <= text.Length() && text[pos] == a && text[pos + 1] == b;
 }
 
 }  // namespace
-
-bool TPdfSyntax::IsWhite(char16_t ch) {
-    return ch == 0 || ch == 9 || ch == 10 || ch == 12 || ch == 13 || ch == 32;
-}
-
-bool TPdfSyntax::IsDelimiter(char16_t ch) {
-    switch (ch) {
-        case u'(': case u')': case u'<': case u'>': case u'[': case u']':
-        case u'{': case u'}': case u'/': case u'%':
-            return true;
-        default:
-            return false;
-    }
-}
 
 int TPdfSyntax::SkipSpace(const UnicodeString& text, int pos) {
     const int n = text.Length();
@@ -42,10 +28,7 @@ int TPdfSyntax::SkipSpace(const UnicodeString& text, int pos) {
     return pos;
 }
 
-int TPdfSyntax::SkipDigits(const UnicodeString& text, int pos) {
-    while (pos <= text.Length() && IsDigit(text[pos])) ++pos;
-    return pos;
-}
+int TPdfSyntax::SkipDigits(const UnicodeString& text, int pos) { return pos + TPdfScanner::DigitCount(text, pos); }
 
 bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition) {
     const int n = text.Length();
@@ -120,7 +103,7 @@ int TPdfSyntax::SkipValueAt(const UnicodeString& text, int pos, int depth) {
     if (!IsRegular(ch)) return 0;
     int64_t number = 0;
     int r = 0;
-    if (IsDigit(ch) && ReadReference(text, pos, number, r)) return r + 1;
+    if (TPdfScanner::IsDigit(ch) && ReadReference(text, pos, number, r)) return r + 1;
     int p = pos;
     while (p <= text.Length() && IsRegular(text[p])) ++p;
     return p;

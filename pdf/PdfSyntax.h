@@ -5,12 +5,13 @@
 
 #include <vector>
 
+#include "pdf/PdfScanner.h"
 #include "platform/UnicodeString.h"
 
 class TPdfSyntax {
 public:
-    static bool IsWhite(char16_t ch);
-    static bool IsDelimiter(char16_t ch);
+    static bool IsWhite(char16_t ch) { return TPdfScanner::IsPdfWhite(ch); }
+    static bool IsDelimiter(char16_t ch) { return TPdfScanner::IsDelimiter(ch); }
     static bool IsRegular(char16_t ch) { return !IsWhite(ch) && !IsDelimiter(ch); }
 
     // First position at or after pos that is neither white space nor inside

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/NullValues.h"
+#include "pdf/PdfScanner.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(PdfReading, FreeEntryLine) {
     ASSERT_TRUE(TPdfCatalogEditor::ParseXrefEntry(entry, reinterpret_cast<const uint8_t*>("0000000000 65535 f\r\n")));
     EXPECT_EQ(entry.Offset, 0);
     EXPECT_EQ(entry.Generation, 65535);
-    EXPECT_EQ(entry.Kind, 'f');
+    EXPECT_EQ(entry.Kind, TXrefEntryKind::Free);
 }
 
 TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
@@ -147,6 +148,31 @@ TEST(PdfReading, ScanningRoutines) {
     EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root 12 0 R"), 7), 12);
     EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root R"), 7), orvik::NullInt64);
     EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
+}
+
+// The two sets of white space, and the object header and stream end that
+// every reader of the editor shares.
+TEST(PdfReading, ScannerWhiteSpaceAndHeaders) {
+    const auto bytes = [](const std::string& text) { return TPdfCatalogEditor::TBytes(text.begin(), text.end()); };
+    const TPdfCatalogEditor::TBytes blanks = bytes(std::string("\t\0\f \r\nx", 7));
+    EXPECT_EQ(TPdfScanner(blanks).SkipPdfWhite(0), 6);
+    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(0), 0) << "TAB, NUL and FF are no line white space";
+    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(3), 6);
+    const std::tuple<const char*, std::string, int32_t> headers[] = {
+        {"plain", "12 0 obj<<>>", 8},
+        {"any PDF white space", "12\t0\r\nobj", 9},
+        {"no blank after the number", "12 0obj", -1},
+        {"a third number", "12 0 1 obj", -1},
+        {"keyword cut off", "12 0 ob", -1},
+        {"digits up to the end", "12", -1},
+    };
+    for (const auto& [name, text, after] : headers)
+        EXPECT_EQ(TPdfScanner(bytes(text)).AfterObjectHeader(0), after) << name;
+    for (const std::string ends : {"endstream", "\rendstream", "\nendstream", "\r\nendstream"})
+        EXPECT_TRUE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
+    for (const std::string ends : {"\n\rendstream", " endstream", "endstrea"})
+        EXPECT_FALSE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
+    EXPECT_EQ(TPdfScanner(bytes("% c\n <<")).SkipPdfSpace(0), 5) << "comments are passed over";
 }
 
 TEST(PdfReading, FallbackFindsTheLastHeaderLine) {

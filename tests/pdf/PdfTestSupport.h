@@ -73,7 +73,7 @@ inline void ExpectPositionsValid(const std::string& pdf) {
     ASSERT_GT(startXref, 0);
     ASSERT_TRUE(reader.ReadXrefSection(startXref));
     for (const TXrefEntry& entry : reader.AllEntries()) {
-        if (entry.Kind != 'n') continue;
+        if (entry.Kind != TXrefEntryKind::InUse) continue;
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
         // Header parts may be parted by any white space: compare with blanks.
         std::string found = pdf.substr(static_cast<size_t>(entry.Offset), header.size() + 4);
