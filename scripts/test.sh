@@ -4,11 +4,15 @@
 #   2. clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
 #      unit tests again;
 #   3. the fuzz targets for a short while (FUZZ_SECONDS, default 30 each).
+# Before the builds, every C++ file is checked against .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 jobs=$(nproc)
+
+echo "== format"
+bash scripts/check-format.sh
 
 echo "== g++ build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANDREL_WERROR=ON
