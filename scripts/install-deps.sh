@@ -17,6 +17,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
     # independent PDF oracles and fixture makers
     qpdf python3-pikepdf ghostscript
+    # the format check
+    clang-format
     # more PDF producers for the real-world corpus test
     python3-reportlab python3-cairo mupdf-tools poppler-utils img2pdf python3-pypdf libpodofo-utils groff
     # the real window under a virtual display

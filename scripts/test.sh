@@ -5,11 +5,15 @@
 #      unit tests again;
 #   3. the fuzz targets for a short while (FUZZ_SECONDS, default 30 each),
 #      each continuing from the corpus it grew in earlier runs (user cache).
+# Before the builds, every C++ file is checked against .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 jobs=$(nproc)
+
+echo "== format"
+bash scripts/check-format.sh
 
 echo "== g++ build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANDREL_WERROR=ON
