@@ -45,9 +45,7 @@ void TApplication::Run() {
     QApplication::exec();
 }
 
-void TApplication::ShowException(const UnicodeString& message) {
-    ShowErrorMessage(u"Sandrel", message, MainForm);
-}
+void TApplication::ShowException(const UnicodeString& message) { ShowErrorMessage(u"Sandrel", message, MainForm); }
 
 int RunSandrel() {
     try {

@@ -19,8 +19,7 @@ public:
     // Runs the save dialog; true when a path was confirmed (dialog.FileName).
     virtual bool ExecuteSaveDialog(TSaveDialog& dialog, QWidget* parent) = 0;
     virtual bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const UnicodeString& title,
-                                 const UnicodeString& folderLabel, const UnicodeString& okLabel,
-                                 QWidget* parent) = 0;
+                                 const UnicodeString& folderLabel, const UnicodeString& okLabel, QWidget* parent) = 0;
     // True only when OK was pressed.
     virtual bool ConfirmOkCancel(const UnicodeString& text, QWidget* parent) = 0;
     virtual void ShowMessage(const UnicodeString& text, QWidget* parent) = 0;

@@ -44,9 +44,9 @@ constexpr int MessageFontPixels = 16;
 // The window's font first; where it is not installed, a Japanese font that
 // is, so that no caption shows as boxes.
 QStringList FormFontFamilies() {
-    const QStringList wanted = {u"Yu Gothic UI"_qs,   u"Noto Sans CJK JP"_qs, u"Noto Sans JP"_qs,
-                                u"IPAexGothic"_qs,    u"IPAGothic"_qs,        u"VL Gothic"_qs,
-                                u"TakaoPGothic"_qs,   u"Droid Sans Fallback"_qs};
+    const QStringList wanted = {u"Yu Gothic UI"_qs, u"Noto Sans CJK JP"_qs,   u"Noto Sans JP"_qs,
+                                u"IPAexGothic"_qs,  u"IPAGothic"_qs,          u"VL Gothic"_qs,
+                                u"TakaoPGothic"_qs, u"Droid Sans Fallback"_qs};
     QStringList installed;
     for (const QString& family : wanted)
         if (QFontDatabase::hasFamily(family)) installed << family;
@@ -70,7 +70,8 @@ UnicodeString FullCommandLinePath(const UnicodeString& path) {
 }  // namespace
 
 TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialogs> dialogs)
-    : QWidget(owner), Form(std::make_unique<Ui::SandrelMainForm>()),
+    : QWidget(owner),
+      Form(std::make_unique<Ui::SandrelMainForm>()),
       Dialogs(dialogs ? std::move(dialogs) : std::make_shared<TQtSandrelDialogs>()) {
     Form->setupUi(this);
     PageModeLabel = Form->PageModeLabel;
@@ -179,8 +180,9 @@ void TSandrelMainForm::FormShow(QObject*) {
 }
 
 void TSandrelMainForm::FormShowAfterLoad() {
-    FDrop.Register(WindowHandle(), this, [this](TStrings* paths) { return CanAcceptFiles(paths); },
-                   [this](TStrings* paths) { return ProcessDroppedFiles(paths); });
+    FDrop.Register(
+        WindowHandle(), this, [this](TStrings* paths) { return CanAcceptFiles(paths); },
+        [this](TStrings* paths) { return ProcessDroppedFiles(paths); });
     ApplySettingToControls();
     if (ParamCount() > 0) {
         TStringList paths;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/SandrelDialogs.h"
+#include "platform/StringList.h"
 #include "platform/UnicodeString.h"
 #include "platform/qt/Dialogs.h"
-#include "platform/StringList.h"
 #include "services/Drop.h"
 
 class QCheckBox;

@@ -35,9 +35,7 @@ uint32_t CodeOf(const std::array<const char16_t*, N>& names, const UnicodeString
 }  // namespace
 
 UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeNames, static_cast<uint32_t>(mode)); }
-UnicodeString PageLayoutName(TViewPageLayout layout) {
-    return NameOf(PageLayoutNames, static_cast<uint32_t>(layout));
-}
+UnicodeString PageLayoutName(TViewPageLayout layout) { return NameOf(PageLayoutNames, static_cast<uint32_t>(layout)); }
 UnicodeString DirectionName(TViewDirection direction) {
     return NameOf(DirectionNames, static_cast<uint32_t>(direction));
 }

@@ -9,20 +9,18 @@ UnicodeString EncodeEntities(const UnicodeString& text) {
     result.str().reserve(text.str().size());
     for (char16_t ch : text.str()) {
         switch (ch) {
-        case u'&': result += u"&amp;"; break;
-        case u'<': result += u"&lt;"; break;
-        case u'>': result += u"&gt;"; break;
-        case u'\'': result += u"&apos;"; break;
-        case u'"': result += u"&quot;"; break;
-        default: result += ch; break;
+            case u'&': result += u"&amp;"; break;
+            case u'<': result += u"&lt;"; break;
+            case u'>': result += u"&gt;"; break;
+            case u'\'': result += u"&apos;"; break;
+            case u'"': result += u"&quot;"; break;
+            default: result += ch; break;
         }
     }
     return result;
 }
 
-bool TAttribute::IsBlankChar(char16_t ch) {
-    return ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u' ';
-}
+bool TAttribute::IsBlankChar(char16_t ch) { return ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u' '; }
 
 std::vector<TAttribute::TEntry>::iterator TAttribute::FindEntry(const UnicodeString& name) {
     return std::find_if(Entries.begin(), Entries.end(), [&](const TEntry& e) { return e.Name == name; });
@@ -50,13 +48,11 @@ UnicodeString TAttribute::Get(const UnicodeString& name) const {
 
 void TAttribute::Remove(const UnicodeString& name) {
     auto entry = FindEntry(name);
-    if (entry != Entries.end())
-        Entries.erase(entry);
+    if (entry != Entries.end()) Entries.erase(entry);
 }
 
 void TAttribute::SkipBlanks(const UnicodeString& text, int last, int& position) {
-    while (position <= last && IsBlankChar(text[position]))
-        ++position;
+    while (position <= last && IsBlankChar(text[position])) ++position;
 }
 
 // Every step consumes at least one character (a name, an "=", a quoted value
@@ -65,8 +61,7 @@ void TAttribute::Parse(const UnicodeString& text) {
     Entries.clear();
     const int last = text.Length();
     int position = 1;
-    while (position <= last)
-        ParseItem(text, last, position);
+    while (position <= last) ParseItem(text, last, position);
     TokenMode = 0;
 }
 
@@ -74,25 +69,21 @@ void TAttribute::ParseTokens(const UnicodeString& text) {
     Entries.clear();
     const int last = text.Length();
     int position = 1;
-    while (position <= last)
-        ParseToken(text, last, position);
+    while (position <= last) ParseToken(text, last, position);
     TokenMode = 1;
 }
 
 void TAttribute::ParseItem(const UnicodeString& text, int last, int& position) {
     SkipBlanks(text, last, position);
-    if (position > last)
-        return;
+    if (position > last) return;
     const int start = position;
-    while (position <= last && !IsBlankChar(text[position]) && text[position] != u'=')
-        ++position;
+    while (position <= last && !IsBlankChar(text[position]) && text[position] != u'=') ++position;
     const UnicodeString name = text.SubString(start, position - start);
 
     UnicodeString value;
     if (position <= last && !ParseQuotedValue(text, last, position, value))
         return;  // no usable value: drop the item, go on where the value step stopped
-    if (!name.IsEmpty())
-        Set(name, value);
+    if (!name.IsEmpty()) Set(name, value);
 }
 
 // An "=" must be followed by a quoted value; without "=" the item has no value
@@ -100,15 +91,12 @@ void TAttribute::ParseItem(const UnicodeString& text, int last, int& position) {
 bool TAttribute::ParseQuotedValue(const UnicodeString& text, int last, int& position, UnicodeString& value) const {
     value = UnicodeString();
     SkipBlanks(text, last, position);
-    if (position > last || text[position] != u'=')
-        return true;
+    if (position > last || text[position] != u'=') return true;
     ++position;
     SkipBlanks(text, last, position);
-    if (position > last)
-        return false;
+    if (position > last) return false;
     const char16_t quote = text[position];
-    if (quote != u'"' && quote != u'\'')
-        return false;  // unquoted value: reading goes on at its first character
+    if (quote != u'"' && quote != u'\'') return false;  // unquoted value: reading goes on at its first character
     ++position;
 
     UnicodeString collected;
@@ -129,8 +117,7 @@ bool TAttribute::ParseQuotedValue(const UnicodeString& text, int last, int& posi
 
 void TAttribute::ParseToken(const UnicodeString& text, int last, int& position) {
     SkipBlanks(text, last, position);
-    if (position > last)
-        return;
+    if (position > last) return;
     const int start = position;
     const char16_t first = text[position];
     if (first == u'"' || first == u'\'' || first == u'[') {
@@ -141,8 +128,7 @@ void TAttribute::ParseToken(const UnicodeString& text, int last, int& position) 
         }
         position = close + 1;
     } else {
-        while (position <= last && !IsBlankChar(text[position]))
-            ++position;
+        while (position <= last && !IsBlankChar(text[position])) ++position;
     }
     Entries.push_back({UnicodeString(), text.SubString(start, position - start)});
 }
@@ -150,15 +136,13 @@ void TAttribute::ParseToken(const UnicodeString& text, int last, int& position) 
 UnicodeString TAttribute::ToString() const {
     UnicodeString result;
     for (const TEntry& entry : Entries) {
-        if (!result.IsEmpty())
-            result += u' ';
+        if (!result.IsEmpty()) result += u' ';
         if (TokenMode == 1) {
             result += entry.Value;
             continue;
         }
         result += entry.Name;
-        if (!entry.Value.IsEmpty())
-            result += u"=\"" + EncodeEntities(entry.Value) + u"\"";
+        if (!entry.Value.IsEmpty()) result += u"=\"" + EncodeEntities(entry.Value) + u"\"";
     }
     return result;
 }

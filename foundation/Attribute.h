@@ -16,7 +16,7 @@ UnicodeString EncodeEntities(const UnicodeString& text);
 class TAttribute {
 public:
     struct TEntry {
-        UnicodeString Name;   // empty for a bare token
+        UnicodeString Name;  // empty for a bare token
         UnicodeString Value;
     };
 
@@ -49,7 +49,7 @@ public:
     bool ParseQuotedValue(const UnicodeString& text, int last, int& position, UnicodeString& value) const;
     void ParseToken(const UnicodeString& text, int last, int& position);
 
-    uint8_t TokenMode = 0;          // 1: print the entries as bare tokens
+    uint8_t TokenMode = 0;  // 1: print the entries as bare tokens
     std::vector<TEntry> Entries;
 
 private:

@@ -88,13 +88,26 @@ struct TDeclaredName {
 };
 
 constexpr TDeclaredName kDeclaredNames[] = {
-    {"shift_jis", TFileEncoding::ShiftJis}, {"shift-jis", TFileEncoding::ShiftJis}, {"sjis", TFileEncoding::ShiftJis},
-    {"utf-8", TFileEncoding::Utf8},         {"utf8", TFileEncoding::Utf8},          {"utf_8", TFileEncoding::Utf8},
-    {"jis", TFileEncoding::Jis},            {"iso2022-jp", TFileEncoding::Jis},     {"iso-2022-jp", TFileEncoding::Jis},
-    {"euc", TFileEncoding::EucJp},          {"euc-jp", TFileEncoding::EucJp},       {"utf-16", TFileEncoding::Utf16},
-    {"utf16", TFileEncoding::Utf16},        {"utf_16", TFileEncoding::Utf16},       {"utf-16le", TFileEncoding::Utf16},
-    {"utf16le", TFileEncoding::Utf16},      {"utf_16le", TFileEncoding::Utf16},     {"utf-16be", TFileEncoding::Utf16BE},
-    {"utf16be", TFileEncoding::Utf16BE},    {"utf_16be", TFileEncoding::Utf16BE},
+    {"shift_jis", TFileEncoding::ShiftJis},
+    {"shift-jis", TFileEncoding::ShiftJis},
+    {"sjis", TFileEncoding::ShiftJis},
+    {"utf-8", TFileEncoding::Utf8},
+    {"utf8", TFileEncoding::Utf8},
+    {"utf_8", TFileEncoding::Utf8},
+    {"jis", TFileEncoding::Jis},
+    {"iso2022-jp", TFileEncoding::Jis},
+    {"iso-2022-jp", TFileEncoding::Jis},
+    {"euc", TFileEncoding::EucJp},
+    {"euc-jp", TFileEncoding::EucJp},
+    {"utf-16", TFileEncoding::Utf16},
+    {"utf16", TFileEncoding::Utf16},
+    {"utf_16", TFileEncoding::Utf16},
+    {"utf-16le", TFileEncoding::Utf16},
+    {"utf16le", TFileEncoding::Utf16},
+    {"utf_16le", TFileEncoding::Utf16},
+    {"utf-16be", TFileEncoding::Utf16BE},
+    {"utf16be", TFileEncoding::Utf16BE},
+    {"utf_16be", TFileEncoding::Utf16BE},
 };
 
 TFileEncoding EncodingOfName(std::string name) {

@@ -150,7 +150,9 @@ bool TExponential::operator==(const TExponential& other) const {
     return Value == other.Value && (Value == 0 || IsNull() || Exponent == other.Exponent);
 }
 
-TExponential TExponential::FromDoubleLikeThis(double value) const { return TExponential(Decimals, ExponentWidth, value); }
+TExponential TExponential::FromDoubleLikeThis(double value) const {
+    return TExponential(Decimals, ExponentWidth, value);
+}
 
 TExponential TExponential::FromRawInt(int32_t value) const { return TExponential(Decimals, ExponentWidth, value); }
 

@@ -11,26 +11,23 @@ const UnicodeString DoctypeName = u"DOCTYPE";
 
 }  // namespace
 
-TFileData::TFileData(int32_t major, int32_t minor, TFileEncoding encoding) {
-    SetDeclaration(major, minor, encoding);
-}
+TFileData::TFileData(int32_t major, int32_t minor, TFileEncoding encoding) { SetDeclaration(major, minor, encoding); }
 
 TFileData& TFileData::operator=(const TFileData& source) {
-    if (&source != this)
-        Root = source.Root;
+    if (&source != this) Root = source.Root;
     return *this;
 }
 
 UnicodeString TFileData::EncodingName(TFileEncoding encoding) {
     switch (encoding) {
-    case TFileEncoding::Utf16BE: return u"utf-16be";
-    case TFileEncoding::Utf8: return u"utf-8";
-    case TFileEncoding::Utf7: return u"utf-7";
-    case TFileEncoding::ShiftJis: return u"shift_jis";
-    case TFileEncoding::Jis: return u"jis";
-    case TFileEncoding::EucJp: return u"euc_jp";
-    case TFileEncoding::Detect:
-    case TFileEncoding::Utf16: break;
+        case TFileEncoding::Utf16BE: return u"utf-16be";
+        case TFileEncoding::Utf8: return u"utf-8";
+        case TFileEncoding::Utf7: return u"utf-7";
+        case TFileEncoding::ShiftJis: return u"shift_jis";
+        case TFileEncoding::Jis: return u"jis";
+        case TFileEncoding::EucJp: return u"euc_jp";
+        case TFileEncoding::Detect:
+        case TFileEncoding::Utf16: break;
     }
     return u"utf-16";
 }
@@ -63,8 +60,7 @@ TNode* TFileData::GetDocumentElement() {
     for (const auto& child : Root.Children) {
         if (child->Kind == TNodeKind::Doctype && child->Name.UpperCase() == DoctypeName) {
             const auto& entries = child->Attributes.Entries;
-            if (!entries.empty())
-                elementName = entries.front().Name;
+            if (!entries.empty()) elementName = entries.front().Name;
             break;
         }
     }

@@ -6,9 +6,9 @@
 namespace orvik::file {
 
 enum class TFileEncoding : uint32_t {
-    Detect = 0,    // find out from the first bytes when loading
-    Utf16 = 1,     // UTF-16 little-endian
-    Utf16BE = 2,   // UTF-16 big-endian
+    Detect = 0,   // find out from the first bytes when loading
+    Utf16 = 1,    // UTF-16 little-endian
+    Utf16BE = 2,  // UTF-16 big-endian
     Utf8 = 3,
     Utf7 = 4,
     ShiftJis = 5,  // code page 932

@@ -97,7 +97,9 @@ void TFixFloat::Assign(const TFixFloat& source) {
     Decimals = source.Decimals;
 }
 
-void TFixFloat::SetInt(int32_t value) { Value = IsNullInt(value) ? NullInt : ToScaledValue(value * kPowerOfTen[Decimals]); }
+void TFixFloat::SetInt(int32_t value) {
+    Value = IsNullInt(value) ? NullInt : ToScaledValue(value * kPowerOfTen[Decimals]);
+}
 
 void TFixFloat::SetDouble(double value) { Value = ScaleDouble(value, Decimals); }
 
@@ -178,7 +180,8 @@ TFixFloat TFixFloat::Rounded(int n, TRoundMode mode) const {
     const int64_t magnitude = Magnitude(Value);
     const int64_t rest = magnitude % unit;
     int64_t rounded = magnitude - rest;
-    if ((mode == TRoundMode::Nearest && rest >= 5 * kPowerOfTen[k - 1]) || (mode == TRoundMode::AwayFromZero && rest > 0))
+    if ((mode == TRoundMode::Nearest && rest >= 5 * kPowerOfTen[k - 1]) ||
+        (mode == TRoundMode::AwayFromZero && rest > 0))
         rounded += unit;
     TFixFloat result(*this);
     result.Value = ToScaledValue(Value < 0 ? -rounded : rounded);

@@ -23,10 +23,14 @@ UnicodeString EscapeLineBreaks(const UnicodeString& text) {
     result.str().reserve(static_cast<size_t>(n) * 2);
     for (int i = 1; i <= n; ++i) {
         const char16_t ch = text[i];
-        if (ch == CR || (ch == LF && !(i > 1 && text[i - 1] == CR))) result += u"\\n";
-        else if (ch == LF) continue;  // the LF of a CR LF pair
-        else if (ch == Backslash) result += u"\\\\";
-        else result += ch;
+        if (ch == CR || (ch == LF && !(i > 1 && text[i - 1] == CR)))
+            result += u"\\n";
+        else if (ch == LF)
+            continue;  // the LF of a CR LF pair
+        else if (ch == Backslash)
+            result += u"\\\\";
+        else
+            result += ch;
     }
     return result;
 }

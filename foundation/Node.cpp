@@ -13,18 +13,17 @@ uint32_t CodeOf(TNodeDataType type) { return static_cast<uint32_t>(type); }
 
 // A value type outside the defined set is a programming error.
 void CheckDataType(TNodeDataType type) {
-    if (CodeOf(type) > CodeOf(TNodeDataType::Float))
-        throw false;
+    if (CodeOf(type) > CodeOf(TNodeDataType::Float)) throw false;
 }
 
 std::shared_ptr<TNodeData> MakeNodeData(TNodeDataType type) {
     switch (type) {
-    case TNodeDataType::Str: return std::make_shared<TStrNodeData>();
-    case TNodeDataType::Bool: return std::make_shared<TBoolNodeData>();
-    case TNodeDataType::Int: return std::make_shared<TIntNodeData>();
-    case TNodeDataType::Int64: return std::make_shared<TInt64NodeData>();
-    case TNodeDataType::FixFloat: return std::make_shared<TFixFloatNodeData>();
-    case TNodeDataType::Float: return std::make_shared<TFloatNodeData>();
+        case TNodeDataType::Str: return std::make_shared<TStrNodeData>();
+        case TNodeDataType::Bool: return std::make_shared<TBoolNodeData>();
+        case TNodeDataType::Int: return std::make_shared<TIntNodeData>();
+        case TNodeDataType::Int64: return std::make_shared<TInt64NodeData>();
+        case TNodeDataType::FixFloat: return std::make_shared<TFixFloatNodeData>();
+        case TNodeDataType::Float: return std::make_shared<TFloatNodeData>();
     }
     throw false;
 }
@@ -35,12 +34,12 @@ TFixFloat NoFixFloat() { return TFixFloat(); }
 // The array kind that holds items of a value type; Invalid for none.
 TNodeKind ArrayKindOfType(TNodeDataType type) {
     switch (type) {
-    case TNodeDataType::Str:
-    case TNodeDataType::Int64:
-    case TNodeDataType::FixFloat: return TNodeKind::Array;
-    case TNodeDataType::Bool: return TNodeKind::BoolArray;
-    case TNodeDataType::Int: return TNodeKind::IntArray;
-    case TNodeDataType::Float: return TNodeKind::FloatArray;
+        case TNodeDataType::Str:
+        case TNodeDataType::Int64:
+        case TNodeDataType::FixFloat: return TNodeKind::Array;
+        case TNodeDataType::Bool: return TNodeKind::BoolArray;
+        case TNodeDataType::Int: return TNodeKind::IntArray;
+        case TNodeDataType::Float: return TNodeKind::FloatArray;
     }
     return TNodeKind::Invalid;
 }
@@ -49,12 +48,12 @@ TNodeKind ArrayKindOfType(TNodeDataType type) {
 
 TNodeKind NodeKindOfType(TNodeDataType type) {
     switch (type) {
-    case TNodeDataType::Str:
-    case TNodeDataType::Int64:
-    case TNodeDataType::FixFloat: return TNodeKind::String;
-    case TNodeDataType::Bool: return TNodeKind::Bool;
-    case TNodeDataType::Int: return TNodeKind::Int;
-    case TNodeDataType::Float: return TNodeKind::Float;
+        case TNodeDataType::Str:
+        case TNodeDataType::Int64:
+        case TNodeDataType::FixFloat: return TNodeKind::String;
+        case TNodeDataType::Bool: return TNodeKind::Bool;
+        case TNodeDataType::Int: return TNodeKind::Int;
+        case TNodeDataType::Float: return TNodeKind::Float;
     }
     throw false;
 }
@@ -76,8 +75,7 @@ TNode::TNode(TNode* parent, const TNode& source) : TNode(parent, source, TShallo
 }
 
 TNode& TNode::operator=(const TNode& source) {
-    if (&source == this)
-        return *this;
+    if (&source == this) return *this;
     // Copy everything before releasing anything: source may lie in our subtree.
     std::vector<TNodePtr> children = CopyChildList(this, source);
     TAttribute attributes(source.Attributes);
@@ -130,18 +128,15 @@ void TNode::Release(TNode* owner, std::vector<TNodePtr> nodes) {
     };
     std::vector<TPending> pending;
     pending.reserve(nodes.size());
-    for (TNodePtr& node : nodes)
-        pending.push_back({owner, std::move(node)});
+    for (TNodePtr& node : nodes) pending.push_back({owner, std::move(node)});
     nodes.clear();
     while (!pending.empty()) {
         TPending item = std::move(pending.back());
         pending.pop_back();
-        if (!item.Node)
-            continue;
+        if (!item.Node) continue;
         if (item.Node.use_count() == 1) {
             TNode* dying = item.Node.get();
-            for (TNodePtr& child : dying->Children)
-                pending.push_back({dying, std::move(child)});
+            for (TNodePtr& child : dying->Children) pending.push_back({dying, std::move(child)});
             dying->Children.clear();
         } else if (item.Node->Parent == item.Owner) {
             item.Node->Parent = nullptr;
@@ -163,8 +158,7 @@ bool TNode::IsArray() const {
 }
 
 void TNode::ChangeKind(TNodeKind kind) {
-    if (Kind == kind)
-        return;
+    if (Kind == kind) return;
     if (Kind == TNodeKind::Root) {
         MessageBoxW(nullptr, u"rootのタイプを変更してはなりません", nullptr, MB_OK);
         return;
@@ -173,15 +167,13 @@ void TNode::ChangeKind(TNodeKind kind) {
 }
 
 void TNode::EnsureDataType(TNodeDataType type) {
-    if (CodeOf(Data->DataType) != CodeOf(type))
-        Data = MakeNodeData(type);
+    if (CodeOf(Data->DataType) != CodeOf(type)) Data = MakeNodeData(type);
 }
 
 // --- Children ---------------------------------------------------------------
 
 TNode* TNode::InsertAt(uint64_t index, const TNodePtr& child) {
-    if (!child || IsInSubtreeOf(*child))
-        return nullptr;
+    if (!child || IsInSubtreeOf(*child)) return nullptr;
     child->Parent = this;
     const uint64_t at = index < Children.size() ? index : Children.size();
     Children.insert(Children.begin() + static_cast<std::ptrdiff_t>(at), child);
@@ -190,16 +182,13 @@ TNode* TNode::InsertAt(uint64_t index, const TNodePtr& child) {
 
 // Whether this node is node itself or lies below it.
 bool TNode::IsInSubtreeOf(const TNode& node) const {
-    if (node.Children.empty())
-        return &node == this;  // the common case of a fresh child: no walk
+    if (node.Children.empty()) return &node == this;  // the common case of a fresh child: no walk
     std::vector<const TNode*> pending{&node};
     while (!pending.empty()) {
         const TNode* current = pending.back();
         pending.pop_back();
-        if (current == this)
-            return true;
-        for (const TNodePtr& child : current->Children)
-            pending.push_back(child.get());
+        if (current == this) return true;
+        for (const TNodePtr& child : current->Children) pending.push_back(child.get());
     }
     return false;
 }
@@ -217,8 +206,7 @@ TNode* TNode::InsertChild(uint64_t index, const UnicodeString& name, TNodeDataTy
 TNode* TNode::InsertChild(uint64_t index, const TNodePtr& child) { return InsertAt(index, child); }
 
 void TNode::RemoveChildAt(uint64_t index) {
-    if (index >= Children.size())
-        return;
+    if (index >= Children.size()) return;
     const auto at = Children.begin() + static_cast<std::ptrdiff_t>(index);
     TNodePtr child = std::move(*at);
     Children.erase(at);
@@ -233,8 +221,7 @@ void TNode::ClearChildren() { Release(this, std::exchange(Children, {})); }
 
 TNode* TNode::FindChild(const UnicodeString& name) const {
     for (const TNodePtr& child : Children) {
-        if (child->Name == name)
-            return child.get();
+        if (child->Name == name) return child.get();
     }
     return nullptr;
 }
@@ -243,8 +230,7 @@ TNode* TNode::FindChild(const UnicodeString& name) const {
 // descending into them: the order of the recursive definition, kept on an
 // explicit stack.
 TNode* TNode::FindDescendant(const UnicodeString& name) const {
-    if (TNode* found = FindChild(name))
-        return found;
+    if (TNode* found = FindChild(name)) return found;
     struct TFrame {
         const TNode* Node;
         size_t Next;
@@ -257,8 +243,7 @@ TNode* TNode::FindDescendant(const UnicodeString& name) const {
             continue;
         }
         const TNode* child = top.Node->Children[top.Next++].get();
-        if (TNode* found = child->FindChild(name))
-            return found;
+        if (TNode* found = child->FindChild(name)) return found;
         stack.push_back({child, 0});
     }
     return nullptr;
@@ -309,8 +294,7 @@ double TNode::GetFloat() const {
 void TNode::SetStr(const UnicodeString& text) {
     EnsureDataType(TNodeDataType::Str);
     Data->SetStr(text);
-    if (Kind == TNodeKind::Bool || Kind == TNodeKind::Int || Kind == TNodeKind::Float)
-        Kind = TNodeKind::String;
+    if (Kind == TNodeKind::Bool || Kind == TNodeKind::Int || Kind == TNodeKind::Float) Kind = TNodeKind::String;
 }
 
 void TNode::SetBool(bool value) {
@@ -347,8 +331,7 @@ void TNode::SetFloat(double value) {
 
 void TNode::SetValueText(const UnicodeString& text, TNodeDataType type) {
     CheckDataType(type);
-    if (CodeOf(Data->DataType) != CodeOf(type))
-        SetDataType(type);
+    if (CodeOf(Data->DataType) != CodeOf(type)) SetDataType(type);
     Data->SetStr(text);
 }
 
@@ -509,8 +492,7 @@ TNode* TNode::AppendFloat(double value) {
 
 TNode* TNode::AppendValueText(const UnicodeString& text, TNodeDataType type) {
     const TNodeKind arrayKind = ArrayKindOfType(type);
-    if (arrayKind == TNodeKind::Invalid || Kind != arrayKind)
-        return nullptr;
+    if (arrayKind == TNodeKind::Invalid || Kind != arrayKind) return nullptr;
     return AddValueText(UnicodeString(), text, type);
 }
 
@@ -518,25 +500,32 @@ TNode* TNode::AppendValueTextOfKind(const UnicodeString& text, TNodeKind kind) {
     TNodeDataType type = TNodeDataType::Str;
     TNodeKind arrayKind = TNodeKind::Array;
     switch (kind) {
-    case TNodeKind::String: break;
-    case TNodeKind::Bool: type = TNodeDataType::Bool; arrayKind = TNodeKind::BoolArray; break;
-    case TNodeKind::Int: type = TNodeDataType::Int; arrayKind = TNodeKind::IntArray; break;
-    case TNodeKind::Float: type = TNodeDataType::Float; arrayKind = TNodeKind::FloatArray; break;
-    case TNodeKind::Object:
-    case TNodeKind::Array:
-    case TNodeKind::BoolArray:
-    case TNodeKind::IntArray:
-    case TNodeKind::FloatArray: break;
-    default: return nullptr;  // not an item kind
+        case TNodeKind::String: break;
+        case TNodeKind::Bool:
+            type = TNodeDataType::Bool;
+            arrayKind = TNodeKind::BoolArray;
+            break;
+        case TNodeKind::Int:
+            type = TNodeDataType::Int;
+            arrayKind = TNodeKind::IntArray;
+            break;
+        case TNodeKind::Float:
+            type = TNodeDataType::Float;
+            arrayKind = TNodeKind::FloatArray;
+            break;
+        case TNodeKind::Object:
+        case TNodeKind::Array:
+        case TNodeKind::BoolArray:
+        case TNodeKind::IntArray:
+        case TNodeKind::FloatArray: break;
+        default: return nullptr;  // not an item kind
     }
     return Kind == arrayKind ? AddValueText(UnicodeString(), text, type) : nullptr;
 }
 
 // --- TChildIterator ---------------------------------------------------------------
 
-TChildIterator::TChildIterator(TNode* parent, const UnicodeString& name) : Parent(parent), Name(name) {
-    FindNext();
-}
+TChildIterator::TChildIterator(TNode* parent, const UnicodeString& name) : Parent(parent), Name(name) { FindNext(); }
 
 bool TChildIterator::FindNext() {
     if (!Parent) {

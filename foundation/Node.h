@@ -20,11 +20,11 @@ namespace orvik::file {
 
 enum class TNodeKind : uint32_t {
     Invalid = 0,
-    Root = 1,            // the root of a document; its kind never changes
+    Root = 1,  // the root of a document; its kind never changes
     XmlDeclaration = 2,
     Doctype = 3,
     Reserved = 4,
-    String = 5,          // also for 64-bit integer and fixed-point values
+    String = 5,  // also for 64-bit integer and fixed-point values
     Bool = 6,
     Int = 7,
     Float = 8,
@@ -145,10 +145,10 @@ public:
     TNode* AppendValueText(const UnicodeString& text, TNodeDataType type);
     TNode* AppendValueTextOfKind(const UnicodeString& text, TNodeKind kind);
 
-    TNode* Parent = nullptr;                 // not owning; null for a root
+    TNode* Parent = nullptr;  // not owning; null for a root
     TNodeKind Kind = TNodeKind::Root;
     UnicodeString Name;
-    std::shared_ptr<TNodeData> Data;         // never null
+    std::shared_ptr<TNodeData> Data;  // never null
     TAttribute Attributes;
     std::vector<TNodePtr> Children;
 

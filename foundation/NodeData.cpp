@@ -27,7 +27,9 @@ int64_t TruncToInt64(double value) {
 // A double as a bool: false for zero, tiny values and NullFloat; NaN is true.
 bool FloatToBool(double value) { return !(std::fabs(value) < kEpsilon); }
 
-int32_t Int64ToInt(int64_t value) { return IsNullInt64(value) ? NullInt : static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t Int64ToInt(int64_t value) {
+    return IsNullInt64(value) ? NullInt : static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 int64_t IntToInt64(int32_t value) { return IsNullInt(value) ? NullInt64 : value; }
 double IntToFloat(int32_t value) { return IsNullInt(value) ? NullFloat : value; }
 double Int64ToFloat(int64_t value) { return IsNullInt64(value) ? NullFloat : static_cast<double>(value); }
@@ -111,14 +113,18 @@ bool TNodeData::ParseFixFloatText(const UnicodeString& text, TFixFloat& out, boo
     } else {
         result = TFixFloat(0, StrToInt(text));
     }
-    if (adopt) out.Assign(result);
-    else out.AssignRescaled(result);
+    if (adopt)
+        out.Assign(result);
+    else
+        out.AssignRescaled(result);
     return true;
 }
 
 // --- string ---
 
-UnicodeString TStrNodeData::GetStr(const UnicodeString& defaultValue) const { return Value.IsEmpty() ? defaultValue : Value; }
+UnicodeString TStrNodeData::GetStr(const UnicodeString& defaultValue) const {
+    return Value.IsEmpty() ? defaultValue : Value;
+}
 bool TStrNodeData::GetBool(bool defaultValue) const { return TextToBoolDef(Value, defaultValue); }
 int32_t TStrNodeData::GetInt(int32_t defaultValue) const { return TextToIntDef(Value, defaultValue, 0); }
 int64_t TStrNodeData::GetInt64(int64_t defaultValue) const { return TextToInt64Def(Value, defaultValue, 0); }
@@ -178,7 +184,9 @@ UnicodeString TBoolNodeData::GetStr(const UnicodeString&) const { return BoolToT
 bool TBoolNodeData::GetBool(bool) const { return Value; }
 int32_t TBoolNodeData::GetInt(int32_t) const { return Value ? 1 : 0; }
 int64_t TBoolNodeData::GetInt64(int64_t) const { return Value ? 1 : 0; }
-TFixFloat TBoolNodeData::GetFixFloat(const TFixFloat& defaultValue) const { return FixFloatFromInt(defaultValue, Value ? 1 : 0); }
+TFixFloat TBoolNodeData::GetFixFloat(const TFixFloat& defaultValue) const {
+    return FixFloatFromInt(defaultValue, Value ? 1 : 0);
+}
 double TBoolNodeData::GetFloat(double) const { return Value ? 1.0 : 0.0; }
 
 bool TBoolNodeData::TryGetStr(UnicodeString& out) const { return Give(out, GetStr({})); }
@@ -209,7 +217,9 @@ UnicodeString TIntNodeData::GetStr(const UnicodeString&) const { return IntToTex
 bool TIntNodeData::GetBool(bool) const { return !IsNullInt(Value) && Value != 0; }
 int32_t TIntNodeData::GetInt(int32_t) const { return Value; }
 int64_t TIntNodeData::GetInt64(int64_t) const { return IntToInt64(Value); }
-TFixFloat TIntNodeData::GetFixFloat(const TFixFloat& defaultValue) const { return FixFloatFromInt(defaultValue, Value); }
+TFixFloat TIntNodeData::GetFixFloat(const TFixFloat& defaultValue) const {
+    return FixFloatFromInt(defaultValue, Value);
+}
 double TIntNodeData::GetFloat(double) const { return IntToFloat(Value); }
 
 bool TIntNodeData::TryGetStr(UnicodeString& out) const { return Give(out, GetStr({})); }
@@ -287,8 +297,10 @@ bool TFixFloatNodeData::TryGetFixFloat(TFixFloat& out) const {
 bool TFixFloatNodeData::TryGetFloat(double& out) const { return Give(out, GetFloat(0)); }
 
 bool TFixFloatNodeData::TryGetFixFloatAdopt(TFixFloat& out, bool adopt) const {
-    if (adopt) out.Assign(Value);
-    else out.AssignRescaled(Value);
+    if (adopt)
+        out.Assign(Value);
+    else
+        out.AssignRescaled(Value);
     return true;
 }
 

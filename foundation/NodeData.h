@@ -62,25 +62,25 @@ public:
 };
 
 // Every concrete class implements the whole family.
-#define SANDREL_NODE_DATA_GETTERS                                                \
-    UnicodeString GetStr(const UnicodeString& defaultValue) const override;      \
-    bool GetBool(bool defaultValue) const override;                              \
-    int32_t GetInt(int32_t defaultValue) const override;                         \
-    int64_t GetInt64(int64_t defaultValue) const override;                       \
-    TFixFloat GetFixFloat(const TFixFloat& defaultValue) const override;         \
-    double GetFloat(double defaultValue) const override;                         \
-    bool TryGetStr(UnicodeString& out) const override;                           \
-    bool TryGetBool(bool& out) const override;                                   \
-    bool TryGetInt(int32_t& out) const override;                                 \
-    bool TryGetInt64(int64_t& out) const override;                               \
-    bool TryGetFixFloat(TFixFloat& out) const override;                          \
+#define SANDREL_NODE_DATA_GETTERS                                           \
+    UnicodeString GetStr(const UnicodeString& defaultValue) const override; \
+    bool GetBool(bool defaultValue) const override;                         \
+    int32_t GetInt(int32_t defaultValue) const override;                    \
+    int64_t GetInt64(int64_t defaultValue) const override;                  \
+    TFixFloat GetFixFloat(const TFixFloat& defaultValue) const override;    \
+    double GetFloat(double defaultValue) const override;                    \
+    bool TryGetStr(UnicodeString& out) const override;                      \
+    bool TryGetBool(bool& out) const override;                              \
+    bool TryGetInt(int32_t& out) const override;                            \
+    bool TryGetInt64(int64_t& out) const override;                          \
+    bool TryGetFixFloat(TFixFloat& out) const override;                     \
     bool TryGetFloat(double& out) const override;
-#define SANDREL_NODE_DATA_SETTERS                                                \
-    void SetStr(const UnicodeString& text) override;                             \
-    void SetBool(bool value) override;                                           \
-    void SetInt(int32_t value) override;                                         \
-    void SetInt64(int64_t value) override;                                       \
-    void SetFixFloat(const TFixFloat& value) override;                           \
+#define SANDREL_NODE_DATA_SETTERS                      \
+    void SetStr(const UnicodeString& text) override;   \
+    void SetBool(bool value) override;                 \
+    void SetInt(int32_t value) override;               \
+    void SetInt64(int64_t value) override;             \
+    void SetFixFloat(const TFixFloat& value) override; \
     void SetFloat(double value) override;
 
 class TStrNodeData : public TNodeData {

@@ -58,7 +58,8 @@ double RoundToCeil(double value, int decimals) { return RoundTo(value, decimals,
 
 double RoundPrecision(double value, int code, int mode) {
     if (code >= 1 && code <= 6) return RoundTo(value, code - 1, mode);
-    if (code >= 7 && code <= 10 && IsPlainNumber(value)) return RoundTo(value, DecimalsForSignificant(value, code - 6), mode);
+    if (code >= 7 && code <= 10 && IsPlainNumber(value))
+        return RoundTo(value, DecimalsForSignificant(value, code - 6), mode);
     return value;
 }
 
@@ -81,7 +82,9 @@ UnicodeString FloatToDotText(double value, int decimals, bool trim) {
     return ToDotDecimal(FloatToTextTrim(value, decimals, trim));
 }
 
-UnicodeString RoundToDotText(double value, int decimals, int mode) { return ToDotDecimal(RoundToText(value, decimals, mode)); }
+UnicodeString RoundToDotText(double value, int decimals, int mode) {
+    return ToDotDecimal(RoundToText(value, decimals, mode));
+}
 
 UnicodeString FormatPrecisionDotText(double value, int code, int mode) {
     return ToDotDecimal(FormatPrecision(value, code, mode));

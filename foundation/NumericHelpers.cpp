@@ -83,7 +83,8 @@ int32_t InterpolateInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x
     const double dx = static_cast<double>(int64_t{x} - x0);
     const double span = static_cast<double>(int64_t{x1} - x0);
     const double result = std::trunc(y0 + dy * dx / span);
-    if (!(result >= std::numeric_limits<int32_t>::min() && result <= std::numeric_limits<int32_t>::max())) return NullInt;
+    if (!(result >= std::numeric_limits<int32_t>::min() && result <= std::numeric_limits<int32_t>::max()))
+        return NullInt;
     return static_cast<int32_t>(result);
 }
 

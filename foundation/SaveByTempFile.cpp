@@ -245,8 +245,8 @@ bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* strea
     return false;
 }
 
-UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix,
-                                                  bool create, const UnicodeString& extension) {
+UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix, bool create,
+                                                  const UnicodeString& extension) {
     if (!DirectoryExists(folder)) throw false;
     const UnicodeString start = prefix.SubString(1, 4);
     for (int attempt = 0; attempt < 1000; ++attempt) {

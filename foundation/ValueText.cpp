@@ -24,7 +24,9 @@ TFormatSettings NumberSettings() {
     return settings;
 }
 
-UnicodeString Format(const UnicodeString& pattern, double value) { return FormatFloat(pattern, value, NumberSettings()); }
+UnicodeString Format(const UnicodeString& pattern, double value) {
+    return FormatFloat(pattern, value, NumberSettings());
+}
 
 // "0.000000000", from which the fraction patterns are cut; made once.
 const UnicodeString& FractionPatternSource() {
@@ -58,13 +60,16 @@ UnicodeString TrimExponentMantissa(const UnicodeString& text, bool keepOneZero) 
     if (point == 0) return text;
     RemoveTrailingZeros(mantissa);
     if (mantissa.Length() == point) {
-        if (keepOneZero) mantissa += u'0';
-        else mantissa.SetLength(point - 1);
+        if (keepOneZero)
+            mantissa += u'0';
+        else
+            mantissa.SetLength(point - 1);
     }
     return mantissa + text.SubString(e, text.Length());
 }
 
-bool AllCharsMatch(const UnicodeString& text, bool (*accept)(char16_t, const UnicodeString&), const UnicodeString& extra) {
+bool AllCharsMatch(const UnicodeString& text, bool (*accept)(char16_t, const UnicodeString&),
+                   const UnicodeString& extra) {
     for (int i = 1; i <= text.Length(); ++i)
         if (!accept(text[i], extra)) return false;
     return true;
@@ -89,8 +94,10 @@ bool IsDecimalText(const UnicodeString& text) {
     if (!IsDigit(first) && first != u'+' && first != u'-' && !IsPoint(first)) return false;
     int points = IsPoint(first) ? 1 : 0;
     for (int i = 2; i <= text.Length(); ++i) {
-        if (IsPoint(text[i])) ++points;
-        else if (!IsDigit(text[i])) return false;
+        if (IsPoint(text[i]))
+            ++points;
+        else if (!IsDigit(text[i]))
+            return false;
     }
     return points <= 1;
 }
@@ -200,7 +207,8 @@ UnicodeString FloatToText(double value, int decimals) {
     UnicodeString text = Format(FractionPattern(8), value);
     RemoveTrailingZeros(text);
     // Only "." and "," go with the zeros; any other separator stays.
-    if (!text.IsEmpty() && (text[text.Length()] == u'.' || text[text.Length()] == u',')) text.SetLength(text.Length() - 1);
+    if (!text.IsEmpty() && (text[text.Length()] == u'.' || text[text.Length()] == u','))
+        text.SetLength(text.Length() - 1);
     return text;
 }
 

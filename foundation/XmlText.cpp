@@ -44,8 +44,7 @@ UnicodeString DecodeEntities(const UnicodeString& text) {
         bool decoded = false;
         for (const TEntity& entity : Entities) {
             const UnicodeString rest(entity.Rest);
-            if (text[position + 1] != entity.First || !MatchEntityName(text, rest, position))
-                continue;
+            if (text[position + 1] != entity.First || !MatchEntityName(text, rest, position)) continue;
             result += ConsumeEntity(UnicodeString(entity.Character), text, position, rest.Length() + 2);
             ++position;  // past the terminator
             decoded = true;
@@ -60,19 +59,16 @@ UnicodeString DecodeEntities(const UnicodeString& text) {
 }
 
 UnicodeString CollapseBlanks(const UnicodeString& text) {
-    if (text.IsEmpty())
-        return UnicodeString();
+    if (text.IsEmpty()) return UnicodeString();
     UnicodeString result(text[1]);
     for (int i = 2; i <= text.Length(); ++i) {
-        if (!(IsSpaceOrTab(text[i]) && IsSpaceOrTab(text[i - 1])))
-            result += text[i];
+        if (!(IsSpaceOrTab(text[i]) && IsSpaceOrTab(text[i - 1]))) result += text[i];
     }
     return result.Trim();
 }
 
 UnicodeString SliceText(const char16_t* buffer, int begin, int end) {
-    if (end < begin)
-        return UnicodeString();
+    if (end < begin) return UnicodeString();
     return UnicodeString(buffer + begin, end - begin + 1);
 }
 
@@ -82,10 +78,8 @@ UnicodeString NormalizeText(const char16_t* buffer, int begin, int end) {
 
 int CompareWideN(const char16_t* a, const char16_t* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;  // a NUL in either is the smaller unit
-        if (a[i] == u'\0')
-            return 0;
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;  // a NUL in either is the smaller unit
+        if (a[i] == u'\0') return 0;
     }
     return 0;
 }
@@ -93,10 +87,8 @@ int CompareWideN(const char16_t* a, const char16_t* b, size_t n) {
 bool SkipBlanksTo(char16_t c, const char16_t* buffer, int& position, int end) {
     while (position < end) {
         const char16_t ch = buffer[position];
-        if (ch == c)
-            return true;
-        if (!IsSpaceOrTab(ch))
-            return false;
+        if (ch == c) return true;
+        if (!IsSpaceOrTab(ch)) return false;
         ++position;
     }
     return false;

@@ -85,7 +85,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 void CheckFileRoad(const std::string& input, uint32_t settings, bool ok, const std::string& output) {
     const std::filesystem::path source = ScratchFolder() / "in.pdf";
     const std::filesystem::path target = ScratchFolder() / "out.pdf";
-    std::ofstream(source, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(input.size()));
+    std::ofstream(source, std::ios::binary | std::ios::trunc)
+        .write(input.data(), static_cast<std::streamsize>(input.size()));
     TPdfCatalogEditor editor;
     if (!editor.LoadFromFile(UnicodeString::FromUtf8(source.string()))) std::abort();
     if (Apply(editor, settings) != ok) std::abort();

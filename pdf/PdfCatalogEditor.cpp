@@ -140,9 +140,8 @@ TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t si
             copy(length, [&](int64_t offset, int64_t count) { return Source.Bytes(piece + offset, count); });
         },
         [&](const std::string& inserted) {
-            copy(static_cast<int64_t>(inserted.size()), [&](int64_t offset, int64_t) {
-                return reinterpret_cast<const uint8_t*>(inserted.data()) + offset;
-            });
+            copy(static_cast<int64_t>(inserted.size()),
+                 [&](int64_t offset, int64_t) { return reinterpret_cast<const uint8_t*>(inserted.data()) + offset; });
         });
     return window;
 }
@@ -159,7 +158,8 @@ int32_t TPdfCatalogEditor::SkipWhitespace(const TBytes& buffer, int32_t position
 int32_t TPdfCatalogEditor::SkipLine(const TBytes& buffer, int32_t position) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (position < 0 || position >= size) return NullInt;
-    while (position < size && buffer[static_cast<size_t>(position)] != 13 && buffer[static_cast<size_t>(position)] != 10)
+    while (position < size && buffer[static_cast<size_t>(position)] != 13 &&
+           buffer[static_cast<size_t>(position)] != 10)
         ++position;
     if (position == size) return size;
     return SkipWhitespace(buffer, position + 1);
@@ -267,17 +267,14 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     return value;
 }
 
-bool TPdfCatalogEditor::ReadXrefSection(int64_t position) {
-    return ReadXrefChain(position) == TXrefChainResult::Read;
-}
+bool TPdfCatalogEditor::ReadXrefSection(int64_t position) { return ReadXrefChain(position) == TXrefChainResult::Read; }
 
 TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
     // Once a section has been read, offsets the fallback would not know are
     // at stake; data of a kind this editor cannot keep valid is no better.
     bool sectionRead = false;
     const auto failed = [&](TResult result) {
-        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable
-                                                             : TXrefChainResult::NotFound;
+        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
     };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
@@ -374,7 +371,8 @@ bool TPdfCatalogEditor::StaysLinearized() const {
 bool TPdfCatalogEditor::ChangesAnything() const {
     return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
         return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
-               std::memcmp(splice.Bytes.data(), Source.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) != 0;
+               std::memcmp(splice.Bytes.data(), Source.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) !=
+                   0;
     });
 }
 
@@ -423,8 +421,7 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
         const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0)
-            return Broken(where + ": /XRefStm unreadable");
+        if (IsNullInt64(value) || value == 0) return Broken(where + ": /XRefStm unreadable");
         const int width = TPdfScanner::DigitCount(trailer, digits);
         PositionNumbers.push_back({position + start + digits - 1, width, value, width});
         int64_t ignored = -1;
@@ -466,7 +463,8 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     if (start > Source.Size()) return false;
     const int64_t available = Source.Size() - start;
     const int64_t length =
-        count == 0 ? kEntrySize : EntryLineLength(Source.Bytes(start, std::min<int64_t>(available, kEntrySize)), available);
+        count == 0 ? kEntrySize
+                   : EntryLineLength(Source.Bytes(start, std::min<int64_t>(available, kEntrySize)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
     if (length * count > available) return false;

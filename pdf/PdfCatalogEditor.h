@@ -17,8 +17,8 @@
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/ViewSettings.h"
-#include "pdf/XrefStream.h"
 #include "pdf/XrefEntry.h"
+#include "pdf/XrefStream.h"
 #include "platform/LazyFileBuffer.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
@@ -73,8 +73,7 @@ public:
     UnicodeString BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
                                    int64_t& dictionaryPosition, int32_t& oldLength);
     static UnicodeString RemoveEntry(const UnicodeString& text, const UnicodeString& key);
-    UnicodeString ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
-                                 TXrefEntry& viewerPreferences);
+    UnicodeString ApplyDirection(const UnicodeString& catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
     void ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry, int64_t dictionaryPosition,
                            int32_t oldLength);

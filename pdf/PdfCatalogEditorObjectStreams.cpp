@@ -70,9 +70,9 @@ const TPdfCatalogEditor::TObjectStreamRecord* TPdfCatalogEditor::FindObjectStrea
 bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const int64_t number = record.ObjectNumber;
     const std::string name = "object stream " + Number(number);
-    const std::optional<TXrefEntry> entry =
-        number > 0 && number <= std::numeric_limits<int32_t>::max() ? FindEntry(static_cast<int32_t>(number))
-                                                                     : std::nullopt;
+    const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
+                                                ? FindEntry(static_cast<int32_t>(number))
+                                                : std::nullopt;
     if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= Source.Size())
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
@@ -122,7 +122,8 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
 // not rewrite it. False when the stream or the object cannot be read.
 bool TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry, UnicodeString& text) {
     if (Encrypted)
-        return Refuse(TPdfRefusalKind::Encrypted, "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
+        return Refuse(TPdfRefusalKind::Encrypted,
+                      "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
     auto found = ObjectStreamsRead.find(entry.Offset);
     if (found == ObjectStreamsRead.end()) {
         TObjectStreamRecord record;
@@ -165,8 +166,8 @@ bool TPdfCatalogEditor::LoadCompressedObject(const TXrefEntry& entry, const std:
         return Refuse(TPdfRefusalKind::MalformedObject,
                       place + " holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
-        return Refuse(TPdfRefusalKind::MalformedObject, place + " does not list object " + Number(entry.ObjectNumber) +
-                                                            " at index " + Number(index));
+        return Refuse(TPdfRefusalKind::MalformedObject,
+                      place + " does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
     int32_t start = 0;
     int32_t length = 0;
     if (!BareDictionary(record->Data.Object(index), start, length))
@@ -215,8 +216,8 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     if (separate) {
         preferencesText = DirectionObjectText(direction, preferences, preferencesAt, preferencesOldLength);
         if (preferencesText.IsEmpty())
-            return Refuse(TPdfRefusalKind::MalformedObject,
-                          "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
+            return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
+                                                                " are not a well-formed dictionary");
     }
     if (padCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
 
@@ -256,8 +257,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     int64_t growth = 0;
     for (const TRewrite& rewrite : rewrites)
         growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-    if (!OffsetsStayInRange(growth))
-        return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+    if (!OffsetsStayInRange(growth)) return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
 
     // From the file's end backwards: each position is still the loaded
     // file's when its piece goes in.

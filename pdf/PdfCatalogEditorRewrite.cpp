@@ -90,8 +90,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                              bool padCatalog) {
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog) {
     Materialize();
     Entries.clear();
     PositionNumbers.clear();
@@ -306,8 +305,7 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
     viewerPreferences.ObjectNumber = 0;
     static const UnicodeString kKey = u"/ViewerPreferences";
     const int at = TPdfSyntax::FindKey(catalog, kKey);
-    if (at == 0)
-        return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
+    if (at == 0) return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
     const int value = TPdfSyntax::ValueAfterKey(catalog, at);
     if (value + 1 <= catalog.Length() && catalog[value] == u'<' && catalog[value + 1] == u'<') {
         const int end = TPdfSyntax::SkipValue(catalog, value);

@@ -180,9 +180,9 @@ bool TPdfCatalogEditor::RuleOutSignatureFields(const UnicodeString& form) {
         if (dictionary.IsEmpty() || dictionary == u"null") continue;
         if (!TPdfSyntax::IsWellFormedDictionary(dictionary)) return unreadable(name + " is not a dictionary");
         const int typeKey = TPdfSyntax::FindKey(dictionary, u"/FT");
-        const UnicodeString type = typeKey == 0 ? field.Type
-                                                : TPdfSyntax::DecodedName(
-                                                      dictionary, TPdfSyntax::ValueAfterKey(dictionary, typeKey));
+        const UnicodeString type =
+            typeKey == 0 ? field.Type
+                         : TPdfSyntax::DecodedName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, typeKey));
         if (type == u"/Sig") {
             const UnicodeString value = EntryValue(dictionary, u"/V");
             if (!value.IsEmpty() && value != u"null")

@@ -194,8 +194,8 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
     std::vector<int64_t> anchors;
     std::vector<int64_t> sums = {0};
     const auto current = [&](int64_t offset) {
-        return offset + sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), offset) -
-                                                 anchors.begin())];
+        return offset +
+               sums[static_cast<size_t>(std::lower_bound(anchors.begin(), anchors.end(), offset) - anchors.begin())];
     };
     // A move of this round: the streams after it see it at once, everything
     // else at the round's end. Moves come mostly in file order (appended);

@@ -47,11 +47,17 @@ Index CloseOfDictionary(const CharAt& at, Index open, Index limit) {
 
 bool TPdfScanner::IsDelimiter(char16_t ch) {
     switch (ch) {
-        case u'(': case u')': case u'<': case u'>': case u'[': case u']':
-        case u'{': case u'}': case u'/': case u'%':
-            return true;
-        default:
-            return false;
+        case u'(':
+        case u')':
+        case u'<':
+        case u'>':
+        case u'[':
+        case u']':
+        case u'{':
+        case u'}':
+        case u'/':
+        case u'%': return true;
+        default: return false;
     }
 }
 

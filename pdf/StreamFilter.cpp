@@ -84,8 +84,7 @@ TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
         return {TPdfRefusalKind::UnsupportedFilter, "predictor " + std::to_string(predictor)};
     if (BitsPerComponent != 8 || Colors < 1 || Colors > 4 || Columns < 1 || Columns > 1 << 20)
         return {TPdfRefusalKind::UnsupportedFilter, "predictor rows other than 8-bit, 1 to 4 colours"};
-    if (predictor != 1 && !Flate)
-        return {TPdfRefusalKind::UnsupportedFilter, "predictor without FlateDecode"};
+    if (predictor != 1 && !Flate) return {TPdfRefusalKind::UnsupportedFilter, "predictor without FlateDecode"};
     Predictor = static_cast<int>(predictor);
     return {};
 }
@@ -126,7 +125,11 @@ bool TStreamFilter::Unpredict(std::string& data) const {
             const int left = i >= pixel ? static_cast<uint8_t>(row[i - pixel]) : 0;
             const int up = static_cast<uint8_t>(previous[i]);
             const int upLeft = i >= pixel ? static_cast<uint8_t>(previous[i - pixel]) : 0;
-            const int add = tag == 1 ? left : tag == 2 ? up : tag == 3 ? (left + up) / 2 : tag == 4 ? Paeth(left, up, upLeft) : 0;
+            const int add = tag == 1   ? left
+                            : tag == 2 ? up
+                            : tag == 3 ? (left + up) / 2
+                            : tag == 4 ? Paeth(left, up, upLeft)
+                                       : 0;
             row[i] = static_cast<char>(static_cast<uint8_t>(row[i]) + add);
         }
         out += row;
@@ -146,7 +149,8 @@ std::string TStreamFilter::Predict(const std::string& data) const {
     if (Predictor == 2) {
         out = padded;
         for (size_t row = 0; row < out.size(); row += width)
-            for (size_t i = row + pixel; i < row + width; ++i) out[i] = static_cast<char>(padded[i] - padded[i - pixel]);
+            for (size_t i = row + pixel; i < row + width; ++i)
+                out[i] = static_cast<char>(padded[i] - padded[i - pixel]);
         return out;
     }
     out.reserve(padded.size() / width * (width + 1));

@@ -33,7 +33,8 @@ CLIPFORMAT RegisterClipboardFormatW(const char16_t* name) {
     const std::scoped_lock guard(RegistryLock());
     auto& names = RegisteredNames();
     const std::u16string wanted(name);
-    const auto found = std::ranges::find_if(names, [&](const auto& known) { return SameNameIgnoringCase(known, wanted); });
+    const auto found =
+        std::ranges::find_if(names, [&](const auto& known) { return SameNameIgnoringCase(known, wanted); });
     if (found != names.end()) return static_cast<CLIPFORMAT>(FirstRegisteredFormat + (found - names.begin()));
     if (names.size() >= 0x10000u - FirstRegisteredFormat) return 0;
     names.push_back(wanted);

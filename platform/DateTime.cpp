@@ -87,9 +87,7 @@ UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value) {
         const char16_t ch = Lower(format[i]);
         const int run = RunLength(format, i);
         switch (ch) {
-            case u'y':
-                text += run <= 2 ? Number(parts.year % 100, 2) : Number(parts.year, 4);
-                break;
+            case u'y': text += run <= 2 ? Number(parts.year % 100, 2) : Number(parts.year, 4); break;
             case u'm':
                 text += Number(afterHour ? parts.minute : parts.month, run >= 2 ? 2 : 1);
                 afterHour = false;
@@ -111,8 +109,10 @@ UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value) {
                 i += 1;
                 continue;
         }
-        if (ch == u'h') afterHour = true;
-        else if (ch != u'm') afterHour = false;
+        if (ch == u'h')
+            afterHour = true;
+        else if (ch != u'm')
+            afterHour = false;
         i += run;
     }
     return text;

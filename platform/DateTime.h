@@ -8,7 +8,8 @@
 // Days since 1899-12-30 00:00; the fraction is the time of day.
 using TDateTime = double;
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int millisecond = 0);
 
 // Formats a date-time by a plain pattern: yyyy (year, four digits), yy (two
 // digits), m and mm (month), d and dd (day), h and hh (hour, 24-hour clock),

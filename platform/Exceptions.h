@@ -24,8 +24,7 @@ public:
 // ErrorCode is the system's error number, 0 when there is none.
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(const UnicodeString& message, int errorCode = 0)
-        : Exception(message), ErrorCode(errorCode) {}
+    explicit EInOutError(const UnicodeString& message, int errorCode = 0) : Exception(message), ErrorCode(errorCode) {}
     int ErrorCode;
 };
 
@@ -39,7 +38,6 @@ public:
 // Raises EInOutError for a failed file operation: what failed, the file,
 // and the system's words for the error (errno unless given).
 [[noreturn]] inline void RaiseInOutError(const char* what, const UnicodeString& path, int error = errno) {
-    throw EInOutError(UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " +
-                          UnicodeString::FromUtf8(std::strerror(error)),
-                      error);
+    throw EInOutError(
+        UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " + UnicodeString::FromUtf8(std::strerror(error)), error);
 }

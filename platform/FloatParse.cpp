@@ -81,6 +81,7 @@ bool TryStrToFloat(const UnicodeString& text, double& value, const TFormatSettin
 
 double StrToFloat(const UnicodeString& text, const TFormatSettings& settings) {
     double value = 0.0;
-    if (!TryStrToFloat(text, value, settings)) throw EConvertError(u"'" + text + u"' is not a valid floating point value");
+    if (!TryStrToFloat(text, value, settings))
+        throw EConvertError(u"'" + text + u"' is not a valid floating point value");
     return value;
 }

@@ -11,15 +11,15 @@ namespace {
 
 // What a pattern asks for.
 struct TNumberPattern {
-    int integerZeros = 0;      // "0" placeholders before the point
-    int fractionZeros = 0;     // "0" placeholders after the point, up to the last one
-    int fractionDigits = 0;    // all placeholders after the point
+    int integerZeros = 0;    // "0" placeholders before the point
+    int fractionZeros = 0;   // "0" placeholders after the point, up to the last one
+    int fractionDigits = 0;  // all placeholders after the point
     bool exponent = false;
     bool exponentSignAlways = false;
     int exponentDigits = 0;
     char16_t exponentLetter = u'E';
-    UnicodeString prefix;      // literal text before the first placeholder
-    UnicodeString suffix;      // every other literal, in order
+    UnicodeString prefix;  // literal text before the first placeholder
+    UnicodeString suffix;  // every other literal, in order
 };
 
 bool IsPlaceholder(char16_t ch) { return ch == u'0' || ch == u'#'; }
@@ -106,8 +106,10 @@ UnicodeString ExponentText(TDecimalNumber number, const TNumberPattern& pattern,
     if (static_cast<int>(digits.size()) < pattern.exponentDigits)
         digits.insert(0, static_cast<size_t>(pattern.exponentDigits) - digits.size(), '0');
     text += pattern.exponentLetter;
-    if (exponent < 0) text += u'-';
-    else if (pattern.exponentSignAlways) text += u'+';
+    if (exponent < 0)
+        text += u'-';
+    else if (pattern.exponentSignAlways)
+        text += u'+';
     return text + Ascii(digits) + pattern.suffix;
 }
 

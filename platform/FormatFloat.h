@@ -20,4 +20,5 @@
 // its shortest decimal form (so 1.005 with "0.00" gives 1.01). A negative
 // value is preceded by "-" unless it rounds to zero. NaN prints "NAN", the
 // infinities "INF" and "-INF". Never raises.
-UnicodeString FormatFloat(const UnicodeString& format, double value, const TFormatSettings& settings = FormatSettings());
+UnicodeString FormatFloat(const UnicodeString& format, double value,
+                          const TFormatSettings& settings = FormatSettings());

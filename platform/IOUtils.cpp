@@ -42,6 +42,7 @@ void TFile::Copy(const UnicodeString& source, const UnicodeString& destination, 
 
 int64_t TFile::GetLastWriteTime(const UnicodeString& path) {
     struct stat info {};
-    if (path.IsEmpty() || stat(path.ToUtf8().c_str(), &info) != 0) throw EInOutError(u"File not found: \"" + path + u"\"");
+    if (path.IsEmpty() || stat(path.ToUtf8().c_str(), &info) != 0)
+        throw EInOutError(u"File not found: \"" + path + u"\"");
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }

@@ -27,7 +27,8 @@ size_t CharacterBytes(std::string_view utf16le) {
 TIconvConverter::TIconvConverter(const char* toCharset, const char* fromCharset)
     : handle_(iconv_open(toCharset, fromCharset)), from_(fromCharset), to_(toCharset) {
     if (handle_ == reinterpret_cast<iconv_t>(-1))
-        throw EEncodingError(UnicodeString::FromUtf8(std::string("no conversion from ") + fromCharset + " to " + toCharset));
+        throw EEncodingError(
+            UnicodeString::FromUtf8(std::string("no conversion from ") + fromCharset + " to " + toCharset));
 }
 
 TIconvConverter::~TIconvConverter() { iconv_close(handle_); }

@@ -86,8 +86,8 @@ UnicodeString TJsonTextWriter::DoubleText(double value) {
     std::string digits;
     int exponent = 0;
     SignificantDigits(std::fabs(value), digits, exponent);
-    std::string text = exponent >= -5 && exponent < kSignificantDigits ? FixedForm(digits, exponent)
-                                                                       : ExponentForm(digits, exponent);
+    std::string text =
+        exponent >= -5 && exponent < kSignificantDigits ? FixedForm(digits, exponent) : ExponentForm(digits, exponent);
     return UnicodeString::FromAscii(value < 0 ? "-" + text : text);
 }
 
@@ -145,7 +145,8 @@ void TJsonTextWriter::StartContainer(bool isObject, char16_t bracket) {
 }
 
 void TJsonTextWriter::EndContainer(bool isObject, char16_t bracket) {
-    if (levels_.empty() || levels_.back().IsObject != isObject) Refuse(isObject ? "an unopened object end" : "an unopened array end");
+    if (levels_.empty() || levels_.back().IsObject != isObject)
+        Refuse(isObject ? "an unopened object end" : "an unopened array end");
     const TLevel level = levels_.back();
     if (level.NamePending) Refuse("a member name without a value");
     levels_.pop_back();

@@ -154,7 +154,8 @@ void TLazyFileBuffer::CheckUnchanged() const {
     if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_ + u"\"");
     if (!(TFileIdentity::Of(file_.Status()) == identity_))
         throw EFileChanged(u"File changed while it was being edited \"" + path_ + u"\": " +
-                           UnicodeString::FromUtf8(std::strerror(ESTALE)), ESTALE);
+                               UnicodeString::FromUtf8(std::strerror(ESTALE)),
+                           ESTALE);
 }
 
 void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {

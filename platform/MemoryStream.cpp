@@ -31,7 +31,8 @@ void TMemoryStream::AdviseHugePages() {
     constexpr int64_t kHugePage = 2 * 1024 * 1024;
     if (capacity_ < 4 * kHugePage) return;
     const auto begin = reinterpret_cast<uintptr_t>(data_) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data_) + static_cast<uintptr_t>(capacity_) + kPage - 1) & ~(kPage - 1);
+    const auto end =
+        (reinterpret_cast<uintptr_t>(data_) + static_cast<uintptr_t>(capacity_) + kPage - 1) & ~(kPage - 1);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 

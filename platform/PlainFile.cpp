@@ -49,8 +49,8 @@ constexpr int64_t kWriteBackPiece = 64 * 1024 * 1024;
 }  // namespace
 
 TFileIdentity TFileIdentity::Of(const struct stat& info) {
-    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), info.st_size,
-            info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), info.st_size, info.st_mtim.tv_sec,
+            info.st_mtim.tv_nsec};
 }
 
 // ---- TPlainFile ----------------------------------------------------------------
@@ -136,8 +136,9 @@ void TPlainFile::WriteAll(const void* buffer, int64_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t put = Retrying(
-            [&] { return SystemCalls().Write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece))); });
+        const ssize_t put = Retrying([&] {
+            return SystemCalls().Write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece)));
+        });
         if (put < 0) RaiseInOutError("Cannot write file", path_);
         if (put == 0) RaiseInOutError("Cannot write file", path_, EIO);
         done += put;
@@ -268,8 +269,8 @@ void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to) 
     const std::string source = Native(from);
     const std::string target = Native(to);
     const TSystemCalls& calls = SystemCalls();
-    if (Retrying([&] { return calls.RenameAt2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) ==
-        0)
+    if (Retrying(
+            [&] { return calls.RenameAt2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) == 0)
         return;
     if (!Unsupported(errno)) RaiseInOutError("Cannot rename file", from);
     // A new link fails when the name is taken; the old name then goes.
@@ -302,7 +303,8 @@ void LinkFile(const UnicodeString& from, const UnicodeString& to) {
 
 void RemoveFile(const UnicodeString& path) {
     const std::string native = Native(path);
-    if (Retrying([&] { return SystemCalls().Unlink(native.c_str()); }) != 0) RaiseInOutError("Cannot delete file", path);
+    if (Retrying([&] { return SystemCalls().Unlink(native.c_str()); }) != 0)
+        RaiseInOutError("Cannot delete file", path);
 }
 
 void MakeFolder(const UnicodeString& path) {

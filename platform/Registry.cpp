@@ -95,7 +95,9 @@ int32_t TRegistry::ReadInteger(const UnicodeString& name) const {
 
 bool TRegistry::ReadBool(const UnicodeString& name) const { return ReadInteger(name) != 0; }
 
-void TRegistry::WriteString(const UnicodeString& name, const UnicodeString& value) { WriteValue(name, TextValue(value)); }
+void TRegistry::WriteString(const UnicodeString& name, const UnicodeString& value) {
+    WriteValue(name, TextValue(value));
+}
 
 void TRegistry::WriteInteger(const UnicodeString& name, int32_t value) { WriteValue(name, NumberValue(value)); }
 

@@ -30,7 +30,8 @@ public:
 
     HRESULT QueryGetData(const FORMATETC* format) override {
         if (!format) return E_POINTER;
-        const bool listed = std::ranges::any_of(formats_, [&](const FORMATETC& f) { return f.cfFormat == format->cfFormat; });
+        const bool listed =
+            std::ranges::any_of(formats_, [&](const FORMATETC& f) { return f.cfFormat == format->cfFormat; });
         if (!listed || format->dwAspect != DVASPECT_CONTENT || format->lindex != -1) return DV_E_FORMATETC;
         if ((format->tymed & TYMED_HGLOBAL) == 0) return DV_E_TYMED;
         return S_OK;

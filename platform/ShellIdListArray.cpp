@@ -90,7 +90,8 @@ bool IsWellFormedShellIdListArray(const void* record, std::size_t size) {
     for (std::size_t i = 1; i <= count + 1; ++i) {
         const std::uint32_t offset = ReadField(record, i);
         if (offset >= size) return false;
-        if (WellFormedItemIdListSize(static_cast<const std::uint8_t*>(record) + offset, size - offset) == 0) return false;
+        if (WellFormedItemIdListSize(static_cast<const std::uint8_t*>(record) + offset, size - offset) == 0)
+            return false;
     }
     return true;
 }

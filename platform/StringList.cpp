@@ -32,7 +32,8 @@ void TStrings::LoadFromStream(TMemoryStream& stream, const TEncoding& encoding) 
     const uint8_t* bytes = stream.Size() > 0 ? stream.Memory() + position : &kNothing;
     size_t count = static_cast<size_t>(stream.Size() - position);
     const std::string mark = encoding.GetPreamble();
-    if (!mark.empty() && count >= mark.size() && std::string_view(reinterpret_cast<const char*>(bytes), mark.size()) == mark) {
+    if (!mark.empty() && count >= mark.size() &&
+        std::string_view(reinterpret_cast<const char*>(bytes), mark.size()) == mark) {
         bytes += mark.size();
         count -= mark.size();
     }

@@ -46,9 +46,7 @@ bool ParseDecimal(const UnicodeString& text, int64_t lo, int64_t hi, int64_t& va
     return true;
 }
 
-UnicodeString NotAnInteger(const UnicodeString& text) {
-    return u"'" + text + u"' is not a valid integer value";
-}
+UnicodeString NotAnInteger(const UnicodeString& text) { return u"'" + text + u"' is not a valid integer value"; }
 
 }  // namespace
 
@@ -58,7 +56,8 @@ bool TryStrToInt64(const UnicodeString& text, int64_t& value) {
 
 bool TryStrToInt(const UnicodeString& text, int32_t& value) {
     int64_t wide = 0;
-    if (!ParseDecimal(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), wide)) return false;
+    if (!ParseDecimal(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), wide))
+        return false;
     value = static_cast<int32_t>(wide);
     return true;
 }
@@ -96,9 +95,7 @@ char16_t UserLocaleDecimalSeparator() {
     return text.IsEmpty() ? u'.' : text[1];
 }
 
-UnicodeString ExtractFilePath(const UnicodeString& path) {
-    return path.SubString(1, path.LastDelimiter(u"/"));
-}
+UnicodeString ExtractFilePath(const UnicodeString& path) { return path.SubString(1, path.LastDelimiter(u"/")); }
 
 UnicodeString ExtractFileDir(const UnicodeString& path) {
     const int at = path.LastDelimiter(u"/");

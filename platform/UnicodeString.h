@@ -66,12 +66,27 @@ public:
     UnicodeString TrimLeft() const;
     UnicodeString TrimRight() const;
 
-    UnicodeString& operator+=(const UnicodeString& other) { data_ += other.data_; return *this; }
-    UnicodeString& operator+=(char16_t ch) { data_ += ch; return *this; }
-    friend UnicodeString operator+(UnicodeString a, const UnicodeString& b) { a += b; return a; }
-    friend UnicodeString operator+(UnicodeString a, const char16_t* b) { a.data_ += b; return a; }
+    UnicodeString& operator+=(const UnicodeString& other) {
+        data_ += other.data_;
+        return *this;
+    }
+    UnicodeString& operator+=(char16_t ch) {
+        data_ += ch;
+        return *this;
+    }
+    friend UnicodeString operator+(UnicodeString a, const UnicodeString& b) {
+        a += b;
+        return a;
+    }
+    friend UnicodeString operator+(UnicodeString a, const char16_t* b) {
+        a.data_ += b;
+        return a;
+    }
     friend UnicodeString operator+(const char16_t* a, const UnicodeString& b) { return UnicodeString(a) + b; }
-    friend UnicodeString operator+(UnicodeString a, char16_t b) { a.data_ += b; return a; }
+    friend UnicodeString operator+(UnicodeString a, char16_t b) {
+        a.data_ += b;
+        return a;
+    }
 
     friend bool operator==(const UnicodeString& a, const UnicodeString& b) { return a.data_ == b.data_; }
     friend bool operator==(const UnicodeString& a, const char16_t* b) { return a.data_ == b; }

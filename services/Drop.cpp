@@ -35,9 +35,7 @@ void TDrop::Revoke() {
     UninitialiseOle();
 }
 
-void TDrop::DeleteTarget() {
-    delete std::exchange(Target, nullptr);
-}
+void TDrop::DeleteTarget() { delete std::exchange(Target, nullptr); }
 
 void TDrop::UninitialiseOle() {
     if (std::exchange(OleInitialised, false)) OleUninitialize();

@@ -27,7 +27,8 @@ enum TDropFormatCode : int { dfHDrop = 0, dfIdList = 1, dfNone = 2 };
 
 class TDropTarget : public IDropTarget {
 public:
-    TDropTarget(TDrop* registrar, HWND window, void* context, TDropFilesEvent onCheckFiles, TDropFilesEvent onDropFiles);
+    TDropTarget(TDrop* registrar, HWND window, void* context, TDropFilesEvent onCheckFiles,
+                TDropFilesEvent onDropFiles);
     TDropTarget(TDrop* registrar, HWND window, void* context, TDropMediumEvent onCheckMedium,
                 TDropMediumEvent onDropMedium);
     virtual ~TDropTarget();

@@ -238,7 +238,9 @@ bool TSystemSetting::CopyFolder(const UnicodeString& destination, const UnicodeS
     return true;
 }
 
-bool TSystemSetting::CopyOrgFolder(const UnicodeString& name) { return CopyFolder(GetProgramFolder(), GetOrgFolder(), name); }
+bool TSystemSetting::CopyOrgFolder(const UnicodeString& name) {
+    return CopyFolder(GetProgramFolder(), GetOrgFolder(), name);
+}
 
 bool TSystemSetting::CopyOrgSubFolder(const UnicodeString& name) {
     return CopyFolder(GetProgramSubFolder(), Join(GetOrgFolder(), SubName), name);

@@ -38,9 +38,7 @@ WINDOWPLACEMENT EmptyPlacement() {
     return placement;
 }
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // Pulls the far edge back to limit; the near edge then moves so that at least
 // minimum remains. Stored values may be anything, so the sums are wide.

@@ -66,7 +66,9 @@ bool TWindowsProgramCache::WriteInteger(const UnicodeString& name, int32_t value
     return Registry && Written([&] { Registry->WriteInteger(name, value); });
 }
 
-bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) { return WriteInteger(name, value ? 1 : 0); }
+bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) {
+    return WriteInteger(name, value ? 1 : 0);
+}
 
 bool TWindowsProgramCache::Close() {
     Registry.reset();

@@ -13,12 +13,11 @@ namespace {
 QString ToQ(const UnicodeString& text) { return QString::fromUtf16(text.c_str(), text.Length()); }
 
 UnicodeString FromQ(const QString& text) {
-    return UnicodeString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    return UnicodeString(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
-QStringList SplitFilter(const UnicodeString& filter) {
-    return ToQ(filter).split(u'|');
-}
+QStringList SplitFilter(const UnicodeString& filter) { return ToQ(filter).split(u'|'); }
 
 QString NameFilter(const QString& description, const QString& patterns) {
     const QString shown = QString(patterns).replace(u';', u' ');

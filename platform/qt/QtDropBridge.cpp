@@ -13,8 +13,8 @@
 namespace {
 
 UnicodeString FromQString(const QString& text) {
-    return UnicodeString(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<std::size_t>(text.size())));
+    return UnicodeString(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
 bool IsLocalFile(const QUrl& url) {
@@ -71,11 +71,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != widget_) return false;
         switch (event->type()) {
-        case QEvent::DragEnter: return Enter(static_cast<QDragEnterEvent&>(*event));
-        case QEvent::DragMove: return Move(static_cast<QDragMoveEvent&>(*event));
-        case QEvent::DragLeave: return Leave();
-        case QEvent::Drop: return Dropped(static_cast<QDropEvent&>(*event));
-        default: return false;
+            case QEvent::DragEnter: return Enter(static_cast<QDragEnterEvent&>(*event));
+            case QEvent::DragMove: return Move(static_cast<QDragMoveEvent&>(*event));
+            case QEvent::DragLeave: return Leave();
+            case QEvent::Drop: return Dropped(static_cast<QDropEvent&>(*event));
+            default: return false;
         }
     }
 
@@ -134,7 +134,8 @@ private:
     // one that offers neither is refused: Qt would turn the answer into a
     // move, after which the source deletes the user's file.
     static void Answer(QDropEvent& event, std::uint32_t effect) {
-        const Qt::DropAction action = effect == DROPEFFECT_LINK ? HarmlessAction(event.possibleActions()) : Qt::IgnoreAction;
+        const Qt::DropAction action =
+            effect == DROPEFFECT_LINK ? HarmlessAction(event.possibleActions()) : Qt::IgnoreAction;
         event.setDropAction(action);
         event.setAccepted(action != Qt::IgnoreAction);
     }

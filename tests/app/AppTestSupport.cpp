@@ -1,17 +1,17 @@
 #include "AppTestSupport.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace apptest {
 
 bool TFakeDialogs::ExecuteSaveDialog(TSaveDialog& dialog, QWidget*) {
-    SaveRequests.push_back({dialog.InitialDir, dialog.FileName, dialog.DefaultExt, dialog.Filter,
-                            dialog.OverwritePrompt});
+    SaveRequests.push_back(
+        {dialog.InitialDir, dialog.FileName, dialog.DefaultExt, dialog.Filter, dialog.OverwritePrompt});
     if (!SaveAnswer) return false;
     dialog.FileName = *SaveAnswer;
     return true;

@@ -2,10 +2,10 @@
 // Helpers of the tool's tests: dialogs that answer from a script and record
 // what they were asked, small PDF files, and file access.
 
-#include <optional>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -163,8 +163,8 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Form->ProcessFiles(&paths));
     const std::string reasons = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::LoadFailedMessage,
-                                                             TSandrelMainForm::ApplyFailedMessage}));
+    EXPECT_EQ(Dialogs->Messages,
+              (std::vector<UnicodeString>{TSandrelMainForm::LoadFailedMessage, TSandrelMainForm::ApplyFailedMessage}));
     // Each failed file is named on standard error with the editor's reason.
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": "), std::string::npos) << reasons;
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() + ": no startxref in the last 1024 bytes\n"),

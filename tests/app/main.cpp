@@ -11,8 +11,8 @@
 #include "app/Application.h"
 
 int main(int argc, char** argv) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                       ("sandrel-app-test-" + std::to_string(::getpid()));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("sandrel-app-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Documents");
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);

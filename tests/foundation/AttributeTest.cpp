@@ -13,8 +13,7 @@ using Pairs = std::vector<std::pair<UnicodeString, UnicodeString>>;
 
 Pairs EntriesOf(const TAttribute& list) {
     Pairs pairs;
-    for (const auto& entry : list.Entries)
-        pairs.emplace_back(entry.Name, entry.Value);
+    for (const auto& entry : list.Entries) pairs.emplace_back(entry.Name, entry.Value);
     return pairs;
 }
 
@@ -39,7 +38,7 @@ TEST(Attribute, ParseReadsNameValueItems) {
         {u"b=\"1\" a='never closed c=\"2\"", {{u"b", u"1"}}},
         {u"a=b", {{u"b", u""}}},
         {u"a = \"1\"\tb\r\n=\n'2'", {{u"a", u"1"}, {u"b", u"2"}}},
-        {u"a=\"&amp;\"", {{u"a", u"&amp;"}}},            // entities are not decoded
+        {u"a=\"&amp;\"", {{u"a", u"&amp;"}}},  // entities are not decoded
         {u"", {}},
         {u"   ", {}},
         // The last character of the text is read like any other.
@@ -147,8 +146,6 @@ TEST(Attribute, EncodeEntitiesReplacesTheFiveSpecialCharacters) {
 }
 
 TEST(Attribute, BlanksAreTabLineFeedReturnAndSpace) {
-    for (char16_t ch : std::u16string(u"\t\n\r "))
-        EXPECT_TRUE(TAttribute::IsBlankChar(ch));
-    for (char16_t ch : std::u16string(u"\v\f\u00a0\u3000x"))
-        EXPECT_FALSE(TAttribute::IsBlankChar(ch));
+    for (char16_t ch : std::u16string(u"\t\n\r ")) EXPECT_TRUE(TAttribute::IsBlankChar(ch));
+    for (char16_t ch : std::u16string(u"\v\f\u00a0\u3000x")) EXPECT_FALSE(TAttribute::IsBlankChar(ch));
 }

@@ -90,7 +90,9 @@ TEST_F(BasicIoTest, ExactBytesAndMarks) {
     io_.Lines = {u"a", u"b"};
     TMemoryStream utf8;
     ASSERT_TRUE(io_.SaveToStream(&utf8, TFileEncoding::Utf8));
-    EXPECT_EQ(Content(utf8), "\xEF\xBB\xBF" "a\r\nb\r\n");
+    EXPECT_EQ(Content(utf8),
+              "\xEF\xBB\xBF"
+              "a\r\nb\r\n");
 
     io_.Lines.clear();
     const std::pair<TFileEncoding, std::string> empties[] = {
@@ -129,7 +131,9 @@ TEST_F(BasicIoTest, CodePagesStopAtTheFirstZeroByte) {
 
 TEST_F(BasicIoTest, DetectionLooksAtTheStreamStartDecodingAtThePosition) {
     TMemoryStream stream;
-    Fill(stream, std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12));
+    Fill(stream, std::string("\xFF\xFE"
+                             "a\0b\0\r\0\n\0c\0",
+                             12));
     stream.SetPosition(4);
     ASSERT_TRUE(io_.LoadFromStream(&stream, TFileEncoding::Detect));
     EXPECT_EQ(io_.Lines, (std::vector<UnicodeString>{u"b", u"c"}));
@@ -143,13 +147,13 @@ TEST_F(BasicIoTest, LoadFailuresDoNotRead) {
         int64_t position;
     };
     const Case cases[] = {
-        {"{}", TFileEncoding::Detect, 0},                          // not recognised
-        {"{}", static_cast<TFileEncoding>(8), 0},                  // no such encoding
-        {"{\"a\":\"\xC3(\"}", TFileEncoding::Utf8, 0},             // invalid UTF-8
-        {"abc", TFileEncoding::Utf16, 0},                          // half a character
-        {"\x81", TFileEncoding::ShiftJis, 0},                      // lead byte alone
-        {"\x1B$Zab", TFileEncoding::Jis, 0},                       // unknown escape
-        {"ab", TFileEncoding::ShiftJis, 5},                        // beyond the end
+        {"{}", TFileEncoding::Detect, 0},               // not recognised
+        {"{}", static_cast<TFileEncoding>(8), 0},       // no such encoding
+        {"{\"a\":\"\xC3(\"}", TFileEncoding::Utf8, 0},  // invalid UTF-8
+        {"abc", TFileEncoding::Utf16, 0},               // half a character
+        {"\x81", TFileEncoding::ShiftJis, 0},           // lead byte alone
+        {"\x1B$Zab", TFileEncoding::Jis, 0},            // unknown escape
+        {"ab", TFileEncoding::ShiftJis, 5},             // beyond the end
         {"ab", TFileEncoding::Utf8, 5},
     };
     for (const Case& c : cases) {

@@ -41,8 +41,8 @@ TEST(DepthDataObjects, OrderAndEquality) {
     EXPECT_TRUE(none < none);
     EXPECT_FALSE(two < none);
     EXPECT_TRUE(two == 2.0);
-    EXPECT_TRUE(two == 2.000004);   // rounded to hundred-thousandths
-    EXPECT_TRUE(two == 1.999995);   // half away from zero
+    EXPECT_TRUE(two == 2.000004);  // rounded to hundred-thousandths
+    EXPECT_TRUE(two == 1.999995);  // half away from zero
     EXPECT_FALSE(two == 2.000006);
     EXPECT_TRUE(two == 200000);
     EXPECT_FALSE(two == 2);

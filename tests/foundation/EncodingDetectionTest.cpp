@@ -46,7 +46,7 @@ TEST(EncodingDetection, FirstBytesDecide) {
         {spaces127 + "+", E::Utf7},
         {spaces127 + " +AAA", E::Detect},  // 128 spaces
         {"<a>\x1B$B$\"\x1B(B</a>", E::Jis},
-        {"<\x80\x1B$B", E::Jis},  // even after an invalid byte
+        {"<\x80\x1B$B", E::Jis},                           // even after an invalid byte
         {"<" + std::string(252, 'a') + "\x1B$B", E::Jis},  // ESC at the last starting position
         {"<" + std::string(253, 'a') + "\x1B$B", E::ShiftJis},
         {"<a>\x82\xA0\x82\xA2</a>", E::ShiftJis},

@@ -28,13 +28,27 @@ TEST(Exponential, ReadsAndNormalisesTexts) {
         bool ok;
         int32_t value, exponent;  // after the call, from 777 and 9
     } cases[] = {
-        {4, u"123.45", true, 12345, 2},  {4, u"12.5E3", true, 12500, 4},   {4, u"12345", true, 12345, 4},
-        {4, u"1.5e-3", true, 15000, -3}, {4, u"-2.5E+1", true, -25000, 1}, {4, u"0.5", true, 5000, 0},
-        {4, u" 7 ", true, 70000, 0},     {4, u".5", true, 5000, 0},         {2, u"1.23456", true, 123, 0},
-        {2, u"1.23556", true, 124, 0},   {2, u"+", true, NullInt, 0},       {2, u"9.999", true, 1000, 0},
-        {4, u"1.5E", false, 777, 9},     {4, u"1.5E+", false, 777, 9},      {4, u"", false, 777, 9},
-        {4, u"-", false, 777, 9},        {4, u"1.2.3", false, 777, 9},      {4, u"1x", false, 777, 9},
-        {4, u"1E99999999999", false, 777, 9}, {4, u"1E-", false, 777, 9},  {4, u"12.5E2147483647", false, 777, 9},
+        {4, u"123.45", true, 12345, 2},
+        {4, u"12.5E3", true, 12500, 4},
+        {4, u"12345", true, 12345, 4},
+        {4, u"1.5e-3", true, 15000, -3},
+        {4, u"-2.5E+1", true, -25000, 1},
+        {4, u"0.5", true, 5000, 0},
+        {4, u" 7 ", true, 70000, 0},
+        {4, u".5", true, 5000, 0},
+        {2, u"1.23456", true, 123, 0},
+        {2, u"1.23556", true, 124, 0},
+        {2, u"+", true, NullInt, 0},
+        {2, u"9.999", true, 1000, 0},
+        {4, u"1.5E", false, 777, 9},
+        {4, u"1.5E+", false, 777, 9},
+        {4, u"", false, 777, 9},
+        {4, u"-", false, 777, 9},
+        {4, u"1.2.3", false, 777, 9},
+        {4, u"1x", false, 777, 9},
+        {4, u"1E99999999999", false, 777, 9},
+        {4, u"1E-", false, 777, 9},
+        {4, u"12.5E2147483647", false, 777, 9},
     };
     for (const Case& c : cases) {
         TExponential value = Exp(c.decimals, 777, 9);
@@ -62,7 +76,8 @@ TEST(Exponential, TextForm) {
 }
 
 TEST(Exponential, TextRoundTrip) {
-    for (const TExponential& value : {Exp(4, 12345, 2), Exp(4, -99999, -300), Exp(0, 7, 0), Exp(8, 100000000, 12, -1)}) {
+    for (const TExponential& value :
+         {Exp(4, 12345, 2), Exp(4, -99999, -300), Exp(0, 7, 0), Exp(8, 100000000, 12, -1)}) {
         TExponential back(value.Decimals, value.ExponentWidth, 0);
         ASSERT_TRUE(back.FromText(value.ToText()));
         EXPECT_EQ(back.Value, value.Value);

@@ -32,8 +32,8 @@ TEST(FileData, EncodingNames) {
     const struct {
         uint32_t encoding;
         const char16_t* name;
-    } cases[] = {{0, u"utf-16"}, {1, u"utf-16"}, {2, u"utf-16be"}, {3, u"utf-8"},  {4, u"utf-7"},
-                 {5, u"shift_jis"}, {6, u"jis"}, {7, u"euc_jp"}, {8, u"utf-16"}};
+    } cases[] = {{0, u"utf-16"},    {1, u"utf-16"}, {2, u"utf-16be"}, {3, u"utf-8"}, {4, u"utf-7"},
+                 {5, u"shift_jis"}, {6, u"jis"},    {7, u"euc_jp"},   {8, u"utf-16"}};
     for (const auto& c : cases) {
         TFileData document;
         document.SetDeclaration(1, 0, static_cast<TFileEncoding>(c.encoding));

@@ -47,16 +47,29 @@ TEST(FixFloat, FormatText) {
         int n;
         const char16_t* text;
     } cases[] = {
-        {2, 1234, 2, u"12.34"},   {0, 12, 0, u"12"},          {1, -5, 0, u"-0"},
-        {1, 27, 0, u"2"},         {3, 999, 2, u"1.00"},       {3, -999, 2, u"-1.00"},
-        {3, -4, 2, u"-0.00"},     {3, 12345, 2, u"12.35"},    {3, 12345, 5, u"12.34500"},
-        {3, 12345, 20, u"12.3450000000000000"},               {2, -5, 1, u"-0.1"},
-        {0, 12, 2, u"12.00"},     {2, 199, 0, u"1"},          {2, -1, 2, u"-0.01"},
-        {8, 2147483647, 8, u"21.47483647"},                   {8, -2147483647, 0, u"-21"},
-        {2, 2147483647, 1, u"21474836.5"},                    {0, -2147483647, 0, u"-2147483647"},
-        {2, 99999, 1, u"1000.0"}, {2, NullInt, 2, u""},
+        {2, 1234, 2, u"12.34"},
+        {0, 12, 0, u"12"},
+        {1, -5, 0, u"-0"},
+        {1, 27, 0, u"2"},
+        {3, 999, 2, u"1.00"},
+        {3, -999, 2, u"-1.00"},
+        {3, -4, 2, u"-0.00"},
+        {3, 12345, 2, u"12.35"},
+        {3, 12345, 5, u"12.34500"},
+        {3, 12345, 20, u"12.3450000000000000"},
+        {2, -5, 1, u"-0.1"},
+        {0, 12, 2, u"12.00"},
+        {2, 199, 0, u"1"},
+        {2, -1, 2, u"-0.01"},
+        {8, 2147483647, 8, u"21.47483647"},
+        {8, -2147483647, 0, u"-21"},
+        {2, 2147483647, 1, u"21474836.5"},
+        {0, -2147483647, 0, u"-2147483647"},
+        {2, 99999, 1, u"1000.0"},
+        {2, NullInt, 2, u""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Fix(c.decimals, c.value).FormatText(c.n), c.text) << c.value << "@" << c.decimals << " n=" << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(Fix(c.decimals, c.value).FormatText(c.n), c.text) << c.value << "@" << c.decimals << " n=" << c.n;
     EXPECT_EQ(Fix(2, 1234).ToText(), u"12.34");
     EXPECT_EQ(Fix(0, 12).ToText(), u"12");
     EXPECT_EQ(Fix(2, NullInt).ToText(), u"");
@@ -69,16 +82,32 @@ TEST(FixFloat, FromText) {
         bool ok;
         int32_t value;  // the value after the call, from 777
     } cases[] = {
-        {2, u"12.345", true, 1235},  {2, u"1.2449", true, 124},     {2, u"-0.005", true, -1},
-        {2, u".5", true, 50},        {2, u"5.", true, 500},         {2, u"+7", true, 700},
-        {2, u"0.995", true, 100},    {2, u" 3.1 ", true, 310},      {2, u"  ", true, NullInt},
-        {2, u"", true, NullInt},     {2, u"+", false, 777},         {2, u"12a", false, 777},
-        {2, u"1,5", false, 777},     {2, u"99999999999", false, 777}, {2, u"-", false, 777},
-        {2, u"21474836.48", false, 777}, {2, u"21474836.47", true, 2147483647},
-        {2, u"-21474836.47", true, -2147483647}, {0, u"2.7", true, 2}, {0, u"-2.7", true, -2},
-        {8, u"1.123456789", true, 112345679}, {8, u"21.474836475", false, 777},
-        {3, u"-0.0004", true, 0},    {2, u"1e3", false, 777},
-        {0, u"-2147483640", true, NullInt}, {2, u"-21474836.40", true, NullInt},
+        {2, u"12.345", true, 1235},
+        {2, u"1.2449", true, 124},
+        {2, u"-0.005", true, -1},
+        {2, u".5", true, 50},
+        {2, u"5.", true, 500},
+        {2, u"+7", true, 700},
+        {2, u"0.995", true, 100},
+        {2, u" 3.1 ", true, 310},
+        {2, u"  ", true, NullInt},
+        {2, u"", true, NullInt},
+        {2, u"+", false, 777},
+        {2, u"12a", false, 777},
+        {2, u"1,5", false, 777},
+        {2, u"99999999999", false, 777},
+        {2, u"-", false, 777},
+        {2, u"21474836.48", false, 777},
+        {2, u"21474836.47", true, 2147483647},
+        {2, u"-21474836.47", true, -2147483647},
+        {0, u"2.7", true, 2},
+        {0, u"-2.7", true, -2},
+        {8, u"1.123456789", true, 112345679},
+        {8, u"21.474836475", false, 777},
+        {3, u"-0.0004", true, 0},
+        {2, u"1e3", false, 777},
+        {0, u"-2147483640", true, NullInt},
+        {2, u"-21474836.40", true, NullInt},
     };
     for (const Case& c : cases) {
         TFixFloat value(c.decimals, 777);
@@ -185,7 +214,7 @@ TEST(FixFloat, Comparisons) {
     EXPECT_FALSE(Fix(0, -5) < Fix(1, -50));
     EXPECT_TRUE(Fix(0, -5) >= Fix(1, -50));
     EXPECT_FALSE(Fix(1, -15) == Fix(0, 2));
-    EXPECT_TRUE(Fix(2, 101) > Fix(0, 1));    // a remainder decides the tie
+    EXPECT_TRUE(Fix(2, 101) > Fix(0, 1));  // a remainder decides the tie
     EXPECT_TRUE(Fix(2, -101) < Fix(0, -1));
     EXPECT_TRUE(Fix(8, 2147483647) < Fix(0, 22));
     EXPECT_TRUE(null < null);
@@ -218,7 +247,7 @@ TEST(FixFloat, Arithmetic) {
     ExpectFix(sum, 1, 35);
     EXPECT_EQ(sum.TypeCode, 0x202u);
     ExpectFix(a - 2, 1, -5);
-    ExpectFix(a + 0.25, 1, 18);   // 0.25 scales to 2.5, rounded to 3
+    ExpectFix(a + 0.25, 1, 18);  // 0.25 scales to 2.5, rounded to 3
     ExpectFix(a - 0.25, 1, 12);
     ExpectFix(Fix(1, NullInt) + 2, 1, NullInt);
     const TFixFloat same = a + NullInt;

@@ -46,7 +46,8 @@ std::string Bytes(TMemoryStream& stream) {
 
 // A short description of a subtree: kind, name and value text of each node.
 std::string Describe(const TNode* node) {
-    std::string out = std::to_string(static_cast<int>(node->Kind)) + ":" + node->Name.ToUtf8() + "=" + node->GetText().ToUtf8();
+    std::string out =
+        std::to_string(static_cast<int>(node->Kind)) + ":" + node->Name.ToUtf8() + "=" + node->GetText().ToUtf8();
     if (!node->Children.empty()) {
         out += "(";
         for (const auto& child : node->Children) out += Describe(child.get()) + " ";
@@ -232,7 +233,7 @@ TEST(JsonIoWrite, EmptyRootAndSkippedNodes) {
 
     TNode* array = data.Root.AddArray(u"a");
     array->AddStr(u"", u"s")->AddStr(u"ignored", u"child");  // children of array items are not looked at
-    array->AddObject(u"")->Kind = TNodeKind::Invalid;           // skipped inside an array
+    array->AddObject(u"")->Kind = TNodeKind::Invalid;        // skipped inside an array
     array->AddObject(u"")->Kind = TNodeKind::Doctype;
     EXPECT_EQ(WrittenText(data), u"{\r\n  \"a\": [\r\n    \"s\"\r\n  ]\r\n}\r\n");
 }

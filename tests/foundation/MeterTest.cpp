@@ -92,7 +92,7 @@ TEST(Depth, TextForm) {
         int32_t value;
         const char16_t* text;
     } cases[] = {
-        {1234567, u"12.34"}, {100000, u"1.00"}, {-50000, u"-0.50"}, {-1, u"-0.00"},
+        {1234567, u"12.34"}, {100000, u"1.00"}, {-50000, u"-0.50"},          {-1, u"-0.00"},
         {999999, u"9.99"},   {5000, u"0.05"},   {-2147483647, u"-21474.83"}, {NullInt, u""},
     };
     for (const Case& c : cases) EXPECT_EQ(TDepth(c.value).ToText(), c.text) << c.value;

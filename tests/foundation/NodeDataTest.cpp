@@ -215,12 +215,23 @@ TEST_F(NodeDataTest, ParseFixFloatText) {
         unsigned decimals;
         int32_t value;
     } cases[] = {
-        {u"123", true, 0, 123},      {u"-12.34", true, 2, -1234}, {u".5", true, 1, 5},
-        {u"1234;2", true, 2, 1234},  {u"1234;12", true, 8, 1234}, {u";3", true, 3, NullInt},
-        {u"1.123456789", true, 8, 112345679}, {u".", true, 0, NullInt}, {u"+7", true, 0, 7},
-        {u"1.5e3", false, 4, 9},     {u" 1.5", false, 4, 9},      {u"1.2.3", false, 4, 9},
-        {u"1;2;3", false, 4, 9},     {u"1.2;3", false, 4, 9},     {u"--1", false, 4, 9},
-        {u"", false, 4, 9},          {u"1-", false, 4, 9},
+        {u"123", true, 0, 123},
+        {u"-12.34", true, 2, -1234},
+        {u".5", true, 1, 5},
+        {u"1234;2", true, 2, 1234},
+        {u"1234;12", true, 8, 1234},
+        {u";3", true, 3, NullInt},
+        {u"1.123456789", true, 8, 112345679},
+        {u".", true, 0, NullInt},
+        {u"+7", true, 0, 7},
+        {u"1.5e3", false, 4, 9},
+        {u" 1.5", false, 4, 9},
+        {u"1.2.3", false, 4, 9},
+        {u"1;2;3", false, 4, 9},
+        {u"1.2;3", false, 4, 9},
+        {u"--1", false, 4, 9},
+        {u"", false, 4, 9},
+        {u"1-", false, 4, 9},
     };
     for (const Case& c : cases) {
         TFixFloat out = Fix(4, 9);
@@ -231,7 +242,8 @@ TEST_F(NodeDataTest, ParseFixFloatText) {
     EXPECT_TRUE(TNodeData::ParseFixFloatText(u"-12.36", kept, false));
     ExpectFix(kept, 1, -123);
     // The scaled value is read when its ";" is met, before later characters count.
-    for (const char16_t* raising : {u"-", u"+", u"-;2", u"12;", u";", u"99999999999", u"1;99999999999", u"-;2x", u"+;;"}) {
+    for (const char16_t* raising :
+         {u"-", u"+", u"-;2", u"12;", u";", u"99999999999", u"1;99999999999", u"-;2x", u"+;;"}) {
         TFixFloat out = Fix(4, 9);
         EXPECT_THROW(TNodeData::ParseFixFloatText(raising, out, true), EConvertError) << UnicodeString(raising);
         ExpectFix(out, 4, 9);

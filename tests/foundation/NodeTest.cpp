@@ -25,8 +25,7 @@ struct ObjectTree {
 
 UnicodeString NamesOf(const TNode& node) {
     UnicodeString names;
-    for (const auto& child : node.Children)
-        names += child->Name + u";";
+    for (const auto& child : node.Children) names += child->Name + u";";
     return names;
 }
 
@@ -55,7 +54,7 @@ TEST(Node, RootKeepsItsKindAndTellsTheUser) {
     EXPECT_EQ(boxes.Shown[0].Caption, u"");
     EXPECT_EQ(boxes.Shown[0].Type, MB_OK);
 
-    root.SetStr(u"x");  // keeps the kind without a message
+    root.SetStr(u"x");                            // keeps the kind without a message
     root.SetValueText(u"5", TNodeDataType::Int);  // sets the kind directly
     EXPECT_EQ(root.Kind, TNodeKind::Int);
     EXPECT_EQ(root.GetInt(), 5);
@@ -277,11 +276,11 @@ TEST(Node, ArrayAppendersCheckTheArrayKind) {
          TNodeKind::String},
         {"Kind int", [](TNode& n) { return n.AppendValueTextOfKind(u"3", TNodeKind::Int); }, TNodeKind::IntArray,
          TNodeKind::Int},
-        {"Kind float", [](TNode& n) { return n.AppendValueTextOfKind(u"3", TNodeKind::Float); },
-         TNodeKind::FloatArray, TNodeKind::Float},
+        {"Kind float", [](TNode& n) { return n.AppendValueTextOfKind(u"3", TNodeKind::Float); }, TNodeKind::FloatArray,
+         TNodeKind::Float},
     };
-    const TNodeKind containers[] = {TNodeKind::Array, TNodeKind::BoolArray, TNodeKind::IntArray,
-                                    TNodeKind::FloatArray, TNodeKind::Object, TNodeKind::Invalid};
+    const TNodeKind containers[] = {TNodeKind::Array,      TNodeKind::BoolArray, TNodeKind::IntArray,
+                                    TNodeKind::FloatArray, TNodeKind::Object,    TNodeKind::Invalid};
     for (const auto& appender : appenders) {
         for (TNodeKind kind : containers) {
             TNode root;
@@ -328,8 +327,7 @@ TEST(Node, BuildersStoreTheirValues) {
     EXPECT_EQ(scaled->GetText(), u"1234;2");
     EXPECT_EQ(root.AddValueText(u"n", u"12", TNodeDataType::Int)->Kind, TNodeKind::Int);
     EXPECT_EQ(NamesOf(root), u"o;a;s;b;i;l;f;x;v;n;");
-    for (const auto& child : root.Children)
-        EXPECT_EQ(child->Parent, &root);
+    for (const auto& child : root.Children) EXPECT_EQ(child->Parent, &root);
 }
 
 TEST(Node, OwnValueGettersFallBackWhenTheValueCannotBeRead) {
@@ -454,8 +452,7 @@ TEST(Node, DeepTreesAreCopiedSearchedAndReleasedWithoutRecursion) {
     constexpr int Depth = 100000;
     auto root = std::make_unique<TNode>();
     TNode* leaf = root.get();
-    for (int i = 0; i < Depth; ++i)
-        leaf = leaf->AddObject(u"level");
+    for (int i = 0; i < Depth; ++i) leaf = leaf->AddObject(u"level");
     leaf->AddStr(u"bottom", u"here");
 
     auto copy = std::make_unique<TNode>(*root);

@@ -68,9 +68,8 @@ TEST(LineBreaks, EscapeAndUnescape) {
         const char16_t* text;
         const char16_t* escaped;
     } cases[] = {
-        {u"one\r\ntwo", u"one\\ntwo"}, {u"a\rb", u"a\\nb"},   {u"a\nb", u"a\\nb"},
-        {u"a\n\rb", u"a\\n\\nb"},      {u"a\\b", u"a\\\\b"}, {u"", u""},
-        {u"\r\n\r\n", u"\\n\\n"},
+        {u"one\r\ntwo", u"one\\ntwo"}, {u"a\rb", u"a\\nb"}, {u"a\nb", u"a\\nb"},      {u"a\n\rb", u"a\\n\\nb"},
+        {u"a\\b", u"a\\\\b"},          {u"", u""},          {u"\r\n\r\n", u"\\n\\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(EscapeLineBreaks(c.text), c.escaped) << UnicodeString(c.text);
     EXPECT_EQ(UnescapeLineBreaks(u"one\\ntwo\\\\x"), u"one\r\ntwo\\x");

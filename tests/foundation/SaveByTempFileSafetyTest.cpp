@@ -110,7 +110,12 @@ TEST_F(SaveByTempFileSafetyTest, TargetsAsUsersHaveThem) {
     };
     const gid_t group = OtherGroup();
     const Case cases[] = {
-        {"private 0600", [&] { Write("x.txt", "old", 0600); return "x.txt"; }, true,
+        {"private 0600",
+         [&] {
+             Write("x.txt", "old", 0600);
+             return "x.txt";
+         },
+         true,
          [&] {
              EXPECT_EQ(Mode("x.txt"), 0600u);
              EXPECT_EQ(Read("x.bak"), "old");
@@ -128,8 +133,12 @@ TEST_F(SaveByTempFileSafetyTest, TargetsAsUsersHaveThem) {
              EXPECT_EQ(Mode("x.txt"), 0640u);
              EXPECT_EQ(Status("x.txt").st_gid, group);
          }},
-        {"read-only 0444", [&] { Write("x.txt", "old", 0444); return "x.txt"; }, true,
-         [&] { EXPECT_EQ(Mode("x.txt"), 0444u); }},
+        {"read-only 0444",
+         [&] {
+             Write("x.txt", "old", 0444);
+             return "x.txt";
+         },
+         true, [&] { EXPECT_EQ(Mode("x.txt"), 0444u); }},
         {"another user's file, saved by root",
          [&] {
              if (geteuid() != 0) return "";
@@ -193,7 +202,12 @@ TEST_F(SaveByTempFileSafetyTest, TargetsAsUsersHaveThem) {
              return "x.txt";
          },
          false, nullptr},
-        {"target named x.bak", [&] { Write("x.bak", "old"); return "x.bak"; }, true,
+        {"target named x.bak",
+         [&] {
+             Write("x.bak", "old");
+             return "x.bak";
+         },
+         true,
          [&] {
              EXPECT_EQ(Read("x.bak"), "new");
              EXPECT_EQ(Read("x.bak.bak"), "old");

@@ -29,9 +29,14 @@ TEST_F(ValueTextTest, IntegerAndDecimalValidators) {
              {u"", false}, {u"-", false}, {u"1-2", false}, {u"+", true}, {u"-12", true}, {u" 12", false}}) {
         EXPECT_EQ(IsIntegerText(c.text), c.expected) << UnicodeString(c.text);
     }
-    for (const TextCase& c : std::initializer_list<TextCase>{{u".5", true}, {u"5.", true}, {u"+.", true},
-                                                           {u"-.", false}, {u"1.2.3", false}, {u".", false},
-                                                           {u"1,5", false}, {u"", false}}) {
+    for (const TextCase& c : std::initializer_list<TextCase>{{u".5", true},
+                                                             {u"5.", true},
+                                                             {u"+.", true},
+                                                             {u"-.", false},
+                                                             {u"1.2.3", false},
+                                                             {u".", false},
+                                                             {u"1,5", false},
+                                                             {u"", false}}) {
         EXPECT_EQ(IsDecimalText(c.text), c.expected) << UnicodeString(c.text);
     }
     for (const TextCase& c : std::initializer_list<TextCase>{{u" 12 ", true}, {u"", false}, {u"  ", false}}) {
@@ -66,11 +71,11 @@ TEST_F(ValueTextTest, BoolAndAlphaValidators) {
 
 TEST_F(ValueTextTest, FloatingPointForm) {
     for (const TextCase& c : std::initializer_list<TextCase>{
-             {u"1e5", true},    {u"1.5E-3", true}, {u"0.5e3", true},   {u"-.5e3", true},  {u"1.e3", true},
-             {u" 1.5 ", true},  {u"-", true},      {u".", true},       {u"+.", true},     {u"1e", false},
-             {u"1e+", false},   {u"e5", false},    {u".e5", false},    {u"-.e5", false},  {u".5e3", false},
-             {u"1.5e3.2", false}, {u"1e5e5", false}, {u"abc", false},  {u"12a", false},   {u"", false},
-             {u"1..2", false},  {u"1e5.", false},  {u"1ex", false}}) {
+             {u"1e5", true},      {u"1.5E-3", true}, {u"0.5e3", true}, {u"-.5e3", true}, {u"1.e3", true},
+             {u" 1.5 ", true},    {u"-", true},      {u".", true},     {u"+.", true},    {u"1e", false},
+             {u"1e+", false},     {u"e5", false},    {u".e5", false},  {u"-.e5", false}, {u".5e3", false},
+             {u"1.5e3.2", false}, {u"1e5e5", false}, {u"abc", false},  {u"12a", false},  {u"", false},
+             {u"1..2", false},    {u"1e5.", false},  {u"1ex", false}}) {
         EXPECT_EQ(IsFloatTextEx(c.text, 0, false), c.expected) << UnicodeString(c.text);
     }
     EXPECT_FALSE(IsFloatText(u"-1", 1));
@@ -105,13 +110,26 @@ TEST_F(ValueTextTest, FloatToTextFixedAndExponentForms) {
         int decimals;
         const char16_t* text;
     } cases[] = {
-        {0.0, -1, u"0"},           {1e-17, 2, u"0.00"},          {0.1, -1, u"0.1"},
-        {1.0 / 3, -1, u"0.33333333"}, {2.0, -1, u"2"},           {123.456, 2, u"123.46"},
-        {2.5, 0, u"3"},            {-2.5, 0, u"-3"},             {1.0, 12, u"1.00000000"},
-        {99999.5, -1, u"99999.5"}, {100000.0, -1, u"1.0E+5"},    {1e-6, -1, u"1.0E-6"},
-        {1.5e-7, -1, u"1.5E-7"},   {150000.0, 2, u"1.50E+05"},   {150000.0, 0, u"2E+5"},
-        {-1000000.0, -1, u"-1.0E+6"}, {123456.789, -1, u"1.23456789E+5"}, {-0.25, -1, u"-0.25"},
-        {1.1e-6, -1, u"0.0000011"}, {99999.999999999, -1, u"100000"},
+        {0.0, -1, u"0"},
+        {1e-17, 2, u"0.00"},
+        {0.1, -1, u"0.1"},
+        {1.0 / 3, -1, u"0.33333333"},
+        {2.0, -1, u"2"},
+        {123.456, 2, u"123.46"},
+        {2.5, 0, u"3"},
+        {-2.5, 0, u"-3"},
+        {1.0, 12, u"1.00000000"},
+        {99999.5, -1, u"99999.5"},
+        {100000.0, -1, u"1.0E+5"},
+        {1e-6, -1, u"1.0E-6"},
+        {1.5e-7, -1, u"1.5E-7"},
+        {150000.0, 2, u"1.50E+05"},
+        {150000.0, 0, u"2E+5"},
+        {-1000000.0, -1, u"-1.0E+6"},
+        {123456.789, -1, u"1.23456789E+5"},
+        {-0.25, -1, u"-0.25"},
+        {1.1e-6, -1, u"0.0000011"},
+        {99999.999999999, -1, u"100000"},
     };
     for (const Case& c : cases) EXPECT_EQ(FloatToText(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
     for (int decimals : {-1, 0, 3}) {
@@ -178,7 +196,8 @@ TEST_F(ValueTextTest, TextToFloat) {
     EXPECT_EQ(TextToFloatDef(u"-1", 9, 1), 9);
     EXPECT_EQ(TextToFloatDef(u"", NullFloat, 0), NullFloat);
     EXPECT_EQ(TextToFloatDef(FloatToText(1.0 / 3, -1), 0, 0), 0.33333333);
-    for (const char16_t* raising : {u"-", u"+", u".", u"-."}) EXPECT_THROW(TextToFloatDef(raising, 0, 0), EConvertError);
+    for (const char16_t* raising : {u"-", u"+", u".", u"-."})
+        EXPECT_THROW(TextToFloatDef(raising, 0, 0), EConvertError);
 }
 
 TEST_F(ValueTextTest, TextToFloatReadsOnlyTheLocaleSeparator) {

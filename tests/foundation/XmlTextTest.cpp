@@ -15,10 +15,10 @@ TEST(XmlText, DecodeEntities) {
     } cases[] = {
         {u"&lt;&gt;&apos;&quot;&amp;", u"<>'\"&"},
         {u"a&lt;b", u"a<b"},
-        {u"&amp;lt;", u"&lt;"},          // decoded once only
-        {u"x&lt;;y", u"x<;y"},           // a second ";" stays
-        {u"&ampx", u"&"},                // any character ends the name
-        {u"&amp", u"&amp"},              // nothing after the name
+        {u"&amp;lt;", u"&lt;"},  // decoded once only
+        {u"x&lt;;y", u"x<;y"},   // a second ";" stays
+        {u"&ampx", u"&"},        // any character ends the name
+        {u"&amp", u"&amp"},      // nothing after the name
         {u"a&", u"a&"},
         {u"&", u"&"},
         {u"&&lt;", u"&<"},
@@ -26,8 +26,7 @@ TEST(XmlText, DecodeEntities) {
         {u"&ap;&apos;", u"&ap;'"},
         {u"", u""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DecodeEntities(c.text), c.expected) << UnicodeString(c.text);
+    for (const auto& c : cases) EXPECT_EQ(DecodeEntities(c.text), c.expected) << UnicodeString(c.text);
 }
 
 TEST(XmlText, DecodeUndoesEncodeForAnyText) {
@@ -36,8 +35,7 @@ TEST(XmlText, DecodeUndoesEncodeForAnyText) {
     std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 24);
     for (int round = 0; round < 2000; ++round) {
         std::u16string text(length(random), u' ');
-        for (auto& ch : text)
-            ch = alphabet[pick(random)];
+        for (auto& ch : text) ch = alphabet[pick(random)];
         EXPECT_EQ(DecodeEntities(EncodeEntities(text)), UnicodeString(text)) << UnicodeString(text);
     }
 }

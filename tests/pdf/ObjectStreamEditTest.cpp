@@ -21,8 +21,12 @@ using Kind = TPdfRefusalKind;
 struct Layout {
     Layout(const char* name_, bool catalogInStream_ = true, std::string preferences_ = "inline",
            std::string filter_ = "/Filter/FlateDecode", bool indirectLength_ = false, std::string trailer_ = {})
-        : name(name_), catalogInStream(catalogInStream_), preferences(std::move(preferences_)),
-          filter(std::move(filter_)), indirectLength(indirectLength_), trailer(std::move(trailer_)) {}
+        : name(name_),
+          catalogInStream(catalogInStream_),
+          preferences(std::move(preferences_)),
+          filter(std::move(filter_)),
+          indirectLength(indirectLength_),
+          trailer(std::move(trailer_)) {}
 
     const char* name;
     bool catalogInStream;
@@ -37,7 +41,8 @@ struct Layout {
 };
 
 const char* const kCatalogWithReference = "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>";
-const char* const kCatalogInline = "<</Type/Catalog/PageMode/UseNone/Pages 2 0 R/ViewerPreferences<</FitWindow true>>>>";
+const char* const kCatalogInline =
+    "<</Type/Catalog/PageMode/UseNone/Pages 2 0 R/ViewerPreferences<</FitWindow true>>>>";
 const char* const kPreferences = "<</HideToolbar true/Direction/L2R>>";
 
 // Writes a PDF 1.5 file with a cross-reference stream (object 11) and object
@@ -247,7 +252,8 @@ TEST(ObjectStreamEdit, EditedFileNeverClaimsLinearization) {
     for (const std::string filter : {"", "/Filter/FlateDecode"}) {
         SCOPED_TRACE(filter);
         const Layout layout("linearized", true, "inline", filter);
-        const auto edited = static_cast<int64_t>(EditWithReason(ObjStmWriter(layout, {}, 0).Write(), 1, 2, 0).bytes.size());
+        const auto edited =
+            static_cast<int64_t>(EditWithReason(ObjStmWriter(layout, {}, 0).Write(), 1, 2, 0).bytes.size());
         const std::string pdf = ObjStmWriter(layout, {}, edited).Write();
         const Outcome result = EditWithReason(pdf, 1, 2, 0);
         ASSERT_TRUE(result.ok) << result.refusal.Text;

@@ -41,8 +41,8 @@ public:
             for (size_t k = i; k <= j; ++k) text_ += Entry(numbers[k]);
             i = j + 1;
         }
-        std::string dictionary = "<</Size " + std::to_string(offsets_.empty() ? 1 : offsets_.rbegin()->first + 1) +
-                                 trailer;
+        std::string dictionary =
+            "<</Size " + std::to_string(offsets_.empty() ? 1 : offsets_.rbegin()->first + 1) + trailer;
         if (lastSection_ >= 0) dictionary += "/Prev " + std::to_string(lastSection_);
         text_ += "trailer" + eol_ + dictionary + ">>" + eol_;
         lastSection_ = at;

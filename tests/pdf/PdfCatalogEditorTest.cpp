@@ -24,8 +24,9 @@ TEST(PdfCatalogEditor, CatalogTexts) {
     const CatalogCase cases[] = {
         {"settings added after /Pages", "<</Type/Catalog/Pages 2 0 R>>", 1, 2, 0,
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageLayout/TwoPageLeft/ViewerPreferences<<>>>>"},
-        {"old entries removed, direction added", "<</Type/Catalog/PageMode /UseThumbs/Pages 2 0 R/PageLayout/OneColumn>>",
-         0, 0, 2, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/R2L>>>>"},
+        {"old entries removed, direction added",
+         "<</Type/Catalog/PageMode /UseThumbs/Pages 2 0 R/PageLayout/OneColumn>>", 0, 0, 2,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/R2L>>>>"},
         {"inline direction replaced",
          "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R/HideToolbar true>>>>", 0, 0, 2,
          "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/R2L/HideToolbar true>>>>"},
@@ -35,15 +36,14 @@ TEST(PdfCatalogEditor, CatalogTexts) {
         {"values that are no names removed whole",
          "<</Type/Catalog/PageMode 5 0 R/Pages 2 0 R/PageLayout[/A (x) <</B[1]>>]>>", 2, 4, 0,
          "<</Type/Catalog/PageMode/UseThumbs/PageLayout/OneColumn/Pages 2 0 R/ViewerPreferences<<>>>>"},
-        {"inline direction that is a reference",
-         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction 7 0 R>>>>", 0, 0, 1,
-         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>>>"},
+        {"inline direction that is a reference", "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction 7 0 R>>>>",
+         0, 0, 1, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>>>"},
         {"key text inside a string left alone", "<</Type/Catalog/Pages 2 0 R/Title(/PageMode /x \\) )>>", 1, 0, 0,
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/Title(/PageMode /x \\) )/ViewerPreferences<<>>>>"},
         {"name with other characters", "<</PageMode/Use#20Foo-1/Type/Catalog/Pages 2 0 R>>", 1, 0, 0,
          "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
-        {"a key written twice removed twice", "<</PageMode/UseNone/Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>", 1,
-         0, 0, "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"a key written twice removed twice", "<</PageMode/UseNone/Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>", 1, 0,
+         0, "<</PageMode/UseOutlines/Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
         {"unknown codes add nothing", "<</Type/Catalog/Pages 2 0 R>>", 9, 9, 9,
          "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
         {"keys written with escapes are the same keys",
@@ -54,8 +54,7 @@ TEST(PdfCatalogEditor, CatalogTexts) {
          "<</Type/Catalog/Pages 2 0 R/Viewer#50references<</Direction/R2L>>>>"},
         {"a lone # is part of the name", "<</Type/Catalog/Pages 2 0 R/PageMode#/UseNone>>", 1, 0, 0,
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageMode#/UseNone/ViewerPreferences<<>>>>"},
-        {"two-column layouts and comments",
-         "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
+        {"two-column layouts and comments", "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
          "<</Type/Catalog % a comment\n/Pages 2 0 R/PageLayout/TwoColumnRight/ViewerPreferences<</Direction/L2R>>>>"},
     };
     for (const CatalogCase& c : cases) {
@@ -69,8 +68,8 @@ TEST(PdfCatalogEditor, CatalogTexts) {
 }
 
 TEST(PdfCatalogEditor, LayoutNames) {
-    const char* names[] = {"", "SinglePage", "TwoPageLeft", "TwoPageRight", "OneColumn", "TwoColumnLeft",
-                           "TwoColumnRight"};
+    const char* names[] = {"",          "SinglePage",    "TwoPageLeft",   "TwoPageRight",
+                           "OneColumn", "TwoColumnLeft", "TwoColumnRight"};
     for (unsigned layout = 1; layout <= 6; ++layout) {
         const EditResult result = Edit(SimpleDocument("<</Type/Catalog/Pages 2 0 R>>"), 0, layout, 0);
         EXPECT_NE(result.bytes.find(std::string("/PageLayout/") + names[layout] + "/"), std::string::npos);
@@ -510,7 +509,7 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
          DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"<</FT/Sig/T(s)/V 6 0 R>>", signature}), Kind::Signed},
         {"a signature below a parent field, type inherited",
          DocumentWithForm("/AcroForm 5 0 R", {"<</Fields 6 0 R>>", "[7 0 R]", "<</FT/Sig/T(p)/Kids[8 0 R]>>",
-                                               "<</Parent 7 0 R/V 9 0 R>>", signature}),
+                                              "<</Parent 7 0 R/V 9 0 R>>", signature}),
          Kind::Signed},
         {"a field that is no dictionary", DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"(x)"}),
          Kind::FormUnreadable},

@@ -42,7 +42,9 @@ TEST(PdfReading, XrefSections) {
         {"two subsections", "xref\n0 1\n" + entry + "5 2\n" + entry + entry + trailer, true, {0, 5, 6}},
         {"empty subsection", "xref\n0 0\n" + trailer, true, {}},
         {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, true, {0}},
-        {"blank lines between subsections", "xref\n0 1\n" + entry + "\r\n \n5 1\n" + entry + "\n\n" + trailer, true,
+        {"blank lines between subsections",
+         "xref\n0 1\n" + entry + "\r\n \n5 1\n" + entry + "\n\n" + trailer,
+         true,
          {0, 5}},
         {"tab before trailer", "xref\n0 1\n" + entry + "\t" + trailer, false, {}},
         {"entries beyond the end", "xref\n0 3\n" + entry, false, {}},
@@ -139,8 +141,8 @@ TEST(PdfReading, ScanningRoutines) {
     int textEnd = 0;
     EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"x <</A<</B 1>>>>"), 2, textEnd), u" <</A<</B 1>>>>");
     // Brackets inside strings and comments do not count.
-    for (const char16_t* text : {u"<</A(>>)>>", u"<</A<41>>>", u"<</A<>>>", u"<</A(\\)>>(\\\\)>>)>>",
-                                 u"<</A((>>))/B 1>>", u"<</A 1%>>\n>>"}) {
+    for (const char16_t* text :
+         {u"<</A(>>)>>", u"<</A<41>>>", u"<</A<>>>", u"<</A(\\)>>(\\\\)>>)>>", u"<</A((>>))/B 1>>", u"<</A 1%>>\n>>"}) {
         SCOPED_TRACE(UnicodeString(text).ToUtf8());
         EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(text), 1, textEnd), UnicodeString(text));
     }

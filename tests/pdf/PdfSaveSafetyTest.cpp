@@ -67,7 +67,8 @@ protected:
     }
     static bool LoadAndApply(TPdfCatalogEditor& editor, const UnicodeString& path) {
         return editor.LoadFromFile(path) &&
-               editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Column, TViewDirection::RightToLeft);
+               editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Column,
+                                        TViewDirection::RightToLeft);
     }
 
     fs::path dir_;

@@ -77,7 +77,8 @@ inline void ExpectPositionsValid(const std::string& pdf) {
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
         // Header parts may be parted by any white space: compare with blanks.
         std::string found = pdf.substr(static_cast<size_t>(entry.Offset), header.size() + 4);
-        std::replace_if(found.begin(), found.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+        std::replace_if(
+            found.begin(), found.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
         found.erase(std::unique(found.begin(), found.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
                     found.end());
         EXPECT_EQ(found.substr(0, header.size()), header) << "entry of object " << entry.ObjectNumber;

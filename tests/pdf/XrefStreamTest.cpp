@@ -36,8 +36,8 @@ TEST(XrefStream, EncodeAndDecodeAgree) {
 }
 
 TEST(XrefStream, RowsAreReadAndSetInPlace) {
-    TXrefStream stream = StreamFor("/Index[4 2 10 1]/DecodeParms<</Predictor 12/Columns 6>>",
-                                   {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
+    TXrefStream stream =
+        StreamFor("/Index[4 2 10 1]/DecodeParms<</Predictor 12/Columns 6>>", {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
     EXPECT_EQ(stream.RowOf(5), 1);
     EXPECT_EQ(stream.RowOf(10), 2);
     EXPECT_EQ(stream.RowOf(6), -1);
@@ -84,14 +84,12 @@ std::string StreamDocument(const std::string& catalog, const std::string& parame
     PdfBuilder pdf;
     pdf.Object(1, catalog).Object(2, "<</Type/Pages/Kids[]/Count 0>>").Object(3, "<</Producer(x)>>");
     const long at = pdf.Size();
-    TXrefStream stream = StreamFor(parameters, {{0, 0, 65535},
-                                                {1, pdf.OffsetOf(1), 0},
-                                                {1, pdf.OffsetOf(2), 0},
-                                                {1, pdf.OffsetOf(3), 0},
-                                                {1, at, 0}});
+    TXrefStream stream = StreamFor(
+        parameters,
+        {{0, 0, 65535}, {1, pdf.OffsetOf(1), 0}, {1, pdf.OffsetOf(2), 0}, {1, pdf.OffsetOf(3), 0}, {1, at, 0}});
     const std::string data = stream.Encode();
-    pdf.Raw("4 0 obj\n<</Type/XRef/Size 6/W[1 3 2]/Index[0 5]/Root 1 0 R/Length 5 0 R" + parameters +
-            ">>\nstream\n" + data + "\nendstream\nendobj\n");
+    pdf.Raw("4 0 obj\n<</Type/XRef/Size 6/W[1 3 2]/Index[0 5]/Root 1 0 R/Length 5 0 R" + parameters + ">>\nstream\n" +
+            data + "\nendstream\nendobj\n");
     pdf.Object(5, std::to_string(data.size()));
     return pdf.Raw("startxref\n" + std::to_string(at) + "\n%%EOF\n").Finish().substr(0, pdf.Size());
 }

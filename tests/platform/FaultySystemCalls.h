@@ -66,16 +66,18 @@ private:
         }
     };
 
-#define SANDREL_FAULTY_CALLS(X)                                                                                   \
-    X(Open) X(Close) X(Read) X(PRead) X(Write) X(CopyFileRange) X(FStat) X(LStat) X(Stat) X(ReadLink) X(FTruncate) \
-    X(FSync) X(SyncFileRange) X(FChmod) X(FChown) X(FUtimens) X(Flock) X(RenameAt2) X(Rename) X(Link) X(Unlink) X(MkDir)
+// clang-format off
+#define SANDREL_FAULTY_CALLS(X) \
+    X(Open) X(Close) X(Read) X(PRead) X(Write) X(CopyFileRange) X(FStat) X(LStat) \
+    X(Stat) X(ReadLink) X(FTruncate) X(FSync) X(SyncFileRange) X(FChmod) X(FChown) X(FUtimens) \
+    X(Flock) X(RenameAt2) X(Rename) X(Link) X(Unlink) X(MkDir)
+// clang-format on
 #define SANDREL_CALL_NAME(call) static constexpr char k##call[] = #call;
     SANDREL_FAULTY_CALLS(SANDREL_CALL_NAME)
 #undef SANDREL_CALL_NAME
 
     static const TSystemCalls& Table() {
-#define SANDREL_CALL_ENTRY(call) \
-    .call = TCall<&TSystemCalls::call, k##call, decltype(TSystemCalls::call)>::Run,
+#define SANDREL_CALL_ENTRY(call) .call = TCall<&TSystemCalls::call, k##call, decltype(TSystemCalls::call)>::Run,
         static const TSystemCalls table = {SANDREL_FAULTY_CALLS(SANDREL_CALL_ENTRY)};
 #undef SANDREL_CALL_ENTRY
         return table;

@@ -38,30 +38,66 @@ TEST(JsonTextReader, AcceptsWellFormedText) {
 
 TEST(JsonTextReader, RefusesMalformedText) {
     const std::string texts[] = {
-        R"({"a":1,})",         R"({"a":[1,]})",       R"({"a":[,1]})",        "{,}",
-        R"({"a" 1})",          R"({"a":1 "b":2})",    "{'a':1}",              "{a:1}",
-        R"({"a":01})",         R"({"a":-01})",        R"({"a":-})",           R"({"a":1.})",
-        R"({"a":.5})",         R"({"a":+1})",         R"({"a":0x10})",        R"({"a":1e})",
-        R"({"a":NaN})",        R"({"a":Infinity})",   R"({"a":1e400})",       R"({"a":"\x"})",
-        R"({"a":"\u12"})",     R"({"a":"\ud800"})",   R"({"a":"\udc00x"})",   R"({"a":"\ud800\u0041"})",
-        "{\"a\":\"tab\tin\"}", "{\"a\":\"a\nb\"}",    R"({"a":"open})",       "{\"a\":1} // note",
-        R"({/*c*/"a":1})",     R"({"a":1}})",         R"({"a":1} x)",         R"({"a":1}{})",
-        R"({"a":tru})",        R"({"a":True})",       R"({"a":nul})",         "{",
-        R"({"a":[1})",         R"({"a":1])",          std::string("{\0}", 3), "{\"a\"\xC2\xA0:1}",
-        "{\f}",                "{\v}",                "x",                    "\xEF\xBB\xBF",
+        R"({"a":1,})",
+        R"({"a":[1,]})",
+        R"({"a":[,1]})",
+        "{,}",
+        R"({"a" 1})",
+        R"({"a":1 "b":2})",
+        "{'a':1}",
+        "{a:1}",
+        R"({"a":01})",
+        R"({"a":-01})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":.5})",
+        R"({"a":+1})",
+        R"({"a":0x10})",
+        R"({"a":1e})",
+        R"({"a":NaN})",
+        R"({"a":Infinity})",
+        R"({"a":1e400})",
+        R"({"a":"\x"})",
+        R"({"a":"\u12"})",
+        R"({"a":"\ud800"})",
+        R"({"a":"\udc00x"})",
+        R"({"a":"\ud800\u0041"})",
+        "{\"a\":\"tab\tin\"}",
+        "{\"a\":\"a\nb\"}",
+        R"({"a":"open})",
+        "{\"a\":1} // note",
+        R"({/*c*/"a":1})",
+        R"({"a":1}})",
+        R"({"a":1} x)",
+        R"({"a":1}{})",
+        R"({"a":tru})",
+        R"({"a":True})",
+        R"({"a":nul})",
+        "{",
+        R"({"a":[1})",
+        R"({"a":1])",
+        std::string("{\0}", 3),
+        "{\"a\"\xC2\xA0:1}",
+        "{\f}",
+        "{\v}",
+        "x",
+        "\xEF\xBB\xBF",
     };
     for (const std::string& text : texts) EXPECT_THROW(Tokens(U(text)), EJsonReaderException) << text;
 }
 
 TEST(JsonTextReader, TokensOfAnObject) {
-    TJsonTextReader reader(U(R"({"s":"x\u0041","i":-7,"big":4294967296,"huge":18446744073709551616,"f":2.5,"t":true,"n":null,"a":[]})"));
+    TJsonTextReader reader(
+        U(R"({"s":"x\u0041","i":-7,"big":4294967296,"huge":18446744073709551616,"f":2.5,"t":true,"n":null,"a":[]})"));
     std::vector<TJsonToken> types;
     std::vector<UnicodeString> texts;
     while (reader.Read()) {
         types.push_back(reader.TokenType());
         if (reader.TokenType() == TJsonToken::String) texts.push_back(reader.Text());
-        if (reader.TokenType() == TJsonToken::Integer) texts.push_back(UnicodeString::FromAscii(std::to_string(reader.IntegerValue())));
-        if (reader.TokenType() == TJsonToken::Float) texts.push_back(UnicodeString::FromAscii(std::to_string(reader.FloatValue())));
+        if (reader.TokenType() == TJsonToken::Integer)
+            texts.push_back(UnicodeString::FromAscii(std::to_string(reader.IntegerValue())));
+        if (reader.TokenType() == TJsonToken::Float)
+            texts.push_back(UnicodeString::FromAscii(std::to_string(reader.FloatValue())));
         if (reader.TokenType() == TJsonToken::Boolean) texts.push_back(reader.BooleanValue() ? u"T" : u"F");
     }
     using T = TJsonToken;
@@ -69,7 +105,8 @@ TEST(JsonTextReader, TokensOfAnObject) {
                                      T::PropertyName, T::Integer, T::PropertyName, T::Float, T::PropertyName, T::Float,
                                      T::PropertyName, T::Boolean, T::PropertyName, T::Null, T::PropertyName,
                                      T::StartArray, T::EndArray, T::EndObject}));
-    EXPECT_EQ(texts, (std::vector<UnicodeString>{u"xA", u"-7", u"4294967296", u"18446744073709551616.000000", u"2.500000", u"T"}));
+    EXPECT_EQ(texts, (std::vector<UnicodeString>{u"xA", u"-7", u"4294967296", u"18446744073709551616.000000",
+                                                 u"2.500000", u"T"}));
     EXPECT_FALSE(reader.Read());
     EXPECT_EQ(reader.TokenType(), TJsonToken::None);
 }

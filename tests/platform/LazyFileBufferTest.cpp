@@ -82,7 +82,9 @@ TEST_F(LazyFileBufferTest, ReadsOnlyWhatIsAskedForAndWritesTheRestFromTheFile) {
 
 TEST_F(LazyFileBufferTest, AFileChangedSinceItWasOpenedIsNeitherReadNorCopied) {
     const std::string original = Pattern(3 * kChunk);
-    const auto appended = [&](const fs::path& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; };
+    const auto appended = [&](const fs::path& path) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    };
     const auto rewrittenLongAgo = [&](const fs::path& path) {
         WriteFile(path, Pattern(3 * kChunk).replace(0, 1, "!"));
         const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
@@ -107,8 +109,8 @@ TEST_F(LazyFileBufferTest, CopiesBetweenFileSystemsThroughABuffer) {
     const fs::path shm = "/dev/shm";
     struct statfs shmInfo {};
     struct statfs tempInfo {};
-    if (statfs(shm.c_str(), &shmInfo) != 0 || access(shm.c_str(), W_OK) != 0 ||
-        statfs(dir_.c_str(), &tempInfo) != 0 || shmInfo.f_type == tempInfo.f_type)
+    if (statfs(shm.c_str(), &shmInfo) != 0 || access(shm.c_str(), W_OK) != 0 || statfs(dir_.c_str(), &tempInfo) != 0 ||
+        shmInfo.f_type == tempInfo.f_type)
         GTEST_SKIP() << "no second file system to copy from";
     const fs::path source = shm / ("sandrel-lazy-" + std::to_string(getpid()));
     const std::string original = Pattern(40 * kChunk + 7);

@@ -54,7 +54,8 @@ TEST(FormatFloat, PatternsRoundHalfAwayFromZero) {
         {u"\"x\"0.0' m'", 2.25, u"x2.3 m"},
         {u"0,000", 1234567, u"1234567"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.pattern, c.value, dot), c.text) << UnicodeString(c.pattern) << " " << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(c.pattern, c.value, dot), c.text) << UnicodeString(c.pattern) << " " << c.value;
     EXPECT_EQ(FormatFloat(u"0.00", 1.5, Comma()), u"1,50");
     EXPECT_EQ(FormatFloat(u"0.0E+0", 15, Comma()), u"1,5E+1");
     EXPECT_EQ(FormatFloat(u"0", std::nan("")), u"NAN");
@@ -67,11 +68,18 @@ TEST(FloatParse, LocaleSeparatorOnly) {
     EXPECT_EQ(StrToFloat(u"-.5", dot), -0.5);
     EXPECT_EQ(StrToFloat(u"+1.", dot), 1.0);
     EXPECT_EQ(StrToFloat(u"1E-400", dot), 0.0);
-    EXPECT_EQ(StrToFloat(u"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001", dot), 0.0);
+    EXPECT_EQ(StrToFloat(u"0."
+                         u"00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                         u"00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                         u"00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                         u"000000000000000000000000000000000000000000000000000000000001",
+                         dot),
+              0.0);
     EXPECT_EQ(StrToFloat(u"1,25", Comma()), 1.25);
     EXPECT_EQ(StrToFloat(u"0.0001e-9223372036854775807", dot), 0.0);
     EXPECT_THROW(StrToFloat(u"1000e9223372036854775807", dot), EConvertError);
-    for (const char16_t* bad : {u"", u"-", u"+", u".", u"-.", u"1e", u"1e+", u" 1", u"1 ", u"1.5", u"abc", u"1e400", u"INF", u"0x10"}) {
+    for (const char16_t* bad :
+         {u"", u"-", u"+", u".", u"-.", u"1e", u"1e+", u" 1", u"1 ", u"1.5", u"abc", u"1e400", u"INF", u"0x10"}) {
         const TFormatSettings& settings = UnicodeString(bad) == u"1.5" ? Comma() : dot;
         EXPECT_THROW(StrToFloat(bad, settings), EConvertError) << UnicodeString(bad);
     }

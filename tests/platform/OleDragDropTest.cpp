@@ -90,7 +90,7 @@ TEST(OleDataObject, ReleasingAMediumFreesItsMemoryOrReleasesItsOwner) {
     STGMEDIUM lent{TYMED_HGLOBAL, shared, owner};
     ReleaseStgMedium(&lent);
     EXPECT_EQ(lent.pUnkForRelease, nullptr);
-    EXPECT_EQ(owner->Release(), 0u);              // the medium gave back its reference
+    EXPECT_EQ(owner->Release(), 0u);                                  // the medium gave back its reference
     EXPECT_STREQ(static_cast<const char*>(GlobalLock(shared)), "x");  // and left the owner's data alone
     GlobalFree(shared);
 }

@@ -18,8 +18,10 @@ public:
         setenv("SANDREL_REGISTRY_FILE", file_.c_str(), 1);
     }
     ~ScratchRegistry() {
-        if (hadPrevious_) setenv("SANDREL_REGISTRY_FILE", previous_.c_str(), 1);
-        else unsetenv("SANDREL_REGISTRY_FILE");
+        if (hadPrevious_)
+            setenv("SANDREL_REGISTRY_FILE", previous_.c_str(), 1);
+        else
+            unsetenv("SANDREL_REGISTRY_FILE");
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

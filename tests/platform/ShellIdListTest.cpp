@@ -29,7 +29,8 @@ std::u16string CombinedPath(const ITEMIDLIST* parent, const ITEMIDLIST* child) {
 std::vector<std::u16string> RecordPaths(HGLOBAL memory) {
     const auto* record = static_cast<const CIDA*>(GlobalLock(memory));
     std::vector<std::u16string> paths;
-    for (std::uint32_t i = 0; i < record->cidl; ++i) paths.push_back(CombinedPath(CidaFolder(record), CidaItem(record, i)));
+    for (std::uint32_t i = 0; i < record->cidl; ++i)
+        paths.push_back(CombinedPath(CidaFolder(record), CidaItem(record, i)));
     GlobalUnlock(memory);
     return paths;
 }
@@ -96,8 +97,8 @@ TEST(ShellIdListArray, RecordKeepsItemsInOrderUnderTheirCommonFolder) {
 }
 
 TEST(ShellIdListArray, DamagedRecordsAreRecognised) {
-    HGLOBAL memory = CreateShellIdListArray({FileSystemItemIdList(UnicodeString(u"/d/a.pdf")),
-                                             FileSystemItemIdList(UnicodeString(u"/e/b.pdf"))});
+    HGLOBAL memory = CreateShellIdListArray(
+        {FileSystemItemIdList(UnicodeString(u"/d/a.pdf")), FileSystemItemIdList(UnicodeString(u"/e/b.pdf"))});
     const std::size_t size = GlobalSize(memory);
     std::vector<std::uint8_t> bytes(size);
     std::memcpy(bytes.data(), GlobalLock(memory), size);

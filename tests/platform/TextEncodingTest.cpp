@@ -10,7 +10,6 @@ namespace {
 
 const UnicodeString kJapanese = UnicodeString::FromUtf8("設定ファイル: ｶﾀｶﾅ ①Ⅹ髙﨑 ～ー＼ \\ abc 123");
 
-
 UnicodeString Decode(const TEncoding& encoding, const std::string& bytes) {
     return encoding.GetString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
@@ -31,8 +30,7 @@ UnicodeString CodePage932Repertoire() {
     };
     for (int single = 1; single <= 0xDF; ++single) tryBytes(std::string(1, static_cast<char>(single)));
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        for (int trail = 0x40; trail <= 0xFC; ++trail)
-            tryBytes({static_cast<char>(lead), static_cast<char>(trail)});
+        for (int trail = 0x40; trail <= 0xFC; ++trail) tryBytes({static_cast<char>(lead), static_cast<char>(trail)});
     }
     return UnicodeString(all);
 }
@@ -40,8 +38,9 @@ UnicodeString CodePage932Repertoire() {
 }  // namespace
 
 TEST(TextEncoding, JapaneseTextRoundTripsInEveryEncoding) {
-    const TEncoding* encodings[] = {&TEncoding::Unicode(), &TEncoding::BigEndianUnicode(), &TEncoding::UTF8(),
-                                    &TEncoding::UTF7(),    &CodePage(932),                 &CodePage(50220),
+    const TEncoding* encodings[] = {&TEncoding::Unicode(), &TEncoding::BigEndianUnicode(),
+                                    &TEncoding::UTF8(),    &TEncoding::UTF7(),
+                                    &CodePage(932),        &CodePage(50220),
                                     &CodePage(20932)};
     for (const TEncoding* encoding : encodings) {
         const std::string bytes = encoding->GetBytes(kJapanese);
@@ -53,9 +52,15 @@ TEST(TextEncoding, KnownBytes) {
     const UnicodeString text = UnicodeString::FromUtf8("あA");
     EXPECT_EQ(TEncoding::Unicode().GetBytes(text), std::string("\x42\x30\x41\x00", 4));
     EXPECT_EQ(TEncoding::BigEndianUnicode().GetBytes(text), std::string("\x30\x42\x00\x41", 4));
-    EXPECT_EQ(TEncoding::UTF8().GetBytes(text), "\xE3\x81\x82" "A");
-    EXPECT_EQ(CodePage(932).GetBytes(text), "\x82\xA0" "A");
-    EXPECT_EQ(CodePage(20932).GetBytes(text), "\xA4\xA2" "A");
+    EXPECT_EQ(TEncoding::UTF8().GetBytes(text),
+              "\xE3\x81\x82"
+              "A");
+    EXPECT_EQ(CodePage(932).GetBytes(text),
+              "\x82\xA0"
+              "A");
+    EXPECT_EQ(CodePage(20932).GetBytes(text),
+              "\xA4\xA2"
+              "A");
     EXPECT_EQ(CodePage(50220).GetBytes(text), "\x1B$B\x24\x22\x1B(BA");
     EXPECT_EQ(Decode(TEncoding::UTF7(), "+MEI-A"), text);
     EXPECT_EQ(TEncoding::GetEncoding(1252), nullptr);
@@ -82,9 +87,13 @@ TEST(TextEncoding, EveryCharacterOfCodePage932SurvivesTheJapaneseCodePages) {
 
 TEST(TextEncoding, UnrepresentableCharactersAreReplaced) {
     const UnicodeString text = UnicodeString::FromUtf8("a한😀b") + UnicodeString(u'\xD800') + u"c";
-    for (int codePage : {932, 50220, 20932}) EXPECT_EQ(Decode(CodePage(codePage), CodePage(codePage).GetBytes(text)), u"a??b?c");
+    for (int codePage : {932, 50220, 20932})
+        EXPECT_EQ(Decode(CodePage(codePage), CodePage(codePage).GetBytes(text)), u"a??b?c");
     EXPECT_EQ(Decode(TEncoding::UTF7(), TEncoding::UTF7().GetBytes(text)), UnicodeString::FromUtf8("a한😀b?c"));
-    EXPECT_EQ(TEncoding::UTF8().GetBytes(text), "a\xED\x95\x9C\xF0\x9F\x98\x80" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(TEncoding::UTF8().GetBytes(text),
+              "a\xED\x95\x9C\xF0\x9F\x98\x80"
+              "b\xEF\xBF\xBD"
+              "c");
     EXPECT_EQ(CodePage(50220).GetBytes(u"\x1B"), "?");
 }
 
@@ -94,17 +103,17 @@ TEST(TextEncoding, InvalidBytesRaise) {
         std::string bytes;
     };
     const Case cases[] = {
-        {&TEncoding::Unicode(), "abc"},                 // odd length
-        {&TEncoding::UTF8(), "a\xC3("},                 // bad continuation
-        {&TEncoding::UTF8(), "\xC0\xAF"},               // overlong
-        {&TEncoding::UTF8(), "\xED\xA0\x80"},           // encoded surrogate
-        {&TEncoding::UTF8(), "\xE3\x81"},               // cut short
-        {&CodePage(932), "\x81"},                       // lead byte alone
-        {&CodePage(20932), "\xA4"},                     // lead byte alone
-        {&CodePage(50220), "\x80"},                     // 8-bit byte
-        {&CodePage(50220), "\x1B$Z"},                   // unknown escape
-        {&CodePage(50220), "\x1B$B\x24"},               // half a pair
-        {&CodePage(50220), "\x1B(I\x70"},               // not a katakana
+        {&TEncoding::Unicode(), "abc"},        // odd length
+        {&TEncoding::UTF8(), "a\xC3("},        // bad continuation
+        {&TEncoding::UTF8(), "\xC0\xAF"},      // overlong
+        {&TEncoding::UTF8(), "\xED\xA0\x80"},  // encoded surrogate
+        {&TEncoding::UTF8(), "\xE3\x81"},      // cut short
+        {&CodePage(932), "\x81"},              // lead byte alone
+        {&CodePage(20932), "\xA4"},            // lead byte alone
+        {&CodePage(50220), "\x80"},            // 8-bit byte
+        {&CodePage(50220), "\x1B$Z"},          // unknown escape
+        {&CodePage(50220), "\x1B$B\x24"},      // half a pair
+        {&CodePage(50220), "\x1B(I\x70"},      // not a katakana
     };
     for (const Case& c : cases) EXPECT_THROW(Decode(*c.encoding, c.bytes), EEncodingError) << c.bytes;
 }
@@ -118,5 +127,6 @@ TEST(TextEncoding, Iso2022JpFraming) {
     EXPECT_EQ(bytes.substr(0, 4), "\x1B$(D");
     EXPECT_EQ(Decode(CodePage(50220), bytes), supplementary);
     // Every line break stands in ASCII mode.
-    EXPECT_EQ(CodePage(50220).GetBytes(UnicodeString::FromUtf8("あ\r\nい")), "\x1B$B\x24\x22\x1B(B\r\n\x1B$B\x24\x24\x1B(B");
+    EXPECT_EQ(CodePage(50220).GetBytes(UnicodeString::FromUtf8("あ\r\nい")),
+              "\x1B$B\x24\x22\x1B(B\r\n\x1B$B\x24\x24\x1B(B");
 }

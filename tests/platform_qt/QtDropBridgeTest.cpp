@@ -148,9 +148,9 @@ TEST(QtDropBridge, UrlsBecomeFileSystemItemsOrOtherItems) {
 
 TEST_F(QtDropBridgeTest, DragIsPassedOnAndAnsweredWithTheLinkAction) {
     EXPECT_TRUE(widget.acceptDrops());
-    std::unique_ptr<QMimeData> mime(UriList(
-        "file:///tmp/with%20blank/a%20b.pdf\r\nhttps://example.com/x.pdf\r\n"
-        "file:///tmp/%E6%97%A5%E6%9C%AC%E8%AA%9E.pdf\r\n"));
+    std::unique_ptr<QMimeData> mime(
+        UriList("file:///tmp/with%20blank/a%20b.pdf\r\nhttps://example.com/x.pdf\r\n"
+                "file:///tmp/%E6%97%A5%E6%9C%AC%E8%AA%9E.pdf\r\n"));
 
     QDragEnterEvent enter(QPoint(5, 5), offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(Send(enter));
@@ -188,7 +188,8 @@ TEST_F(QtDropBridgeTest, RefusedDragIsIgnoredAndLeavingIsReported) {
 
 TEST_F(QtDropBridgeTest, SourcesWithoutLinkingGetACopyButNeverAMove) {
     std::unique_ptr<QMimeData> mime(UriList("file:///tmp/a.pdf\r\n"));
-    QDragEnterEvent copyOrMove(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent copyOrMove(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                               Qt::NoModifier);
     EXPECT_TRUE(Send(copyOrMove));
     EXPECT_EQ(copyOrMove.dropAction(), Qt::CopyAction);
     QDropEvent dropped(QPointF(6, 6), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::NoButton, Qt::NoModifier);

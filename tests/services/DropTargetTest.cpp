@@ -56,7 +56,8 @@ public:
         std::vector<ItemIdListBytes> lists;
         for (const auto& item : items) {
             const bool isUrl = item.starts_with(u"url:");
-            lists.push_back(isUrl ? OtherItemIdList(UnicodeString(item.substr(4))) : FileSystemItemIdList(UnicodeString(item)));
+            lists.push_back(isUrl ? OtherItemIdList(UnicodeString(item.substr(4)))
+                                  : FileSystemItemIdList(UnicodeString(item)));
         }
         HGLOBAL memory = CreateShellIdListArray(lists);
         const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(memory));
@@ -88,13 +89,16 @@ Paths PathsOf(const TStrings* list) {
 class DropTargetTest : public testing::Test {
 protected:
     void SetUp() override {
-        drop.Register(window, &owner, [this](TStrings* paths) {
-            checked.push_back(PathsOf(paths));
-            return accept;
-        }, [this](TStrings* paths) {
-            dropped.push_back(PathsOf(paths));
-            return true;
-        });
+        drop.Register(
+            window, &owner,
+            [this](TStrings* paths) {
+                checked.push_back(PathsOf(paths));
+                return accept;
+            },
+            [this](TStrings* paths) {
+                dropped.push_back(PathsOf(paths));
+                return true;
+            });
         ASSERT_NE(drop.GetTarget(), nullptr);
     }
 
@@ -185,16 +189,25 @@ TEST_F(DropTargetTest, FormatsAndRecordsDecideWhichPathsArrive) {
         {"id list first, CF_HDROP after", {Entry(IdListFormatId), Entry(CF_HDROP)}, {u"/d/a.pdf"}, Paths{u"/d/a.pdf"}},
         {"CF_HDROP first", {Entry(CF_HDROP), Entry(IdListFormatId)}, {u"/d/a.pdf"}, Paths{}},
         {"CF_HDROP only", {Entry(CF_HDROP)}, {u"/d/a.pdf"}, Paths{}},
-        {"unnamed and other formats first", {Entry(CF_TEXT), Entry(unnamed), Entry(otherName), Entry(IdListFormatId)},
-         {u"/d/a.pdf"}, Paths{u"/d/a.pdf"}},
+        {"unnamed and other formats first",
+         {Entry(CF_TEXT), Entry(unnamed), Entry(otherName), Entry(IdListFormatId)},
+         {u"/d/a.pdf"},
+         Paths{u"/d/a.pdf"}},
         {"neither format", {Entry(CF_TEXT), Entry(otherName)}, {u"/d/a.pdf"}, std::nullopt},
         {"no formats", {}, {}, std::nullopt},
         {"count 0", {Entry(IdListFormatId)}, {}, Paths{}},
-        {"only items outside the file system", {Entry(IdListFormatId)}, {u"url:https://example.com/a.pdf", u"url:x"},
+        {"only items outside the file system",
+         {Entry(IdListFormatId)},
+         {u"url:https://example.com/a.pdf", u"url:x"},
          Paths{}},
-        {"mixed items", {Entry(IdListFormatId)}, {u"url:https://example.com/", u"/d/a.pdf", u"url:y", u"/e/b.pdf"},
+        {"mixed items",
+         {Entry(IdListFormatId)},
+         {u"url:https://example.com/", u"/d/a.pdf", u"url:y", u"/e/b.pdf"},
          Paths{u"/d/a.pdf", u"/e/b.pdf"}},
-        {"listed in a stream and given so", {Entry(IdListFormatId, TYMED_ISTREAM)}, {u"/d/a.pdf"}, Paths{},
+        {"listed in a stream and given so",
+         {Entry(IdListFormatId, TYMED_ISTREAM)},
+         {u"/d/a.pdf"},
+         Paths{},
          TYMED_ISTREAM},
     };
     for (const Case& c : cases) {
@@ -362,9 +375,9 @@ TEST(Drop, MediumFormHandsOverTheRawDataOfEitherFormat) {
     };
     TDrop drop;
     drop.Register(&windowObject, nullptr, TDropMediumEvent([&](STGMEDIUM* medium) {
-                      checkedFormats.push_back(formatOf(medium));
-                      return accept;
-                  }),
+        checkedFormats.push_back(formatOf(medium));
+        return accept;
+    }),
                   TDropMediumEvent([&](STGMEDIUM*) { return ++drops > 0; }));
     auto data = MakeData({Entry(CF_HDROP), Entry(IdListFormatId)}, {u"/d/a.pdf"});
     data->Bytes[CF_HDROP] = {15};

@@ -25,8 +25,10 @@ public:
     ~ScratchProfile() {
         OverrideProgramFilePath(u"");
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     ScratchProfile(const ScratchProfile&) = delete;

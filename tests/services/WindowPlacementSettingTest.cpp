@@ -53,8 +53,8 @@ protected:
     // max positions -1, then the normal rectangle.
     void Store(const RECT& normal, int count = 10) {
         ASSERT_TRUE(store->OpenForWrite(u"Software\\Test"));
-        const std::array<int32_t, 10> values = {0, SW_SHOWNORMAL, -1, -1, -1, -1,
-                                                normal.left, normal.top, normal.right, normal.bottom};
+        const std::array<int32_t, 10> values = {0,  SW_SHOWNORMAL, -1,         -1,           -1,
+                                                -1, normal.left,   normal.top, normal.right, normal.bottom};
         for (int i = 0; i < count; ++i) ASSERT_TRUE(store->WriteInteger(kNames[i], values[i]));
     }
 
@@ -106,9 +106,13 @@ TEST_F(WindowPlacementSettingTest, ATitleBarAboveTheWorkAreaIsMovedDownOntoIt) {
         {"above the monitor", WholeMonitor(0, 0, 1920, 1080), {-300, -50, 700, 500}, {-300, 0, 700, 550}},
         {"under the panel", panelOnTop, {100, 10, 400, 210}, {100, 32, 400, 232}},
         {"just below the panel", panelOnTop, {100, 32, 400, 232}, {100, 32, 400, 232}},
-        {"monitor below the first one", WholeMonitor(0, 1080, 1920, 1080), {100, 1060, 400, 1200},
+        {"monitor below the first one",
+         WholeMonitor(0, 1080, 1920, 1080),
+         {100, 1060, 400, 1200},
          {100, 1080, 400, 1220}},
-        {"pulled up by the bottom edge, then down", WholeMonitor(0, 0, 1024, 600), {0, 100, 300, 900},
+        {"pulled up by the bottom edge, then down",
+         WholeMonitor(0, 0, 1024, 600),
+         {0, 100, 300, 900},
          {0, 0, 300, 768}},
     };
     for (const Case& c : cases) {
@@ -169,8 +173,8 @@ TEST(Monitors, NearestMonitorToAPoint) {
     struct Case {
         int x, y, left, top;
     } cases[] = {
-        {100, 100, 0, 0},      {1920, 0, 1920, 0},   {1919, 1079, 0, 0},   {5000, 500, 1920, 0},
-        {100, 5000, 0, 1080},  {-50, -50, 0, 0},     {2500, 1050, 1920, 0}, {2500, 1100, 1920, 0},
+        {100, 100, 0, 0},     {1920, 0, 1920, 0}, {1919, 1079, 0, 0},    {5000, 500, 1920, 0},
+        {100, 5000, 0, 1080}, {-50, -50, 0, 0},   {2500, 1050, 1920, 0}, {2500, 1100, 1920, 0},
     };
     for (const Case& c : cases) {
         const std::optional<TMonitor> monitor = MonitorFromPoint(c.x, c.y);
