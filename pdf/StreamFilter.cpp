@@ -39,14 +39,14 @@ TPdfRefusalKind Inflate(const uint8_t* data, int64_t size, int64_t limit, std::s
     return status == Z_STREAM_END || status == Z_BUF_ERROR ? TPdfRefusalKind::None : TPdfRefusalKind::MalformedObject;
 }
 
-int Paeth(int left, int up, int upLeft) {
+}  // namespace
+
+int TStreamFilter::Paeth(int left, int up, int upLeft) {
     const int p = left + up - upLeft;
     const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
     if (pa <= pb && pa <= pc) return left;
     return pb <= pc ? up : upLeft;
 }
-
-}  // namespace
 
 bool TStreamFilter::FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names) {
     if (value.IsEmpty() || value == u"null") return true;

@@ -30,6 +30,9 @@ public:
     // names), escapes decoded; false for anything else.
     static bool FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names);
 
+    // The PNG "Paeth" predictor's choice among the left, upper and upper-left bytes.
+    static int Paeth(int left, int up, int upLeft);
+
     bool IsFlate() const { return Flate; }
     int GetPredictor() const { return Predictor; }
 

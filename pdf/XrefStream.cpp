@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfSyntax.h"
 #include "pdf/StreamFilter.h"
+
+using PdfDictionaryValues::ValueOf;
 
 namespace {
 
@@ -23,16 +26,6 @@ bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
     for (int i = pos; i < p; ++i) value = value * 10 + (text[i] - u'0');
     pos = p;
     return true;
-}
-
-// The value of key in the dictionary text; empty when absent.
-UnicodeString ValueOf(const UnicodeString& dictionary, const UnicodeString& key) {
-    const int at = TPdfSyntax::FindKey(dictionary, key);
-    if (at == 0) return {};
-    const int start = TPdfSyntax::ValueAfterKey(dictionary, at);
-    const int end = TPdfSyntax::SkipValue(dictionary, start);
-    if (end == 0) return {};
-    return dictionary.SubString(start, end - start);
 }
 
 bool IntegerValue(const UnicodeString& dictionary, const UnicodeString& key, int64_t& value) {
@@ -89,13 +82,6 @@ bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out)
         std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
         at += n;
     });
-}
-
-int Paeth(int left, int up, int upLeft) {
-    const int p = left + up - upLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-    if (pa <= pb && pa <= pc) return left;
-    return pb <= pc ? up : upLeft;
 }
 
 }  // namespace
@@ -273,7 +259,7 @@ bool TXrefStream::Unpredict(std::string& data) const {
                 case 1: add = left; break;
                 case 2: add = above; break;
                 case 3: add = (left + above) / 2; break;
-                case 4: add = Paeth(left, above, aboveLeft); break;
+                case 4: add = TStreamFilter::Paeth(left, above, aboveLeft); break;
                 default: return false;
             }
             row[i] = static_cast<uint8_t>(bytes[at + 1 + i] + add);
