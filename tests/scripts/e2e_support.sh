@@ -2,6 +2,26 @@
 # Expects $pid to hold the running tool's process id where a function looks
 # for its windows.
 
+# Runs the calling script again under a virtual display of its own, once:
+#   run_on_own_display "$0" "$@"
+run_on_own_display() {
+  [[ -n "${SANDREL_E2E_DISPLAY:-}" ]] && return 0
+  export SANDREL_E2E_DISPLAY=1
+  local script=$1
+  shift
+  # A display number of its own: xvfb-run -a alone starts every search at 99,
+  # and two tests starting together could pick the same display.
+  exec timeout 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash "$script" "$@"
+}
+
+# A user of its own below $1: home, configuration and data folders, and the
+# registry file; Qt on X11.
+use_scratch_user() {
+  export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_DATA_HOME="$1/home/.local/share"
+  export SANDREL_REGISTRY_FILE="$1/registry.reg" QT_QPA_PLATFORM=xcb
+  mkdir -p "$HOME"
+}
+
 # Every xdotool call is bounded, so that a window that went away cannot
 # hold the test.
 xdo() {

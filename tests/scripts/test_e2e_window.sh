@@ -11,12 +11,9 @@
 # Needs xvfb, xdotool and python3-pikepdf (scripts/install-deps.sh --tests).
 set -euo pipefail
 
-if [[ -z "${SANDREL_E2E_DISPLAY:-}" ]]; then
-  export SANDREL_E2E_DISPLAY=1
-  # A display number of its own: xvfb-run -a alone starts every search at 99,
-  # and two tests starting together could pick the same display.
-  exec timeout 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+# shellcheck source=tests/scripts/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
+run_on_own_display "$0" "$@"
 
 build_dir="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
 sandrel="$build_dir/app/sandrel"
@@ -33,16 +30,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
+use_scratch_user "$work"
 # Qt's own texts (the save dialog's title "Save As") follow the user's
 # language: the steps below expect Qt's built-in English ones.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LANGUAGE
 mkdir -p "$HOME/Documents"
 settings="$XDG_CONFIG_HOME/OrvikSoftware/Sandrel/sandrel_setting.json"
-# shellcheck source=tests/scripts/e2e_support.sh
-source "$(dirname "$0")/e2e_support.sh"
 
 # Waits for a window titled $1 other than the windows listed after it.
 wait_window() {

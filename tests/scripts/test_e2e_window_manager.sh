@@ -19,11 +19,9 @@
 # --tests).
 set -euo pipefail
 
-if [[ -z "${SANDREL_E2E_DISPLAY:-}" ]]; then
-  export SANDREL_E2E_DISPLAY=1
-  # A display number of its own, so that tests starting together do not meet.
-  exec timeout 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+# shellcheck source=tests/scripts/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
+run_on_own_display "$0" "$@"
 
 build_dir="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
 sandrel="$build_dir/app/sandrel"
@@ -39,13 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export SANDREL_REGISTRY_FILE="$work/registry.reg" QT_QPA_PLATFORM=xcb
+use_scratch_user "$work"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # until the Japanese user's start
 unset LANGUAGE
-mkdir -p "$HOME"
-# shellcheck source=tests/scripts/e2e_support.sh
-source "$(dirname "$0")/e2e_support.sh"
 
 # The titles of the tool's visible windows, for messages.
 window_titles() {
