@@ -144,10 +144,14 @@ private:
     bool ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object);
     // True when the file carries no signature that an edit would break:
     // no /Perms in the catalog, no /SigFlags marking signatures and no
-    // signature field with a value in its form. Otherwise, or when the form
-    // cannot be read (a signature then cannot be ruled out), the refusal is
-    // recorded and the result is false.
+    // signature field with a value in its form; or, where the form cannot be
+    // read, no /ByteRange name anywhere in the file (reading it all).
+    // Otherwise the refusal is recorded (Signed, or FormUnreadable when the
+    // form could not be read) and the result is false.
     bool RuleOutSignatures();
+    // The same from the catalog and form alone: false, with the refusal
+    // recorded, for a signed file and for a form that cannot be read.
+    bool RuleOutSignaturesByForm();
     bool RuleOutSignatureFields(const UnicodeString& form);
 
     // A replacement not yet carried out on the loaded bytes: the edited file

@@ -1,7 +1,10 @@
 // Signed files: an edit in place would break every signature (its
 // /ByteRange would no longer name the signed bytes), so such a file is
 // refused before any byte changes. The catalog's /Perms, the form's
-// /SigFlags and the form's signature fields that hold a value tell.
+// /SigFlags and the form's signature fields that hold a value tell. Where the
+// form cannot be read (encrypted object streams, a damaged or very large
+// form), the file's own bytes still tell: a signature's dictionary, with its
+// /ByteRange, always stands among them as plain text.
 
 #include <limits>
 #include <string>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
 namespace {
@@ -104,6 +108,24 @@ bool TPdfCatalogEditor::ResolveValue(const UnicodeString& value, UnicodeString& 
 }
 
 bool TPdfCatalogEditor::RuleOutSignatures() {
+    if (RuleOutSignaturesByForm() || Refusal.Kind == TPdfRefusalKind::Signed) return !Refusal;
+    // The form could not be read whole. A signature signs the file's bytes
+    // but its own /Contents, which must therefore stand in the file as they
+    // are, outside any compressed or encrypted stream, and so does the
+    // dictionary around them, whose names are never encrypted. Without a
+    // /ByteRange name anywhere in the file, nothing is signed.
+    const uint8_t* bytes = Source.Bytes(0, Source.Size());
+    const int64_t byteRange = TPdfScanner::FindName(bytes, Source.Size(), "ByteRange");
+    if (byteRange < 0) {
+        Refusal = {};
+        return true;
+    }
+    Refusal = {TPdfRefusalKind::FormUnreadable,
+               Refusal.Text + "; /ByteRange at " + std::to_string(byteRange) + ": a signature cannot be ruled out"};
+    return false;
+}
+
+bool TPdfCatalogEditor::RuleOutSignaturesByForm() {
     UnicodeString catalog;
     // A catalog that cannot be read is refused by its own reading.
     if (!ObjectText(RootObjectNumber, catalog) || catalog.IsEmpty()) return true;
@@ -161,9 +183,7 @@ bool TPdfCatalogEditor::RuleOutSignatureFields(const UnicodeString& form) {
         }
         return true;
     };
-    const auto unreadable = [&](const std::string& what) {
-        return Refuse(TPdfRefusalKind::FormUnreadable, what + ": a signature cannot be ruled out");
-    };
+    const auto unreadable = [&](const std::string& what) { return Refuse(TPdfRefusalKind::FormUnreadable, what); };
     if (!addItems(EntryValue(form, u"/Fields"), {})) return unreadable("the form's /Fields cannot be read");
     while (!pending.empty()) {
         const TField field = pending.back();

@@ -130,3 +130,33 @@ int TPdfScanner::DictionaryClose(const UnicodeString& text, int open) {
     const auto at = [&](int i) { return i >= 1 && i <= size ? text[i] : u'\0'; };
     return CloseOfDictionary<int>(at, open, size + 1);
 }
+
+int64_t TPdfScanner::FindName(const uint8_t* data, int64_t size, std::string_view name) {
+    const auto hex = [](uint8_t ch) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
+    const uint8_t* end = data + size;
+    for (const uint8_t* slash = data; slash < end;) {
+        slash = static_cast<const uint8_t*>(std::memchr(slash, '/', static_cast<size_t>(end - slash)));
+        if (slash == nullptr) return -1;
+        // Compares the name's bytes, decoded, until it ends or differs.
+        const uint8_t* p = slash + 1;
+        size_t matched = 0;
+        bool same = true;
+        while (same && p < end && !IsPdfWhite(*p) && !IsDelimiter(*p)) {
+            int ch = *p++;
+            if (ch == '#' && end - p >= 2 && hex(p[0]) >= 0 && hex(p[1]) >= 0) {
+                ch = hex(p[0]) * 16 + hex(p[1]);
+                p += 2;
+            }
+            same = matched < name.size() && static_cast<uint8_t>(name[matched]) == ch;
+            ++matched;
+        }
+        if (same && matched == name.size()) return slash - data;
+        ++slash;
+    }
+    return -1;
+}

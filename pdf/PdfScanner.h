@@ -15,6 +15,7 @@
 //   past.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/UnicodeString.h"
@@ -53,6 +54,11 @@ public:
     // comments are passed over whole, so that brackets inside them do not
     // count.
     int32_t DictionaryClose(int32_t open) const;
+
+    // The position of the first name token in size bytes at data that reads
+    // as name (without its "/") once its "#xx" escapes are decoded; -1 when
+    // none stands there. Every "/" counts, wherever it stands.
+    static int64_t FindName(const uint8_t* data, int64_t size, std::string_view name);
 
     // The same on text.
     static int DigitCount(const UnicodeString& text, int p);

@@ -1,7 +1,9 @@
 #include "pdf/PdfCatalogEditor.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -511,8 +513,6 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
          DocumentWithForm("/AcroForm 5 0 R", {"<</Fields 6 0 R>>", "[7 0 R]", "<</FT/Sig/T(p)/Kids[8 0 R]>>",
                                               "<</Parent 7 0 R/V 9 0 R>>", signature}),
          Kind::Signed},
-        {"a field that is no dictionary", DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"(x)"}),
-         Kind::FormUnreadable},
     };
     for (const auto& [name, pdf, kind] : cases) {
         SCOPED_TRACE(name);
@@ -521,13 +521,6 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
         EXPECT_EQ(result.bytes, pdf);
         EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
     }
-    // The form's object named by a wrong header.
-    std::string wrongHeader = DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]>>"});
-    wrongHeader.replace(wrongHeader.find("5 0 obj"), 7, "6 0 obj");
-    const EditResult refused = Edit(wrongHeader, 1, 1, 1);
-    EXPECT_EQ(refused.refusal.Kind, Kind::FormUnreadable) << refused.refusal.Text;
-    EXPECT_EQ(refused.bytes, wrongHeader);
-
     const std::pair<const char*, std::string> unsignedForms[] = {
         {"empty signature field, flags 0",
          DocumentWithForm("/AcroForm<</Fields[5 0 R]/SigFlags 0>>", {"<</FT/Sig/T(s)/V null>>"})},
@@ -540,5 +533,56 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
         SCOPED_TRACE(name);
         const EditResult result = Edit(pdf, 1, 1, 1);
         EXPECT_TRUE(result.ok) << result.refusal.Text;
+    }
+}
+
+// A form that cannot be read (damaged, too large, inside an encrypted object
+// stream) cannot tell whether the file is signed; its bytes still can, since
+// a signature's dictionary always stands in them as plain text. Without a
+// /ByteRange name anywhere the file is edited, with one it is refused.
+TEST(PdfCatalogEditor, UnreadableFormsAreSettledByTheFileBytes) {
+    std::string manyFields = "[";
+    for (int i = 0; i < 4097; ++i) manyFields += "<</T(f" + std::to_string(i) + ")>> ";
+    manyFields += "]";
+    // Each form with extra objects after its own (an unreferenced signature).
+    using Maker = std::function<std::string(const std::vector<std::string>& extra)>;
+    const std::pair<const char*, Maker> unreadable[] = {
+        {"a field that is no dictionary",
+         [](const std::vector<std::string>& extra) {
+             std::vector<std::string> objects = {"(x)"};
+             objects.insert(objects.end(), extra.begin(), extra.end());
+             return DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", objects);
+         }},
+        {"the form's object under a wrong header",
+         [](const std::vector<std::string>& extra) {
+             std::vector<std::string> objects = {"<</Fields[]>>"};
+             objects.insert(objects.end(), extra.begin(), extra.end());
+             std::string pdf = DocumentWithForm("/AcroForm 5 0 R", objects);
+             return pdf.replace(pdf.find("5 0 obj"), 7, "9 0 obj");
+         }},
+        {"more fields than are read",
+         [&](const std::vector<std::string>& extra) {
+             std::vector<std::string> objects = {manyFields};
+             objects.insert(objects.end(), extra.begin(), extra.end());
+             return DocumentWithForm("/AcroForm<</Fields 5 0 R>>", objects);
+         }},
+    };
+    const std::pair<const char*, std::string> signatures[] = {
+        {"plain /ByteRange", "<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>"},
+        {"escaped /ByteRange", "<</Byte#52ange[0 10 20 30]/Contents<00>>>"},
+    };
+    for (const auto& [name, make] : unreadable) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(make({}), 1, 1, 1);
+        EXPECT_TRUE(result.ok) << result.refusal.Text;
+        for (const auto& [kind, signature] : signatures) {
+            SCOPED_TRACE(kind);
+            const std::string pdf = make({signature});
+            const EditResult refused = Edit(pdf, 1, 1, 1);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.bytes, pdf);
+            EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::FormUnreadable) << refused.refusal.Text;
+            EXPECT_NE(refused.refusal.Text.find("/ByteRange at "), std::string::npos) << refused.refusal.Text;
+        }
     }
 }

@@ -177,6 +177,28 @@ TEST(PdfReading, ScannerWhiteSpaceAndHeaders) {
     EXPECT_EQ(TPdfScanner(bytes("% c\n <<")).SkipPdfSpace(0), 5) << "comments are passed over";
 }
 
+// A name found among any bytes, escapes decoded, and only whole.
+TEST(PdfReading, ScannerFindsNamesAnywhere) {
+    const std::tuple<const char*, std::string, int64_t> cases[] = {
+        {"plain", "<</Type/Sig/ByteRange[0 1 2 3]>>", 11},
+        {"escaped", "<</Byte#52ange[0 1]>>", 2},
+        {"two escapes", "/Byte#52#61nge 1", 0},
+        {"ending the bytes", "x /ByteRange", 2},
+        {"ended by white space", "x/ByteRange\n", 1},
+        {"a longer name", "/ByteRanges /ByteRangeX", -1},
+        {"a shorter name", "/ByteRang /ByteRang#20", -1},
+        {"after a near miss", "/ByteRangX/ByteRange", 10},
+        {"a broken escape stays two bytes", "/Byte#5Range", -1},
+        {"no slash", "ByteRange", -1},
+    };
+    for (const auto& [name, text, at] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TPdfScanner::FindName(reinterpret_cast<const uint8_t*>(text.data()),
+                                        static_cast<int64_t>(text.size()), "ByteRange"),
+                  at);
+    }
+}
+
 TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     // No classic table: startxref names an object whose dictionary has /Root.
     std::string bytes = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/Old true>>\nendobj\n";

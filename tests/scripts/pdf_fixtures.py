@@ -461,6 +461,15 @@ def blank_before_xref_stream(path):
     write(path, pdf.finish())
 
 
+def text_form(path):
+    """A form with one text field holding a value, all plain objects."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    pdf.obj(5, b"<</Fields[6 0 R]/DA(/Helv 0 Tf 0 g)>>")
+    pdf.obj(6, b"<</FT/Tx/T(Name)/V(value)/Type/Annot/Subtype/Widget/Rect[0 0 100 20]/P 3 0 R>>")
+    write(path, pdf.section([0, 1, 2, 3, 4, 5, 6], b"/Root 1 0 R").finish())
+
+
 def objstm_form(signed_field):
     """A plain catalog whose form and fields sit in an object stream: a text
     field, or a signature field holding a signature."""
@@ -595,6 +604,9 @@ FIXTURES = {
     "linearized_stream_shrinks": kept("linearized_stream_shrinks.pdf"),
     # qpdf keeps the catalog out of the encrypted object streams.
     "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
+    # Its form and field inside encrypted object streams: no signature among
+    # the plain bytes.
+    "qpdf_encrypted_form": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], text_form),
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
@@ -603,6 +615,8 @@ UNEDITABLE = {
     "encrypted_objstm": encrypted_objstm,
     "signed": signed,
     "objstm_signed_form": objstm_form(True),
+    # The form in encrypted object streams, the signature plain beside them.
+    "qpdf_encrypted_signed": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], signed),
 }
 
 # The refusal kind an uneditable fixture must be refused with, where fixed.
@@ -610,4 +624,5 @@ REFUSAL_KINDS = {
     "encrypted_objstm": "Encrypted",
     "signed": "Signed",
     "objstm_signed_form": "Signed",
+    "qpdf_encrypted_signed": "FormUnreadable",
 }
