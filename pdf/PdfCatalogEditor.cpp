@@ -94,11 +94,10 @@ bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
     try {
-        Splices.clear();
-        Source.Open(path);
+        File.Open(path);
         return true;
     } catch (...) {
-        Source.Clear();
+        File.Clear();
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
@@ -106,44 +105,20 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
     try {
-        Splices.clear();
-        Source.Assign(data, size);
+        File.Assign(data, size);
         return true;
     } catch (...) {
-        Source.Clear();
+        File.Clear();
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
-TPdfCatalogEditor::TBytes TPdfCatalogEditor::Window(int64_t position, int64_t size) const {
-    if (Splices.empty() && position >= 0 && position < Source.Size()) {
-        // Reading, before any edit: the loaded bytes straight.
-        const int64_t available = std::min(size, Source.Size() - position);
-        const uint8_t* bytes = Source.Bytes(position, available);
-        TBytes window(bytes, bytes + available);
-        window.resize(static_cast<size_t>(size), 0);
-        return window;
-    }
-    TBytes window(static_cast<size_t>(size), 0);
-    if (position < 0 || position >= OutputSize()) return window;
-    // Each piece of the edited file copies the part of it inside the window.
-    int64_t at = 0;
-    const auto copy = [&](int64_t length, const auto& bytes) {
-        const int64_t from = std::max(position, at);
-        const int64_t to = std::min(position + size, at + length);
-        if (from < to)
-            std::memcpy(window.data() + (from - position), bytes(from - at, to - from), static_cast<size_t>(to - from));
-        at += length;
-    };
-    ForEachPiece(
-        [&](int64_t piece, int64_t length) {
-            copy(length, [&](int64_t offset, int64_t count) { return Source.Bytes(piece + offset, count); });
-        },
-        [&](const std::string& inserted) {
-            copy(static_cast<int64_t>(inserted.size()),
-                 [&](int64_t offset, int64_t) { return reinterpret_cast<const uint8_t*>(inserted.data()) + offset; });
-        });
-    return window;
+const TMemoryStream& TPdfCatalogEditor::GetStream() {
+    File.Materialize();
+    EditedCopy.Clear();
+    if (File.LoadedSize() > 0) EditedCopy.Write(File.LoadedBytes(0, File.LoadedSize()), File.LoadedSize());
+    EditedCopy.SetPosition(0);
+    return EditedCopy;
 }
 
 // ---------------------------------------------------------------- scanning
@@ -225,10 +200,10 @@ int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t c
 
 int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
     const std::string key = text.ToBytes();
-    const int64_t size = Source.Size();
+    const int64_t size = File.LoadedSize();
     if (key.empty() || size < 2) return 0;
     // The one search that reads the whole file.
-    const uint8_t* data = Source.Bytes(0, size);
+    const uint8_t* data = File.LoadedBytes(0, size);
     // An object written again by an update has the same header line: the
     // last one in the file is the current one.
     int64_t found = 0;
@@ -251,8 +226,8 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     StartXrefDigits = {};
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
-    const int64_t tailStart = std::max<int64_t>(0, Source.Size() - kTailWindow);
-    const TBytes window = Window(tailStart, Source.Size() - tailStart);
+    const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
+    const TBytes window = Window(tailStart, File.LoadedSize() - tailStart);
     const auto size = static_cast<int32_t>(window.size());
     static const char kKeyword[] = "startxref";
     int32_t at = size - 9;
@@ -363,17 +338,9 @@ bool TPdfCatalogEditor::StaysLinearized() const {
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
     if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != OutputSize())
+    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != File.EditedSize())
         return false;
-    return ChangesAnything();
-}
-
-bool TPdfCatalogEditor::ChangesAnything() const {
-    return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
-        return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
-               std::memcmp(splice.Bytes.data(), Source.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) !=
-                   0;
-    });
+    return File.ChangesAnything();
 }
 
 // Some writers leave blank lines between the last entry and the next
@@ -396,7 +363,7 @@ UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t wind
     const UnicodeString text = ExtractDictionary(window, start, end);
     if (!text.IsEmpty() || start < 0) return text;
     const int64_t position = windowPosition + start;
-    const int64_t limit = std::min<int64_t>(OutputSize() - position, LongestDictionary);
+    const int64_t limit = std::min<int64_t>(File.EditedSize() - position, LongestDictionary);
     for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size()) - start); size < limit;) {
         size = std::min(size * 2, limit);
         const UnicodeString longer = ExtractDictionary(Window(position, size), 0, end);
@@ -460,16 +427,16 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
     const int64_t start = position + s;
-    if (start > Source.Size()) return false;
-    const int64_t available = Source.Size() - start;
+    if (start > File.LoadedSize()) return false;
+    const int64_t available = File.LoadedSize() - start;
     const int64_t length =
         count == 0 ? kEntrySize
-                   : EntryLineLength(Source.Bytes(start, std::min<int64_t>(available, kEntrySize)), available);
+                   : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
     if (length * count > available) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > Source.Size() / 2 + 1024) return false;
-    const uint8_t* lines = Source.Bytes(start, length * count);
+    if (static_cast<int64_t>(Entries.size()) + count > File.LoadedSize() / 2 + 1024) return false;
+    const uint8_t* lines = File.LoadedBytes(start, length * count);
     // Room for the whole subsection at once (still growing geometrically
     // over many small ones): a large table is then never copied while read.
     const size_t needed = Entries.size() + static_cast<size_t>(count);

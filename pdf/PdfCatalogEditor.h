@@ -7,7 +7,6 @@
 // and refuses, by a false result, whatever it cannot keep valid.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,10 +15,10 @@
 #include "pdf/ObjectStream.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
+#include "pdf/SplicedFile.h"
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefEntry.h"
 #include "pdf/XrefStream.h"
-#include "platform/LazyFileBuffer.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
 
@@ -103,7 +102,8 @@ private:
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
-    TBytes Window(int64_t position, int64_t size) const;
+    // The edited file's bytes, as TSplicedFile::Window.
+    TBytes Window(int64_t position, int64_t size) const { return File.Window(position, size); }
     // Plans the edit as splices, every position kept valid; nothing is
     // written. padCatalog adds one blank to the catalog (see
     // ApplyViewSettings). False, with the refusal recorded, when the file
@@ -124,7 +124,6 @@ private:
     std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
     bool SkipBlankBytes(int64_t& position) const;
     bool StaysLinearized() const;
-    bool ChangesAnything() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
@@ -154,25 +153,8 @@ private:
     bool RuleOutSignaturesByForm();
     bool RuleOutSignatureFields(const UnicodeString& form);
 
-    // A replacement not yet carried out on the loaded bytes: the edited file
-    // is the loaded one with every splice put in, so no byte behind a
-    // replaced dictionary is moved in memory; saving writes the pieces.
-    struct TSplice {
-        int64_t Position;  // in the loaded bytes
-        int64_t OldLength;
-        std::string Bytes;
-    };
-    int64_t OutputSize() const;
-    int64_t InputPosition(int64_t outputPosition) const;
-    // The edited file piece by piece, in order: ranges of the loaded bytes
-    // and the bytes of splices.
-    void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
-                      const std::function<void(const std::string& bytes)>& inserted) const;
-    void AddSplice(int64_t outputPosition, int64_t oldLength, const std::string& bytes);
-    // The same for many splices at once, in order of their output positions
-    // (each counting the splices before it), none overlapping another.
-    void AddSplices(std::vector<TSplice> splices);
-    void Materialize();
+    // A splice of the edited file (see TSplicedFile).
+    using TSplice = TSplicedFile::TSplice;
     // Moves every position behind anchor by delta: entries, position numbers
     // and stream data.
     void ShiftPositions(int64_t anchor, int64_t delta);
@@ -250,12 +232,11 @@ private:
     // then encrypted and cannot be rewritten.
     bool Encrypted = false;
 
-    // The loaded file: read from disk only where the edit looks, the rest
-    // copied file to file when saving.
-    TLazyFileBuffer Source;
+    // The loaded file and the edit's splices: read from disk only where the
+    // edit looks, the rest copied file to file when saving.
+    TSplicedFile File;
     // What GetStream hands out.
     TMemoryStream EditedCopy;
-    std::vector<TSplice> Splices;
     std::vector<TXrefStreamRecord> XrefStreams;
     // Rows of all streams read, which with Entries the file's size bounds.
     int64_t StreamRowCount = 0;

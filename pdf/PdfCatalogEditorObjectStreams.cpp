@@ -73,7 +73,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
                                                 ? FindEntry(static_cast<int32_t>(number))
                                                 : std::nullopt;
-    if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= Source.Size())
+    if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= File.LoadedSize())
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
     const TBytes window = Window(entry->Offset, ObjectWindow);
@@ -100,13 +100,13 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     int64_t length = 0;
     if (!TrackLength(dictionary, dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
-    if (length > Source.Size() - record.DataPosition ||
+    if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": a position the edit keeps lies inside the data");
-    if (const TPdfRefusal refusal = record.Data.Decode(Source.Bytes(record.DataPosition, length), length))
+    if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
         return Refuse(refusal.Kind, place + ": " + refusal.Text);
 
     int digits = 0;
@@ -265,7 +265,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
               [](const TRewrite& a, const TRewrite& b) { return a.Position > b.Position; });
     for (const TRewrite& rewrite : rewrites) {
         ShiftPositions(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-        AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
+        File.AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     }
     // A linearized file must not keep its stated length (see
     // ApplyViewSettings); a
@@ -277,7 +277,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         ++length.Width;
     }
     if (!KeepPositionsValid(padCatalog)) {
-        Splices.clear();
+        File.DropSplices();
         return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }
     return true;

@@ -72,10 +72,10 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         // first byte is written.
         bool done = Apply(mode, layout, direction, false);
         if (done && StaysLinearized()) {
-            Splices.clear();
+            File.DropSplices();
             done = Apply(mode, layout, direction, true);
             if (done && StaysLinearized()) {
-                Splices.clear();
+                File.DropSplices();
                 done = false;
             }
         }
@@ -85,13 +85,13 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     } catch (...) {
         // Replacements are kept beside the loaded bytes until the end, so
         // these still hold the loaded file.
-        Splices.clear();
+        File.DropSplices();
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog) {
-    Materialize();
+    File.Materialize();
     Entries.clear();
     PositionNumbers.clear();
     XrefStreams.clear();
@@ -105,7 +105,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     const int64_t startXref = ReadStartXref();
     if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
     if (startXref < 0 || IsNullInt64(startXref)) return Refuse(TPdfRefusalKind::NoStartXref, "startxref unreadable");
-    if (startXref >= Source.Size())
+    if (startXref >= File.LoadedSize())
         return Refuse(TPdfRefusalKind::NoStartXref,
                       "startxref " + std::to_string(startXref) + " beyond the file's end");
     if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
@@ -177,11 +177,11 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         viewerPreferences.Offset += catalog.Length() - catalogOldLength;
     ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) {
-        Splices.clear();
+        File.DropSplices();
         return false;
     }
     if (!KeepPositionsValid(padCatalog)) {
-        Splices.clear();
+        File.DropSplices();
         return false;
     }
     return true;
@@ -224,7 +224,7 @@ bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
 
 bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
-    if (Source.Size() + reserve >= kOffsetLimit) return false;
+    if (File.LoadedSize() + reserve >= kOffsetLimit) return false;
     return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
         return entry.Source == TXrefEntrySource::TableLine && entry.Kind != TXrefEntryKind::Free &&
                entry.Offset + reserve >= kOffsetLimit;
@@ -370,7 +370,7 @@ bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const T
 void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry,
                                           int64_t dictionaryPosition, int32_t oldLength) {
     ShiftPositions(entry.Offset, text.Length() - oldLength);
-    AddSplice(dictionaryPosition, oldLength, text.ToBytes());
+    File.AddSplice(dictionaryPosition, oldLength, text.ToBytes());
 }
 
 void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {
@@ -392,32 +392,12 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     try {
         orvik::TSaveByTempFile save;
         // Saved over itself, the file must still be the version loaded.
-        if (!Source.Path().IsEmpty()) save.SetLoadedFile(Source.Path(), Source.Identity());
+        if (!File.LoadedPath().IsEmpty()) save.SetLoadedFile(File.LoadedPath(), File.LoadedIdentity());
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
             return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {
             TFileStream file(save.TempFile, fmCreate);
-            // Small pieces (rewritten numbers and the bytes between them)
-            // are gathered and written together, not one call each; large
-            // ranges go straight from the source.
-            constexpr int64_t kSmallPiece = TLazyFileBuffer::ChunkSize;
-            std::string gathered;
-            const auto flush = [&] {
-                file.Write(gathered.data(), static_cast<int64_t>(gathered.size()));
-                gathered.clear();
-            };
-            const auto gather = [&](const void* bytes, int64_t length) {
-                gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-                if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
-            };
-            ForEachPiece(
-                [&](int64_t position, int64_t length) {
-                    if (length < kSmallPiece) return gather(Source.Bytes(position, length), length);
-                    flush();
-                    Source.WriteTo(file, position, length);
-                },
-                [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
-            flush();
+            File.WriteTo(file);
             file.Close();
         } catch (...) {
             save.Abort();

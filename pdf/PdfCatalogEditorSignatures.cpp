@@ -89,7 +89,7 @@ bool TPdfCatalogEditor::ObjectText(int32_t number, UnicodeString& text) {
     if (text.IsEmpty() && p <= head.Length()) {
         // An array longer than the window.
         const int64_t start = entry->Offset + p - 1;
-        const TBytes longer = Window(start, std::min<int64_t>(OutputSize() - start, LongestDictionary));
+        const TBytes longer = Window(start, std::min<int64_t>(File.EditedSize() - start, LongestDictionary));
         text = ValueAt(UnicodeString::FromBytes(longer.data(), longer.size()), 1);
     }
     return !text.IsEmpty();

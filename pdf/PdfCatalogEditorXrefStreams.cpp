@@ -54,7 +54,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
-    const int64_t maxRows = Source.Size() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
+    const int64_t maxRows = File.LoadedSize() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
     if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
         return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
                                                              : "/W, /Index, /Size or /DecodeParms unreadable");
@@ -70,11 +70,11 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
     if (!TrackLength(dictionary, dictionaryPosition, length)) return broken("/Length unreadable");
-    if (record.DataPosition + length > Source.Size() ||
+    if (record.DataPosition + length > File.LoadedSize() ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return broken("data does not end at \"endstream\"");
     record.DataLength = record.OldDataLength = length;
-    if (const TResult result = record.Data.Decode(Source.Bytes(record.DataPosition, length), length);
+    if (const TResult result = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length);
         result != TResult::Done)
         return failed(result, "data cannot be decoded");
     TrackWidth(dictionary, dictionaryPosition, record);
@@ -317,6 +317,6 @@ bool TPdfCatalogEditor::KeepPositionsValid(bool padCatalog) {
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
         rewrites.push_back({position, number.OldWidth, std::move(digits)});
     }
-    AddSplices(std::move(rewrites));
+    File.AddSplices(std::move(rewrites));
     return true;
 }

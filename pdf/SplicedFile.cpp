@@ -1,0 +1,181 @@
+#include "pdf/SplicedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/FileStream.h"
+
+namespace {
+
+int64_t Growth(const TSplicedFile::TSplice& splice) {
+    return static_cast<int64_t>(splice.Bytes.size()) - splice.OldLength;
+}
+
+}  // namespace
+
+void TSplicedFile::Open(const UnicodeString& path) {
+    Splices.clear();
+    Loaded.Open(path);
+}
+
+void TSplicedFile::Assign(const void* data, int64_t size) {
+    Splices.clear();
+    Loaded.Assign(data, size);
+}
+
+void TSplicedFile::Clear() {
+    Splices.clear();
+    Loaded.Clear();
+}
+
+int64_t TSplicedFile::EditedSize() const {
+    int64_t size = Loaded.Size();
+    for (const TSplice& splice : Splices) size += Growth(splice);
+    return size;
+}
+
+int64_t TSplicedFile::LoadedPosition(int64_t editedPosition) const {
+    int64_t shift = 0;
+    for (const TSplice& splice : Splices) {
+        const int64_t start = splice.Position + shift;
+        if (editedPosition < start) break;
+        if (editedPosition < start + static_cast<int64_t>(splice.Bytes.size())) return -1;
+        shift += Growth(splice);
+    }
+    return editedPosition - shift;
+}
+
+TSplicedFile::TBytes TSplicedFile::Window(int64_t position, int64_t size) const {
+    if (Splices.empty() && position >= 0 && position < Loaded.Size()) {
+        // Reading, before any edit: the loaded bytes straight.
+        const int64_t available = std::min(size, Loaded.Size() - position);
+        const uint8_t* bytes = Loaded.Bytes(position, available);
+        TBytes window(bytes, bytes + available);
+        window.resize(static_cast<size_t>(size), 0);
+        return window;
+    }
+    TBytes window(static_cast<size_t>(size), 0);
+    if (position < 0 || position >= EditedSize()) return window;
+    // Each piece of the edited file copies the part of it inside the window.
+    int64_t at = 0;
+    const auto copy = [&](int64_t length, const auto& bytes) {
+        const int64_t from = std::max(position, at);
+        const int64_t to = std::min(position + size, at + length);
+        if (from < to)
+            std::memcpy(window.data() + (from - position), bytes(from - at, to - from), static_cast<size_t>(to - from));
+        at += length;
+    };
+    ForEachPiece(
+        [&](int64_t piece, int64_t length) {
+            copy(length, [&](int64_t offset, int64_t count) { return Loaded.Bytes(piece + offset, count); });
+        },
+        [&](const std::string& inserted) {
+            copy(static_cast<int64_t>(inserted.size()),
+                 [&](int64_t offset, int64_t) { return reinterpret_cast<const uint8_t*>(inserted.data()) + offset; });
+        });
+    return window;
+}
+
+void TSplicedFile::AddSplice(int64_t editedPosition, int64_t oldLength, const std::string& bytes) {
+    const TSplice splice{LoadedPosition(editedPosition), oldLength, bytes};
+    const auto at = std::upper_bound(Splices.begin(), Splices.end(), splice.Position,
+                                     [](int64_t position, const TSplice& other) { return position < other.Position; });
+    Splices.insert(at, splice);
+}
+
+void TSplicedFile::AddSplices(std::vector<TSplice> splices) {
+    // A new splice's edited position counts the growth of the new ones
+    // before it; without that, it is a position of the file with only the
+    // splices already there, mapped by one walk over them.
+    int64_t newGrowth = 0;
+    int64_t shift = 0;
+    size_t next = 0;
+    for (TSplice& splice : splices) {
+        const int64_t position = splice.Position - newGrowth;
+        while (next < Splices.size() && Splices[next].Position + shift <= position)
+            shift += Growth(Splices[next++]);
+        newGrowth += Growth(splice);
+        splice.Position = position - shift;
+    }
+    const auto middle = static_cast<std::ptrdiff_t>(Splices.size());
+    Splices.insert(Splices.end(), std::make_move_iterator(splices.begin()), std::make_move_iterator(splices.end()));
+    std::inplace_merge(Splices.begin(), Splices.begin() + middle, Splices.end(),
+                       [](const TSplice& a, const TSplice& b) { return a.Position < b.Position; });
+}
+
+bool TSplicedFile::ChangesAnything() const {
+    return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
+        return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
+               std::memcmp(splice.Bytes.data(), Loaded.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) !=
+                   0;
+    });
+}
+
+TSplicedFile::TInPlaceWriter::TInPlaceWriter(TSplicedFile& file) : File(file) {
+    Starts.reserve(File.Splices.size());
+    GrowthThrough.reserve(File.Splices.size());
+    int64_t growth = 0;
+    for (const TSplice& splice : File.Splices) {
+        Starts.push_back(splice.Position + growth);
+        growth += Growth(splice);
+        GrowthThrough.push_back(growth);
+    }
+}
+
+// The writes come in no file order: each finds its place among the splices
+// by a binary search, behind the last splice that starts at or before it.
+uint8_t* TSplicedFile::TInPlaceWriter::Bytes(int64_t editedPosition, int64_t length) {
+    const auto k = std::upper_bound(Starts.begin(), Starts.end(), editedPosition) - Starts.begin();
+    const int64_t loaded = editedPosition - (k > 0 ? GrowthThrough[static_cast<size_t>(k - 1)] : 0);
+    return File.Loaded.WritableBytes(loaded, length);
+}
+
+void TSplicedFile::ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
+                                const std::function<void(const std::string& bytes)>& inserted) const {
+    int64_t from = 0;
+    for (const TSplice& splice : Splices) {
+        if (splice.Position > from) loaded(from, splice.Position - from);
+        if (!splice.Bytes.empty()) inserted(splice.Bytes);
+        from = splice.Position + splice.OldLength;
+    }
+    if (Loaded.Size() > from) loaded(from, Loaded.Size() - from);
+}
+
+void TSplicedFile::Materialize() {
+    if (Splices.empty()) return;
+    TLazyFileBuffer edited;
+    edited.Allocate(EditedSize());
+    int64_t at = 0;
+    const auto put = [&](const void* bytes, int64_t length) {
+        std::memcpy(edited.WritableBytes(at, length), bytes, static_cast<size_t>(length));
+        at += length;
+    };
+    ForEachPiece([&](int64_t position, int64_t length) { put(Loaded.Bytes(position, length), length); },
+                 [&](const std::string& bytes) { put(bytes.data(), static_cast<int64_t>(bytes.size())); });
+    Loaded = std::move(edited);
+    Splices.clear();
+}
+
+void TSplicedFile::WriteTo(TFileStream& file) const {
+    // Small pieces (rewritten numbers and the bytes between them) are
+    // gathered and written together, not one call each; large ranges go
+    // straight from the loaded file.
+    constexpr int64_t kSmallPiece = TLazyFileBuffer::ChunkSize;
+    std::string gathered;
+    const auto flush = [&] {
+        file.Write(gathered.data(), static_cast<int64_t>(gathered.size()));
+        gathered.clear();
+    };
+    const auto gather = [&](const void* bytes, int64_t length) {
+        gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+        if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
+    };
+    ForEachPiece(
+        [&](int64_t position, int64_t length) {
+            if (length < kSmallPiece) return gather(Loaded.Bytes(position, length), length);
+            flush();
+            Loaded.WriteTo(file, position, length);
+        },
+        [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
+    flush();
+}

@@ -1,0 +1,116 @@
+#pragma once
+// A file being edited as the bytes loaded plus splices: the edited file is
+// the loaded one with every splice put in, so no byte behind a replaced
+// range is moved in memory until the edit is carried out (Materialize) or
+// saved (WriteTo, which copies the untouched ranges file to file).
+//
+// Two kinds of position meet here: loaded positions, in the bytes as loaded,
+// and edited positions, in the file with every splice put in. Splices never
+// overlap one another; the pieces of the edited file are the loaded ranges
+// between splices and the splices' bytes, in order.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/LazyFileBuffer.h"
+#include "platform/PlainFile.h"
+#include "platform/UnicodeString.h"
+
+class TFileStream;
+
+class TSplicedFile {
+public:
+    using TBytes = std::vector<uint8_t>;
+    // A replacement: OldLength bytes at Position become Bytes. Stored with
+    // a loaded position; AddSplices takes edited positions (see there).
+    struct TSplice {
+        int64_t Position;
+        int64_t OldLength;
+        std::string Bytes;
+    };
+
+    // Loads a regular file, read only where asked (see TLazyFileBuffer), and
+    // drops every splice. Raises EInOutError; the loaded bytes are then
+    // unspecified until the next Open, Assign or Clear.
+    void Open(const UnicodeString& path);
+    // Loads a copy of the given bytes and drops every splice.
+    void Assign(const void* data, int64_t size);
+    // An empty file, no splices.
+    void Clear();
+
+    int64_t LoadedSize() const { return Loaded.Size(); }
+    // The loaded bytes from position on, as TLazyFileBuffer::Bytes (the
+    // range must lie inside them: std::out_of_range otherwise; EInOutError
+    // when reading fails or the file changed).
+    const uint8_t* LoadedBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
+    // The file loaded (empty for bytes from memory or after Materialize)
+    // and what it was when opened, so that saving over it can check it.
+    const UnicodeString& LoadedPath() const { return Loaded.Path(); }
+    const TFileIdentity& LoadedIdentity() const { return Loaded.Identity(); }
+
+    // The size of the edited file; linear in the number of splices.
+    int64_t EditedSize() const;
+    // The loaded position of an edited position; -1 when it lies inside a
+    // splice's bytes. Linear in the number of splices.
+    int64_t LoadedPosition(int64_t editedPosition) const;
+    // size bytes of the edited file from position on; bytes beyond its
+    // end (or a position outside it) read as zeros. Without splices only
+    // the loaded bytes asked for are read.
+    TBytes Window(int64_t position, int64_t size) const;
+
+    // Replaces oldLength bytes at an edited position outside every splice
+    // (or at a splice's end) with bytes; the replaced bytes must lie outside
+    // every splice too.
+    void AddSplice(int64_t editedPosition, int64_t oldLength, const std::string& bytes);
+    // The same for many splices at once in one pass over those present:
+    // given in order of their edited positions, each position counting the
+    // splices of the list before it (as when they are made one by one from
+    // the first), none overlapping another.
+    void AddSplices(std::vector<TSplice> splices);
+    // Forgets every splice: the edited file is the loaded one again.
+    void DropSplices() { Splices.clear(); }
+    // True when some splice puts in bytes other than those it replaces.
+    bool ChangesAnything() const;
+
+    // Writes into the loaded bytes in place, each write given by the edited
+    // position of bytes that lie outside every splice, so that the edited
+    // file shows them there. Made once (linear in the splices), then each
+    // write costs a binary search. Valid while the splices stay as they are.
+    class TInPlaceWriter {
+    public:
+        // The loaded bytes that stand at editedPosition in the edited file,
+        // to be written; std::out_of_range when they lie beyond the loaded
+        // bytes, EInOutError as LoadedBytes.
+        uint8_t* Bytes(int64_t editedPosition, int64_t length);
+
+    private:
+        friend class TSplicedFile;
+        explicit TInPlaceWriter(TSplicedFile& file);
+        TSplicedFile& File;
+        // Each splice's edited position, and the growth of the splices up to
+        // and including it.
+        std::vector<int64_t> Starts;
+        std::vector<int64_t> GrowthThrough;
+    };
+    TInPlaceWriter InPlaceWriter() { return TInPlaceWriter(*this); }
+
+    // The edited file piece by piece, in order: ranges of the loaded bytes
+    // (by loaded position) and the bytes of splices; empty pieces are left out.
+    void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
+                      const std::function<void(const std::string& bytes)>& inserted) const;
+    // Carries the splices out: the edited file becomes the loaded bytes,
+    // held in memory (no file behind them any more), and no splice is left.
+    // Nothing happens without splices. Raises as LoadedBytes, std::bad_alloc.
+    void Materialize();
+    // Writes the whole edited file to file: small pieces gathered into
+    // larger writes, large loaded ranges copied from the loaded file by the
+    // kernel where they were not read. Raises EInOutError.
+    void WriteTo(TFileStream& file) const;
+
+private:
+    TLazyFileBuffer Loaded;
+    // In order of their loaded positions.
+    std::vector<TSplice> Splices;
+};
