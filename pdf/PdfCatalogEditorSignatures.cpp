@@ -114,8 +114,8 @@ bool TPdfCatalogEditor::RuleOutSignatures() {
     // are, outside any compressed or encrypted stream, and so does the
     // dictionary around them, whose names are never encrypted. Without a
     // /ByteRange name anywhere in the file, nothing is signed.
-    const uint8_t* bytes = Source.Bytes(0, Source.Size());
-    const int64_t byteRange = TPdfScanner::FindName(bytes, Source.Size(), "ByteRange");
+    const uint8_t* bytes = File.LoadedBytes(0, File.LoadedSize());
+    const int64_t byteRange = TPdfScanner::FindName(bytes, File.LoadedSize(), "ByteRange");
     if (byteRange < 0) {
         Refusal = {};
         return true;

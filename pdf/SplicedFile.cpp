@@ -92,8 +92,7 @@ void TSplicedFile::AddSplices(std::vector<TSplice> splices) {
     size_t next = 0;
     for (TSplice& splice : splices) {
         const int64_t position = splice.Position - newGrowth;
-        while (next < Splices.size() && Splices[next].Position + shift <= position)
-            shift += Growth(Splices[next++]);
+        while (next < Splices.size() && Splices[next].Position + shift <= position) shift += Growth(Splices[next++]);
         newGrowth += Growth(splice);
         splice.Position = position - shift;
     }
