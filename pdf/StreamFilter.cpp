@@ -53,17 +53,16 @@ TPdfRefusalKind InflateInto(const uint8_t* data, int64_t size, int64_t most, con
     return status == Z_STREAM_END || status == Z_BUF_ERROR ? TPdfRefusalKind::None : TPdfRefusalKind::MalformedObject;
 }
 
-// Hands the bytes deflated to sink as they come: a stream under 64 KiB gets
-// small hash tables and a window no larger than it, as setting up the
-// default ones costs more than compressing a few hundred bytes (in a file
-// of many updates, once per update).
+// Deflates the bytes handed to it into out as they come. A stream under
+// 64 KiB gets small hash tables, as setting up the default ones costs more
+// than compressing a few hundred bytes (in a file of many updates, once per
+// update). A smaller window saves nothing measurable there, so every stream
+// keeps zlib's default one.
 class TDeflater {
 public:
     explicit TDeflater(int64_t size) {
-        int windowBits = 9;  // zlib's smallest window for its own format
-        while (windowBits < 15 && (int64_t{1} << windowBits) < size) ++windowBits;
         const int memoryLevel = size < (int64_t{1} << 16) ? 1 : 8;
-        if (deflateInit2(&Zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&Zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::bad_alloc();
     }
     ~TDeflater() { deflateEnd(&Zs); }
