@@ -178,7 +178,7 @@ TPdfRefusalKind TStreamFilter::DecodeWithin(const uint8_t* data, int64_t size, i
             std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
             at += n;
         });
-    } else {
+    } else if (length > 0) {
         std::memcpy(out.data(), data, static_cast<size_t>(length));
     }
     if (!Unpredict(out)) return TPdfRefusalKind::MalformedObject;
