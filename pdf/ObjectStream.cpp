@@ -61,9 +61,10 @@ TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
     // Each pair takes four bytes at least ("1 0 "): a count the header
     // cannot hold is refused before anything is set aside for it.
     if (DeclaredCount > DeclaredFirst / 4 + 1) return Malformed("/N more than the header holds");
+    // The objects keep the decoded bytes' memory: no second copy of them.
     Header = decoded.substr(0, static_cast<size_t>(DeclaredFirst));
-    Objects = decoded.substr(static_cast<size_t>(DeclaredFirst));
-    decoded = {};
+    decoded.erase(0, static_cast<size_t>(DeclaredFirst));
+    Objects = std::move(decoded);
     Numbers.clear();
     Offsets.clear();
     OffsetAt.clear();

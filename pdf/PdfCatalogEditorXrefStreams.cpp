@@ -57,7 +57,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     const int64_t maxRows = File.LoadedSize() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
     if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
         return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
-                                                             : "/W, /Index, /Size or /DecodeParms unreadable");
+                                                             : "/W, /Index, /Size, /Filter or /DecodeParms unreadable");
 
     // The data: after "stream" and its line end, /Length bytes.
     int32_t keyword = scan.SkipPdfWhite(end + 1);

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfSyntax.h"
@@ -12,32 +15,79 @@ using PdfDictionaryValues::ValueOf;
 
 namespace {
 
-// Inflates at most limit bytes. Data that ends without zlib's end marker is
-// taken as far as it goes, as readers do.
-TPdfRefusalKind Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
+// Input handed to zlib at a time: its counts are 32-bit.
+constexpr int64_t kInflatePiece = int64_t{1} << 30;
+
+// Inflates data, handing sink its first most bytes piece by piece. None when
+// the data ends within them (with or without zlib's end marker: data cut
+// short is taken as far as it goes, as readers do); TooLarge when it holds
+// more (inflating stops there); MalformedObject when it is not zlib data
+// before that point.
+template <typename Sink>
+TPdfRefusalKind InflateInto(const uint8_t* data, int64_t size, int64_t most, const Sink& sink) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return TPdfRefusalKind::MalformedObject;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(size);
+    if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+    const uint8_t* next = data;
+    int64_t left = size;
     char buffer[65536];
     int status = Z_OK;
-    bool tooLong = false;
-    while (status == Z_OK) {
+    int64_t done = 0;
+    while (status == Z_OK && done <= most) {
+        if (zs.avail_in == 0 && left > 0) {
+            const int64_t piece = std::min(left, kInflatePiece);
+            zs.next_in = const_cast<Bytef*>(next);
+            zs.avail_in = static_cast<uInt>(piece);
+            next += piece;
+            left -= piece;
+        }
         zs.next_out = reinterpret_cast<Bytef*>(buffer);
         zs.avail_out = sizeof buffer;
         status = inflate(&zs, Z_NO_FLUSH);
-        const size_t produced = sizeof buffer - zs.avail_out;
-        if (static_cast<int64_t>(out.size() + produced) > limit) {
-            tooLong = true;
-            break;
-        }
-        out.append(buffer, produced);
-        if (status == Z_BUF_ERROR && zs.avail_in == 0) break;
+        const auto produced = static_cast<int64_t>(sizeof buffer - zs.avail_out);
+        if (done < most) sink(buffer, std::min(produced, most - done));
+        done += produced;
+        if (status == Z_BUF_ERROR && zs.avail_in == 0 && left == 0) break;  // ends without the end marker
     }
     inflateEnd(&zs);
-    if (tooLong) return TPdfRefusalKind::TooLarge;
+    if (done > most) return TPdfRefusalKind::TooLarge;
     return status == Z_STREAM_END || status == Z_BUF_ERROR ? TPdfRefusalKind::None : TPdfRefusalKind::MalformedObject;
 }
+
+// Deflates the bytes handed to it into out as they come. A stream under
+// 64 KiB gets small hash tables, as setting up the default ones costs more
+// than compressing a few hundred bytes (in a file of many updates, once per
+// update). A smaller window saves nothing measurable there, so every stream
+// keeps zlib's default one.
+class TDeflater {
+public:
+    explicit TDeflater(int64_t size) {
+        const int memoryLevel = size < (int64_t{1} << 16) ? 1 : 8;
+        if (deflateInit2(&Zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~TDeflater() { deflateEnd(&Zs); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    void Add(const char* bytes, size_t count, std::string& out) { Run(bytes, count, Z_NO_FLUSH, out); }
+    void Finish(std::string& out) { Run(nullptr, 0, Z_FINISH, out); }
+
+private:
+    void Run(const char* bytes, size_t count, int flush, std::string& out) {
+        Zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        Zs.avail_in = static_cast<uInt>(count);
+        int status = Z_OK;
+        do {
+            Zs.next_out = reinterpret_cast<Bytef*>(Buffer);
+            Zs.avail_out = sizeof Buffer;
+            status = deflate(&Zs, flush);
+            out.append(Buffer, sizeof Buffer - Zs.avail_out);
+        } while (Zs.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
+    }
+
+    z_stream Zs{};
+    char Buffer[65536];
+};
 
 }  // namespace
 
@@ -82,7 +132,7 @@ TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
         return {TPdfRefusalKind::MalformedObject, "/DecodeParms value not a number"};
     if (!(predictor == 1 || predictor == 2 || (predictor >= 10 && predictor <= 15)))
         return {TPdfRefusalKind::UnsupportedFilter, "predictor " + std::to_string(predictor)};
-    if (BitsPerComponent != 8 || Colors < 1 || Colors > 4 || Columns < 1 || Columns > 1 << 20)
+    if (BitsPerComponent != 8 || Colors < 1 || Colors > 4 || Columns < 1 || Columns > LargestColumns)
         return {TPdfRefusalKind::UnsupportedFilter, "predictor rows other than 8-bit, 1 to 4 colours"};
     if (predictor != 1 && !Flate) return {TPdfRefusalKind::UnsupportedFilter, "predictor without FlateDecode"};
     Predictor = static_cast<int>(predictor);
@@ -90,19 +140,54 @@ TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
 }
 
 TPdfRefusalKind TStreamFilter::Decode(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const {
-    out.clear();
-    if (!Flate) {
-        if (size > limit) return TPdfRefusalKind::TooLarge;
-        out.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-        return TPdfRefusalKind::None;
-    }
-    // Room for the PNG predictor's tag bytes, one per row.
-    const int64_t tags = Predictor >= 10 ? limit / RowBytes() + 1 : 0;
-    if (const TPdfRefusalKind kind = Inflate(data, size, limit + tags, out); kind != TPdfRefusalKind::None) return kind;
-    if (!Unpredict(out)) return TPdfRefusalKind::MalformedObject;
-    return static_cast<int64_t>(out.size()) <= limit ? TPdfRefusalKind::None : TPdfRefusalKind::TooLarge;
+    return DecodeWithin(data, size, limit, false, out);
 }
 
+TPdfRefusalKind TStreamFilter::DecodeUpTo(const uint8_t* data, int64_t size, int64_t limit, std::string& out) const {
+    return DecodeWithin(data, size, limit, true, out);
+}
+
+int64_t TStreamFilter::EncodedLength(int64_t limit, bool stopAtLimit) const {
+    if (Predictor < 10) return limit;
+    const int64_t rows = stopAtLimit ? (limit + RowBytes() - 1) / RowBytes() : limit / RowBytes();
+    return rows * (RowBytes() + 1);
+}
+
+// Flate data is inflated twice, first only counting: the bytes then go
+// into memory of exactly their size, never into a buffer grown by copying,
+// which for a stream of hundreds of megabytes would hold them twice at a
+// time.
+TPdfRefusalKind TStreamFilter::DecodeWithin(const uint8_t* data, int64_t size, int64_t limit, bool stopAtLimit,
+                                            std::string& out) const {
+    out.clear();
+    // Far beyond any memory, and the tag bytes added to it still fit.
+    limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4);
+    const int64_t most = EncodedLength(limit, stopAtLimit);
+    int64_t length = std::min(size, most);
+    TPdfRefusalKind kind = size > most ? TPdfRefusalKind::TooLarge : TPdfRefusalKind::None;
+    if (Flate) {
+        length = 0;
+        kind = InflateInto(data, size, most, [&](const char*, int64_t n) { length += n; });
+        if (kind == TPdfRefusalKind::MalformedObject) return kind;
+    }
+    if (kind == TPdfRefusalKind::TooLarge && !stopAtLimit) return kind;
+    out.resize(static_cast<size_t>(length));
+    if (Flate) {
+        int64_t at = 0;
+        InflateInto(data, size, length, [&](const char* bytes, int64_t n) {
+            std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
+            at += n;
+        });
+    } else if (length > 0) {
+        std::memcpy(out.data(), data, static_cast<size_t>(length));
+    }
+    if (!Unpredict(out)) return TPdfRefusalKind::MalformedObject;
+    if (static_cast<int64_t>(out.size()) > limit) out.resize(static_cast<size_t>(limit));
+    return TPdfRefusalKind::None;
+}
+
+// Undoes the predictor in place: a PNG row's decoded bytes never reach
+// beyond its encoded ones, so no second copy of the data is needed.
 bool TStreamFilter::Unpredict(std::string& data) const {
     const auto width = static_cast<size_t>(RowBytes());
     const auto pixel = static_cast<size_t>(Colors);
@@ -114,61 +199,73 @@ bool TStreamFilter::Unpredict(std::string& data) const {
     }
     if (Predictor < 10) return true;
     if (data.size() % (width + 1) != 0) return false;
-    std::string out;
-    out.reserve(data.size() / (width + 1) * width);
-    std::string previous(width, '\0');
-    for (size_t at = 0; at < data.size(); at += 1 + width) {
-        const auto tag = static_cast<uint8_t>(data[at]);
+    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+    size_t out = 0;
+    for (size_t at = 0; at < data.size(); at += 1 + width, out += width) {
+        const uint8_t tag = bytes[at];
         if (tag > 4) return false;
-        std::string row = data.substr(at + 1, width);
+        uint8_t* row = bytes + out;
+        const uint8_t* up = out >= width ? row - width : nullptr;
         for (size_t i = 0; i < width; ++i) {
-            const int left = i >= pixel ? static_cast<uint8_t>(row[i - pixel]) : 0;
-            const int up = static_cast<uint8_t>(previous[i]);
-            const int upLeft = i >= pixel ? static_cast<uint8_t>(previous[i - pixel]) : 0;
+            const int left = i >= pixel ? row[i - pixel] : 0;
+            const int above = up != nullptr ? up[i] : 0;
+            const int aboveLeft = up != nullptr && i >= pixel ? up[i - pixel] : 0;
             const int add = tag == 1   ? left
-                            : tag == 2 ? up
-                            : tag == 3 ? (left + up) / 2
-                            : tag == 4 ? Paeth(left, up, upLeft)
+                            : tag == 2 ? above
+                            : tag == 3 ? (left + above) / 2
+                            : tag == 4 ? Paeth(left, above, aboveLeft)
                                        : 0;
-            row[i] = static_cast<char>(static_cast<uint8_t>(row[i]) + add);
+            row[i] = static_cast<uint8_t>(bytes[at + 1 + i] + add);
         }
-        out += row;
-        previous = std::move(row);
     }
-    data = std::move(out);
+    data.resize(out);
     return true;
 }
 
-std::string TStreamFilter::Predict(const std::string& data) const {
-    if (Predictor == 1) return data;
+// Hands the predicted bytes to sink piece by piece, so that no predicted
+// copy of the whole data is made.
+template <typename Sink>
+void TStreamFilter::Predict(std::string_view data, const Sink& sink) const {
+    constexpr size_t kPiece = 1 << 20;
+    if (Predictor == 1) {
+        for (size_t at = 0; at < data.size(); at += kPiece) sink(data.data() + at, std::min(kPiece, data.size() - at));
+        return;
+    }
+    // Row by row over the data padded with zeros to whole rows, gathered into
+    // pieces; PNG rows all tagged "up", which any PNG predictor value allows.
     const auto width = static_cast<size_t>(RowBytes());
     const auto pixel = static_cast<size_t>(Colors);
-    std::string padded = data;
-    padded.resize((data.size() + width - 1) / width * width, '\0');
+    const auto byte = [&](size_t at) { return at < data.size() ? static_cast<uint8_t>(data[at]) : uint8_t{0}; };
     std::string out;
-    if (Predictor == 2) {
-        out = padded;
-        for (size_t row = 0; row < out.size(); row += width)
-            for (size_t i = row + pixel; i < row + width; ++i)
-                out[i] = static_cast<char>(padded[i] - padded[i - pixel]);
-        return out;
+    out.reserve(kPiece + width + 1);
+    for (size_t at = 0; at < data.size(); at += width) {
+        if (Predictor == 2) {
+            for (size_t i = 0; i < width; ++i)
+                out += static_cast<char>(byte(at + i) - (i >= pixel ? byte(at + i - pixel) : 0));
+        } else {
+            out += '\x02';
+            for (size_t i = 0; i < width; ++i)
+                out += static_cast<char>(byte(at + i) - (at >= width ? byte(at - width + i) : 0));
+        }
+        if (out.size() >= kPiece) {
+            sink(out.data(), out.size());
+            out.clear();
+        }
     }
-    out.reserve(padded.size() / width * (width + 1));
-    for (size_t at = 0; at < padded.size(); at += width) {
-        out += '\x02';
-        for (size_t i = 0; i < width; ++i)
-            out += static_cast<char>(padded[at + i] - (at == 0 ? '\0' : padded[at - width + i]));
-    }
-    return out;
+    if (!out.empty()) sink(out.data(), out.size());
 }
 
-std::string TStreamFilter::Encode(const std::string& raw) const {
-    const std::string predicted = Predict(raw);
-    if (!Flate) return predicted;
-    uLongf length = compressBound(static_cast<uLong>(predicted.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(predicted.data()),
-              static_cast<uLong>(predicted.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(length);
-    return out;
+std::string TStreamFilter::Encode(std::string_view raw) const {
+    std::string encoded;
+    if (!Flate) {
+        Predict(raw, [&](const char* bytes, size_t count) { encoded.append(bytes, count); });
+        return encoded;
+    }
+    // Deflated as it is predicted; the tag bytes add about one in RowBytes().
+    const auto predicted =
+        static_cast<int64_t>(raw.size()) + (Predictor >= 10 ? static_cast<int64_t>(raw.size()) / RowBytes() + 1 : 0);
+    TDeflater deflater(predicted);
+    Predict(raw, [&](const char* bytes, size_t count) { deflater.Add(bytes, count, encoded); });
+    deflater.Finish(encoded);
+    return encoded;
 }

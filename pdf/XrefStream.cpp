@@ -1,14 +1,9 @@
 #include "pdf/XrefStream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfSyntax.h"
-#include "pdf/StreamFilter.h"
 
 using PdfDictionaryValues::ValueOf;
 
@@ -48,42 +43,6 @@ bool IntegerArray(const UnicodeString& text, std::vector<int64_t>& values) {
     }
 }
 
-// Inflates data, at most about limit bytes of it, handing each piece to sink.
-template <typename Sink>
-bool InflateInto(const uint8_t* data, int64_t size, int64_t limit, const Sink& sink) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(size);
-    char buffer[65536];
-    int status = Z_OK;
-    for (int64_t done = 0; status == Z_OK && done <= limit;) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        status = inflate(&zs, Z_NO_FLUSH);
-        const auto count = static_cast<int64_t>(sizeof buffer - zs.avail_out);
-        sink(buffer, std::min(count, limit + 1 - done));
-        done += count;
-        if (status == Z_BUF_ERROR && zs.avail_in == 0) break;  // data ends without the end marker
-    }
-    inflateEnd(&zs);
-    return status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
-}
-
-// Inflates twice, first only counting: the bytes then go into memory of
-// exactly their size, never into a buffer grown by copying, which for a
-// stream of hundreds of megabytes would hold them twice at a time.
-bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
-    int64_t count = 0;
-    if (!InflateInto(data, size, limit, [&](const char*, int64_t n) { count += n; })) return false;
-    out.resize(static_cast<size_t>(count));
-    int64_t at = 0;
-    return InflateInto(data, size, limit, [&](const char* bytes, int64_t n) {
-        std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
-        at += n;
-    });
-}
-
 }  // namespace
 
 int TXrefStream::BytesFor(int64_t value) {
@@ -94,8 +53,8 @@ int TXrefStream::BytesFor(int64_t value) {
 
 bool TXrefStream::WidenOffsets(int bytes) {
     if (UsesPredictor()) {
-        if (Colors != 1 || Columns != RowWidth()) return false;
-        Columns += bytes - W[1];
+        if (Filter.GetColors() != 1 || Filter.GetColumns() != RowWidth()) return false;
+        Filter.SetColumns(Filter.GetColumns() + bytes - W[1]);
     }
     // Each row's second field gains leading zero bytes.
     const int64_t rows = RowCount();
@@ -183,150 +142,23 @@ TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t max
         Index.emplace_back(pairs[i], pairs[i + 1]);
     }
 
-    std::vector<UnicodeString> filters;
-    if (!TStreamFilter::FilterNames(ValueOf(dictionary, u"/Filter"), filters)) return TResult::Unsupported;
-    if (filters.size() > 1 || (filters.size() == 1 && filters[0] != u"/FlateDecode")) return TResult::Unsupported;
-    Flate = filters.size() == 1;
-    UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
-    if (!parameters.IsEmpty() && parameters[1] == u'[')
-        parameters = parameters.SubString(2, parameters.Length() - 2).Trim();
-    if (!parameters.IsEmpty() && parameters != u"null") {
-        if (TPdfSyntax::DictionaryOpening(parameters) != 1 || !TPdfSyntax::IsWellFormedDictionary(parameters))
-            return TResult::Broken;
-        int64_t predictor = 1;
-        if (TPdfSyntax::FindKey(parameters, u"/Predictor") && !IntegerValue(parameters, u"/Predictor", predictor))
-            return TResult::Broken;
-        if (TPdfSyntax::FindKey(parameters, u"/Columns") && !IntegerValue(parameters, u"/Columns", Columns))
-            return TResult::Broken;
-        if (TPdfSyntax::FindKey(parameters, u"/Colors") && !IntegerValue(parameters, u"/Colors", Colors))
-            return TResult::Broken;
-        if (TPdfSyntax::FindKey(parameters, u"/BitsPerComponent") &&
-            !IntegerValue(parameters, u"/BitsPerComponent", BitsPerComponent))
-            return TResult::Broken;
-        if (!(predictor == 1 || predictor == 2 || (predictor >= 10 && predictor <= 15))) return TResult::Unsupported;
-        if (BitsPerComponent != 8 || Colors < 1 || Colors > 4 || Columns < 1 || Columns > 1 << 20)
-            return TResult::Unsupported;
-        Predictor = static_cast<int>(predictor);
+    switch (Filter.ReadDictionary(dictionary).Kind) {
+        case TPdfRefusalKind::None: return TResult::Done;
+        case TPdfRefusalKind::UnsupportedFilter: return TResult::Unsupported;
+        default: return TResult::Broken;
     }
-    return TResult::Done;
 }
 
 TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
     int64_t rows = 0;
     for (const auto& range : Index) rows += range.second;
     const int64_t needed = rows * RowWidth();
-    const int64_t rowBytes = Columns * Colors;
-    // Room for the predictor's tag bytes, and no more than that is inflated.
     // Nothing is set aside for the stated rows: memory grows with the data.
-    const int64_t limit = needed + needed / rowBytes + 2 * rowBytes + 16;
     std::string raw;
-    if (Flate) {
-        if (!Inflate(data, size, limit, raw)) return TResult::Broken;
-    } else {
-        raw.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(std::min(size, limit)));
-    }
-    if (!Unpredict(raw) || static_cast<int64_t>(raw.size()) < needed) return TResult::Broken;
-    raw.resize(static_cast<size_t>(needed));
+    if (Filter.DecodeUpTo(data, size, needed, raw) != TPdfRefusalKind::None) return TResult::Broken;
+    if (static_cast<int64_t>(raw.size()) < needed) return TResult::Broken;
     Raw = std::move(raw);
     return TResult::Done;
 }
 
-// Undoes the predictor in place: a PNG row's decoded bytes never reach
-// beyond its encoded ones, so no second copy of the data is needed.
-bool TXrefStream::Unpredict(std::string& data) const {
-    const auto width = static_cast<size_t>(Columns * Colors);
-    const auto pixel = static_cast<size_t>(Colors);
-    if (Predictor == 2) {
-        for (size_t row = 0; row < data.size(); row += width)
-            for (size_t i = row + pixel; i < std::min(row + width, data.size()); ++i)
-                data[i] = static_cast<char>(data[i] + data[i - pixel]);
-        return true;
-    }
-    if (Predictor < 10) return true;
-    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
-    size_t out = 0;
-    for (size_t at = 0; at + 1 + width <= data.size(); at += 1 + width, out += width) {
-        const uint8_t tag = bytes[at];
-        uint8_t* row = bytes + out;
-        const uint8_t* up = out >= width ? row - width : nullptr;
-        for (size_t i = 0; i < width; ++i) {
-            const int left = i >= pixel ? row[i - pixel] : 0;
-            const int above = up != nullptr ? up[i] : 0;
-            const int aboveLeft = up != nullptr && i >= pixel ? up[i - pixel] : 0;
-            int add = 0;
-            switch (tag) {
-                case 0: add = 0; break;
-                case 1: add = left; break;
-                case 2: add = above; break;
-                case 3: add = (left + above) / 2; break;
-                case 4: add = TStreamFilter::Paeth(left, above, aboveLeft); break;
-                default: return false;
-            }
-            row[i] = static_cast<uint8_t>(bytes[at + 1 + i] + add);
-        }
-    }
-    data.resize(out);
-    return true;
-}
-
-template <typename Sink>
-void TXrefStream::Predict(const Sink& sink) const {
-    constexpr size_t kPiece = 1 << 20;
-    if (Predictor == 1) {
-        for (size_t at = 0; at < Raw.size(); at += kPiece) sink(Raw.data() + at, std::min(kPiece, Raw.size() - at));
-        return;
-    }
-    // Row by row over the data padded with zeros to whole rows, gathered into
-    // pieces; PNG rows all tagged "up", which any PNG predictor value allows.
-    const auto width = static_cast<size_t>(Columns * Colors);
-    const auto pixel = static_cast<size_t>(Colors);
-    const auto byte = [&](size_t at) { return at < Raw.size() ? static_cast<uint8_t>(Raw[at]) : uint8_t{0}; };
-    std::string out;
-    out.reserve(kPiece + width + 1);
-    for (size_t at = 0; at < Raw.size(); at += width) {
-        if (Predictor == 2) {
-            for (size_t i = 0; i < width; ++i)
-                out += static_cast<char>(byte(at + i) - (i >= pixel ? byte(at + i - pixel) : 0));
-        } else {
-            out += '\x02';
-            for (size_t i = 0; i < width; ++i)
-                out += static_cast<char>(byte(at + i) - (at >= width ? byte(at - width + i) : 0));
-        }
-        if (out.size() >= kPiece) {
-            sink(out.data(), out.size());
-            out.clear();
-        }
-    }
-    if (!out.empty()) sink(out.data(), out.size());
-}
-
-std::string TXrefStream::Encode() const {
-    std::string encoded;
-    if (!Flate) {
-        Predict([&](const char* bytes, size_t count) { encoded.append(bytes, count); });
-        return encoded;
-    }
-    // Compressed as it is predicted, so that no second copy of the rows is made.
-    z_stream zs{};
-    // A small stream gets small hash tables: setting up the default ones
-    // costs more than compressing a few hundred bytes, in a file of many
-    // updates once per update.
-    const int memoryLevel = Raw.size() < (1u << 16) ? 1 : 8;
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY);
-    char buffer[65536];
-    const auto deflateSome = [&](const char* bytes, size_t count, int flush) {
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-        zs.avail_in = static_cast<uInt>(count);
-        int status = Z_OK;
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(buffer);
-            zs.avail_out = sizeof buffer;
-            status = deflate(&zs, flush);
-            encoded.append(buffer, sizeof buffer - zs.avail_out);
-        } while (zs.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
-    };
-    Predict([&](const char* bytes, size_t count) { deflateSome(bytes, count, Z_NO_FLUSH); });
-    deflateSome(nullptr, 0, Z_FINISH);
-    deflateEnd(&zs);
-    return encoded;
-}
+std::string TXrefStream::Encode() const { return Filter.Encode(Raw); }

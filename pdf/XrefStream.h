@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/StreamFilter.h"
 #include "platform/UnicodeString.h"
 
 struct TXrefStreamRow {
@@ -24,10 +25,13 @@ public:
 
     // Reads /W, /Index, /Size, /Filter and /DecodeParms from the stream's
     // dictionary text. maxRows bounds what a crafted /Index may ask for.
+    // Broken for values that are not well formed (the filter's as
+    // TStreamFilter::ReadDictionary says), Unsupported for fields wider than
+    // 8 bytes and for the filters and predictors TStreamFilter refuses.
     TResult ReadDictionary(const UnicodeString& dictionary, int64_t maxRows);
-    // Decodes the stream's data into the rows; Broken when the data holds
-    // fewer rows than /Index or /Size state. Decompression stops at what
-    // those rows need.
+    // Decodes the rows that /Index or /Size state from the stream's data:
+    // decoding stops at what those rows need and ignores the rest. Broken
+    // when the data holds fewer rows or cannot be decoded.
     TResult Decode(const uint8_t* data, int64_t size);
     // The rows encoded with the same filter and predictor.
     std::string Encode() const;
@@ -45,25 +49,16 @@ public:
     // Widens the offset field to bytes. A predictor's row width (/Columns)
     // follows when it was the row width; false when it cannot.
     bool WidenOffsets(int bytes);
-    bool UsesPredictor() const { return Predictor != 1; }
-    int64_t GetColumns() const { return Columns; }
+    bool UsesPredictor() const { return Filter.UsesPredictor(); }
+    int64_t GetColumns() const { return Filter.GetColumns(); }
 
     int W[3] = {0, 0, 0};
     std::vector<std::pair<int64_t, int64_t>> Index;  // first object, count
 
 private:
     int64_t RowWidth() const { return W[0] + W[1] + W[2]; }
-    bool Unpredict(std::string& data) const;
-    // Hands the predicted bytes to sink piece by piece.
-    template <typename Sink>
-    void Predict(const Sink& sink) const;
 
     // The rows one after another, each field big-endian in its width.
     std::string Raw;
-
-    bool Flate = false;
-    int Predictor = 1;
-    int64_t Columns = 1;
-    int64_t Colors = 1;
-    int64_t BitsPerComponent = 8;
+    TStreamFilter Filter;
 };

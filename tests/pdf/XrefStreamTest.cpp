@@ -19,7 +19,8 @@ TEST(XrefStream, EncodeAndDecodeAgree) {
     const std::vector<TXrefStreamRow> rows = {{0, 0, 65535}, {1, 15, 0}, {1, 70000, 0}, {2, 7, 3}};
     for (const std::string parameters :
          {"", "/Filter/FlateDecode", "/Filter[/FlateDecode]/DecodeParms<</Predictor 12/Columns 6>>",
-          "/Filter/FlateDecode/DecodeParms[<</Predictor 2/Columns 6>>]", "/DecodeParms<</Predictor 15/Columns 6>>"}) {
+          "/Filter/FlateDecode/DecodeParms[<</Predictor 2/Columns 6>>]",
+          "/Filter/FlateDecode/DecodeParms<</Predictor 15/Columns 3/Colors 2>>"}) {
         SCOPED_TRACE(parameters);
         const TXrefStream written = StreamFor(parameters, rows);
         const std::string data = written.Encode();
@@ -36,8 +37,8 @@ TEST(XrefStream, EncodeAndDecodeAgree) {
 }
 
 TEST(XrefStream, RowsAreReadAndSetInPlace) {
-    TXrefStream stream =
-        StreamFor("/Index[4 2 10 1]/DecodeParms<</Predictor 12/Columns 6>>", {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
+    TXrefStream stream = StreamFor("/Index[4 2 10 1]/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 6>>",
+                                   {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
     EXPECT_EQ(stream.RowOf(5), 1);
     EXPECT_EQ(stream.RowOf(10), 2);
     EXPECT_EQ(stream.RowOf(6), -1);
@@ -69,6 +70,9 @@ TEST(XrefStream, RefusedDictionaries) {
         {"<</Size 3/W[1 2 1]/Filter/LZWDecode>>", TXrefStream::TResult::Unsupported},
         {"<</Size 3/W[1 2 1]/DecodeParms<</Predictor 12/Columns 4/BitsPerComponent 4>>>>",
          TXrefStream::TResult::Unsupported},
+        // Readers ignore /DecodeParms without a filter: the rows would mean something else to them.
+        {"<</Size 3/W[1 2 1]/DecodeParms<</Predictor 12/Columns 4>>>>", TXrefStream::TResult::Unsupported},
+        {"<</Size 3/W[1 2 1]/Filter 5>>", TXrefStream::TResult::Broken},
         {"<</Size 2000000/W[1 2 1]>>", TXrefStream::TResult::Broken},
         {"<</Size 3/W[1 2 1]/Index[0 1 5]>>", TXrefStream::TResult::Broken},
     };
