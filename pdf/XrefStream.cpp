@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfSyntax.h"
 #include "pdf/StreamFilter.h"
@@ -28,10 +29,14 @@ bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
     return true;
 }
 
-bool IntegerValue(const UnicodeString& dictionary, const UnicodeString& key, int64_t& value) {
-    const UnicodeString text = ValueOf(dictionary, key);
+// A value's text that is one integer.
+bool IntegerText(const UnicodeString& text, int64_t& value) {
     int pos = 1;
     return !text.IsEmpty() && ReadInteger(text, pos, value) && pos == text.Length() + 1;
+}
+
+bool IntegerValue(const UnicodeString& dictionary, const UnicodeString& key, int64_t& value) {
+    return IntegerText(ValueOf(dictionary, key), value);
 }
 
 // The integers of an array value "[a b c]".
@@ -159,16 +164,20 @@ int64_t TXrefStream::RowOf(int64_t objectNumber) const {
 }
 
 TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t maxRows) {
+    return ReadDictionary(TPdfDictionaryKeys(dictionary), maxRows);
+}
+
+TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows) {
     std::vector<int64_t> w;
-    if (!IntegerArray(ValueOf(dictionary, u"/W"), w) || w.size() != 3) return TResult::Broken;
+    if (!IntegerArray(dictionary.ValueOf(u"/W"), w) || w.size() != 3) return TResult::Broken;
     for (int i = 0; i < 3; ++i) {
         if (w[static_cast<size_t>(i)] > 8) return TResult::Unsupported;
         W[i] = static_cast<int>(w[static_cast<size_t>(i)]);
     }
     if (RowWidth() == 0) return TResult::Broken;
     int64_t size = 0;
-    if (!IntegerValue(dictionary, u"/Size", size)) return TResult::Broken;
-    const UnicodeString index = ValueOf(dictionary, u"/Index");
+    if (!IntegerText(dictionary.ValueOf(u"/Size"), size)) return TResult::Broken;
+    const UnicodeString index = dictionary.ValueOf(u"/Index");
     std::vector<int64_t> pairs;
     if (index.IsEmpty())
         pairs = {0, size};
@@ -184,10 +193,10 @@ TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t max
     }
 
     std::vector<UnicodeString> filters;
-    if (!TStreamFilter::FilterNames(ValueOf(dictionary, u"/Filter"), filters)) return TResult::Unsupported;
+    if (!TStreamFilter::FilterNames(dictionary.ValueOf(u"/Filter"), filters)) return TResult::Unsupported;
     if (filters.size() > 1 || (filters.size() == 1 && filters[0] != u"/FlateDecode")) return TResult::Unsupported;
     Flate = filters.size() == 1;
-    UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
+    UnicodeString parameters = dictionary.ValueOf(u"/DecodeParms");
     if (!parameters.IsEmpty() && parameters[1] == u'[')
         parameters = parameters.SubString(2, parameters.Length() - 2).Trim();
     if (!parameters.IsEmpty() && parameters != u"null") {

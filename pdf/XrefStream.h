@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/PdfDictionaryKeys.h"
 #include "platform/UnicodeString.h"
 
 struct TXrefStreamRow {
@@ -25,6 +26,8 @@ public:
     // Reads /W, /Index, /Size, /Filter and /DecodeParms from the stream's
     // dictionary text. maxRows bounds what a crafted /Index may ask for.
     TResult ReadDictionary(const UnicodeString& dictionary, int64_t maxRows);
+    // The same from the dictionary's keys read already.
+    TResult ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows);
     // Decodes the stream's data into the rows; Broken when the data holds
     // fewer rows than /Index or /Size state. Decompression stops at what
     // those rows need.
