@@ -211,6 +211,8 @@ private:
     static TXrefEntry StreamEntry(int32_t objectNumber, const TXrefStreamRow& row);
     // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
     bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
+    // The window at a cross-reference stream's object that reading it needs.
+    TBytes StreamHeadWindow(int64_t position) const;
     static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
     static bool IsXrefStreamDictionary(const TPdfDictionaryKeys& keys);
     UnicodeString FallbackDictionary(int64_t position) const;

@@ -20,6 +20,8 @@ namespace {
 // Rounds in which a cross-reference stream's encoded length may move either
 // way before it is held from shrinking (see EncodeXrefStreams).
 constexpr int kFreeRounds = 4;
+// Bytes of a first look at a cross-reference stream's object.
+constexpr int64_t kStreamFirstLook = 512;
 
 }  // namespace
 
@@ -28,7 +30,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     // (Acrobat's updates name such blanks; every reader skips them): a
     // number that lands anywhere else is a damaged file. That includes a
     // position inside the object number ("0 0 obj" within "40 0 obj").
-    const TBytes window = Window(position, ObjectWindow);
+    const TBytes window = StreamHeadWindow(position);
     // Made only when needed: a chain of many streams is read mostly without.
     const auto where = [&] { return "cross-reference stream at " + std::to_string(position) + ": "; };
     const auto broken = [&](const char* what) {
@@ -67,8 +69,8 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     if (keyword + 7 > scan.Size() || !scan.HasAt(keyword, "stream"))
         return broken("no \"stream\" after the dictionary");
     keyword += 6;
-    if (window[static_cast<size_t>(keyword)] == '\r') ++keyword;
-    if (window[static_cast<size_t>(keyword)] != '\n') return broken("no line end after \"stream\"");
+    if (scan.At(keyword) == '\r') ++keyword;
+    if (scan.At(keyword) != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
@@ -109,6 +111,19 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     }
     XrefStreams.push_back(std::move(record));
     return TResult::Done;
+}
+
+// Most stream dictionaries are short: a first look holds the header, the
+// dictionary and "stream" with its line end, and then reads as the whole
+// window would; otherwise the whole window is read.
+TPdfCatalogEditor::TBytes TPdfCatalogEditor::StreamHeadWindow(int64_t position) const {
+    TBytes window = Window(position, kStreamFirstLook);
+    const TPdfScanner scan(window);
+    const int32_t afterHeader = scan.AfterObjectHeader(scan.SkipPdfWhite(0));
+    const int32_t start = afterHeader < 0 ? -1 : scan.SkipPdfWhite(afterHeader);
+    const int32_t close = start < 0 ? -1 : scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
+    if (close >= 0 && scan.SkipPdfWhite(close + 1) + 8 < scan.Size()) return window;
+    return Window(position, ObjectWindow);
 }
 
 bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {

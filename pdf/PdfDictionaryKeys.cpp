@@ -30,8 +30,8 @@ TPdfDictionaryKeys::TPdfDictionaryKeys(const UnicodeString& text) : Source(text)
 const TPdfDictionaryKeys::TKey* TPdfDictionaryKeys::Find(std::u16string_view key) const {
     const std::u16string_view text = Source.str();
     for (const TKey& entry : Keys) {
-        const std::u16string_view name = text.substr(static_cast<size_t>(entry.Name - 1),
-                                                     static_cast<size_t>(entry.NameEnd - entry.Name));
+        const std::u16string_view name =
+            text.substr(static_cast<size_t>(entry.Name - 1), static_cast<size_t>(entry.NameEnd - entry.Name));
         // Most names are written plainly and compare in place; one with an
         // escape is compared decoded, and is never shorter than the key.
         if (name == key) return &entry;
