@@ -77,10 +77,18 @@ bool InflateInto(const uint8_t* data, int64_t size, int64_t limit, const Sink& s
 
 // Inflates twice, first only counting: the bytes then go into memory of
 // exactly their size, never into a buffer grown by copying, which for a
-// stream of hundreds of megabytes would hold them twice at a time.
+// stream of hundreds of megabytes would hold them twice at a time. Data
+// that inflates into one piece (most streams) is kept from the first pass.
 bool Inflate(const uint8_t* data, int64_t size, int64_t limit, std::string& out) {
     int64_t count = 0;
-    if (!InflateInto(data, size, limit, [&](const char*, int64_t n) { count += n; })) return false;
+    int pieces = 0;
+    const auto counted = [&](const char* bytes, int64_t n) {
+        if (pieces++ == 0) out.assign(bytes, static_cast<size_t>(n));
+        count += n;
+    };
+    if (!InflateInto(data, size, limit, counted)) return false;
+    if (pieces <= 1) return true;
+    std::string().swap(out);
     out.resize(static_cast<size_t>(count));
     int64_t at = 0;
     return InflateInto(data, size, limit, [&](const char* bytes, int64_t n) {
