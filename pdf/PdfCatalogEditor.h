@@ -7,12 +7,14 @@
 // and refuses, by a false result, whatever it cannot keep valid.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pdf/ObjectStream.h"
+#include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/SplicedFile.h"
@@ -86,8 +88,9 @@ public:
     int32_t RootObjectNumber = 0;
     // The numbers outside the entries that the edit keeps right: the final
     // "startxref", every "/Prev" and "/XRefStm", and each cross-reference
-    // stream's "/Length" and field widths.
-    std::vector<TPositionNumber> PositionNumbers;
+    // stream's "/Length" and field widths. A deque: a chain of many
+    // sections adds numbers without copying those read.
+    std::deque<TPositionNumber> PositionNumbers;
 
 private:
     // Records the first reason of a failure and returns false, so that a
@@ -194,14 +197,20 @@ private:
     static TXrefEntry StreamEntry(int32_t objectNumber, const TXrefStreamRow& row);
     // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
     bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
+    // The window at a cross-reference stream's object that reading it needs.
+    TBytes StreamHeadWindow(int64_t position) const;
     static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
+    static bool IsXrefStreamDictionary(const TPdfDictionaryKeys& keys);
     UnicodeString FallbackDictionary(int64_t position) const;
-    bool TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length);
-    void TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition, TXrefStreamRecord& record);
+    bool TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length);
+    void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
     // padCatalog: the edit is made again with one blank more in the catalog,
     // and no stream may take that blank back by shrinking.
     bool KeepPositionsValid(bool padCatalog);
+    // True when the number's digits are those the loaded file has where it
+    // stands at position in the file with the splices in place.
+    bool KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const;
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
     // Objects inside object streams (PdfCatalogEditorObjectStreams.cpp): a
@@ -237,7 +246,8 @@ private:
     TSplicedFile File;
     // What GetStream hands out.
     TMemoryStream EditedCopy;
-    std::vector<TXrefStreamRecord> XrefStreams;
+    // A deque, as PositionNumbers.
+    std::deque<TXrefStreamRecord> XrefStreams;
     // Rows of all streams read, which with Entries the file's size bounds.
     int64_t StreamRowCount = 0;
     // Where each section of the chain starts in Entries (a table and the

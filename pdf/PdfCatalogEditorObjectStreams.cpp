@@ -98,7 +98,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     record.DataPosition = afterDictionary + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(dictionary, dictionaryPosition, length))
+    if (!TrackLength(TPdfDictionaryKeys(dictionary), dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())

@@ -8,6 +8,7 @@
 
 #include "foundation/NullValues.h"
 #include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
@@ -19,6 +20,8 @@ namespace {
 // Rounds in which a cross-reference stream's encoded length may move either
 // way before it is held from shrinking (see EncodeXrefStreams).
 constexpr int kFreeRounds = 4;
+// Bytes of a first look at a cross-reference stream's object.
+constexpr int64_t kStreamFirstLook = 512;
 
 }  // namespace
 
@@ -27,15 +30,16 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     // (Acrobat's updates name such blanks; every reader skips them): a
     // number that lands anywhere else is a damaged file. That includes a
     // position inside the object number ("0 0 obj" within "40 0 obj").
-    const TBytes window = Window(position, ObjectWindow);
-    const std::string where = "cross-reference stream at " + std::to_string(position) + ": ";
+    const TBytes window = StreamHeadWindow(position);
+    // Made only when needed: a chain of many streams is read mostly without.
+    const auto where = [&] { return "cross-reference stream at " + std::to_string(position) + ": "; };
     const auto broken = [&](const char* what) {
-        Refuse(TPdfRefusalKind::BrokenXref, where + what);
+        Refuse(TPdfRefusalKind::BrokenXref, where() + what);
         return TResult::Broken;
     };
     const auto failed = [&](TResult result, const char* what) {
         Refuse(result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref,
-               where + what);
+               where() + what);
         return result;
     };
     const TPdfScanner scan(window);
@@ -47,15 +51,16 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     const int32_t start = scan.SkipPdfWhite(afterHeader);
     int32_t end = 0;
     const UnicodeString dictionary = ExtractDictionary(window, start, end);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
-        return broken("no well-formed dictionary");
-    if (!IsXrefStreamDictionary(dictionary)) return broken("not /Type/XRef");
-    if (TPdfSyntax::FindKey(dictionary, u"/Encrypt") != 0) Encrypted = true;
+    // Its keys are read once for all the looks below.
+    const TPdfDictionaryKeys keys(dictionary);
+    if (dictionary.IsEmpty() || !keys.IsWellFormed()) return broken("no well-formed dictionary");
+    if (!IsXrefStreamDictionary(keys)) return broken("not /Type/XRef");
+    if (keys.Find(u"/Encrypt") != nullptr) Encrypted = true;
     const int64_t dictionaryPosition = position + start;
 
     TXrefStreamRecord record;
     const int64_t maxRows = File.LoadedSize() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
-    if (const TResult result = record.Data.ReadDictionary(dictionary, maxRows); result != TResult::Done)
+    if (const TResult result = record.Data.ReadDictionary(keys, maxRows); result != TResult::Done)
         return failed(result, result == TResult::Unsupported ? "filter, predictor or field width not supported"
                                                              : "/W, /Index, /Size, /Filter or /DecodeParms unreadable");
 
@@ -64,12 +69,12 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     if (keyword + 7 > scan.Size() || !scan.HasAt(keyword, "stream"))
         return broken("no \"stream\" after the dictionary");
     keyword += 6;
-    if (window[static_cast<size_t>(keyword)] == '\r') ++keyword;
-    if (window[static_cast<size_t>(keyword)] != '\n') return broken("no line end after \"stream\"");
+    if (scan.At(keyword) == '\r') ++keyword;
+    if (scan.At(keyword) != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(dictionary, dictionaryPosition, length)) return broken("/Length unreadable");
+    if (!TrackLength(keys, dictionaryPosition, length)) return broken("/Length unreadable");
     if (record.DataPosition + length > File.LoadedSize() ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return broken("data does not end at \"endstream\"");
@@ -77,7 +82,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     if (const TResult result = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length);
         result != TResult::Done)
         return failed(result, "data cannot be decoded");
-    TrackWidth(dictionary, dictionaryPosition, record);
+    TrackWidth(keys, dictionaryPosition, record);
 
     // The rows stay in the stream's own data: a row costs no memory beyond
     // its bytes, however many the stream holds.
@@ -85,17 +90,17 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     StreamRowCount += record.Data.RowCount();
 
     if (!hybrid && RootObjectNumber == 0) {
-        if (const int root = TPdfSyntax::FindKey(dictionary, u"/Root")) {
+        if (const TPdfDictionaryKeys::TKey* root = keys.Find(u"/Root")) {
             int64_t number = 0;
             int r = 0;
-            if (!TPdfSyntax::ReadReference(dictionary, TPdfSyntax::ValueAfterKey(dictionary, root), number, r) ||
+            if (!TPdfSyntax::ReadReference(dictionary, root->Value, number, r) ||
                 number > std::numeric_limits<int32_t>::max())
                 return broken("/Root is not a reference");
             RootObjectNumber = static_cast<int32_t>(number);
         }
     }
-    if (const int prev = TPdfSyntax::FindKey(dictionary, u"/Prev")) {
-        const int digits = TPdfSyntax::ValueAfterKey(dictionary, prev);
+    if (const TPdfDictionaryKeys::TKey* prev = keys.Find(u"/Prev")) {
+        const int digits = prev->Value;
         const int64_t value = ReadNumber(dictionary, digits);
         if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
         const int width = TPdfScanner::DigitCount(dictionary, digits);
@@ -108,18 +113,35 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     return TResult::Done;
 }
 
+// Most stream dictionaries are short: a first look holds the header, the
+// dictionary and "stream" with its line end, and then reads as the whole
+// window would; otherwise the whole window is read.
+TPdfCatalogEditor::TBytes TPdfCatalogEditor::StreamHeadWindow(int64_t position) const {
+    TBytes window = Window(position, kStreamFirstLook);
+    const TPdfScanner scan(window);
+    const int32_t afterHeader = scan.AfterObjectHeader(scan.SkipPdfWhite(0));
+    const int32_t start = afterHeader < 0 ? -1 : scan.SkipPdfWhite(afterHeader);
+    const int32_t close = start < 0 ? -1 : scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
+    if (close >= 0 && scan.SkipPdfWhite(close + 1) + 8 < scan.Size()) return window;
+    return Window(position, ObjectWindow);
+}
+
 bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {
-    const int type = TPdfSyntax::FindKey(dictionary, u"/Type");
-    if (type == 0) return false;
-    return TPdfSyntax::IsName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, type), u"/XRef");
+    return IsXrefStreamDictionary(TPdfDictionaryKeys(dictionary));
+}
+
+bool TPdfCatalogEditor::IsXrefStreamDictionary(const TPdfDictionaryKeys& keys) {
+    const TPdfDictionaryKeys::TKey* type = keys.Find(u"/Type");
+    return type != nullptr && TPdfSyntax::IsName(keys.Text(), type->Value, u"/XRef");
 }
 
 // The stream's /Length, direct or in an object of its own, as a number the
 // edit sets to the new data's length.
-bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dictionaryPosition, int64_t& length) {
-    const int key = TPdfSyntax::FindKey(dictionary, u"/Length");
-    if (key == 0) return false;
-    const int value = TPdfSyntax::ValueAfterKey(dictionary, key);
+bool TPdfCatalogEditor::TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length) {
+    const TPdfDictionaryKeys::TKey* key = keys.Find(u"/Length");
+    if (key == nullptr) return false;
+    const UnicodeString& dictionary = keys.Text();
+    const int value = key->Value;
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
@@ -142,11 +164,12 @@ bool TPdfCatalogEditor::TrackLength(const UnicodeString& dictionary, int64_t dic
 
 // The second number of /W, which the edit raises when an offset no longer
 // fits its field.
-void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dictionaryPosition,
+void TPdfCatalogEditor::TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition,
                                    TXrefStreamRecord& record) {
-    const int key = TPdfSyntax::FindKey(dictionary, u"/W");
-    int p = TPdfSyntax::ValueAfterKey(dictionary, key);
-    if (key == 0 || p > dictionary.Length() || dictionary[p] != u'[') return;
+    const UnicodeString& dictionary = keys.Text();
+    const TPdfDictionaryKeys::TKey* key = keys.Find(u"/W");
+    if (key == nullptr || dictionary[key->Value] != u'[') return;
+    int p = key->Value;
     p = TPdfSyntax::SkipSpace(dictionary, p + 1);
     p = TPdfSyntax::SkipSpace(dictionary, p + TPdfScanner::DigitCount(dictionary, p));
     const int width = TPdfScanner::DigitCount(dictionary, p);
@@ -155,9 +178,9 @@ void TPdfCatalogEditor::TrackWidth(const UnicodeString& dictionary, int64_t dict
     PositionNumbers.push_back({dictionaryPosition + p - 1, width, record.Data.W[1], width, false});
 
     // A predictor's /Columns, which follows the row width.
-    const int parameters = TPdfSyntax::FindKey(dictionary, u"/DecodeParms");
-    if (parameters == 0) return;
-    int open = TPdfSyntax::ValueAfterKey(dictionary, parameters);
+    const TPdfDictionaryKeys::TKey* parameters = keys.Find(u"/DecodeParms");
+    if (parameters == nullptr) return;
+    int open = parameters->Value;
     if (open <= dictionary.Length() && dictionary[open] == u'[') open = TPdfSyntax::SkipSpace(dictionary, open + 1);
     const int close = TPdfSyntax::SkipValue(dictionary, open);
     if (close == 0) return;
@@ -207,6 +230,14 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
         sums.insert(sums.begin() + static_cast<std::ptrdiff_t>(at) + 1, sums[at]);
         for (size_t k = at + 1; k < sums.size(); ++k) sums[k] += delta;
     };
+    // The streams encoded in this round: index, the moves counted in, and
+    // the highest offset of their rows in use (-1 when none).
+    struct TEncoded {
+        size_t Index;
+        size_t MovesBefore;
+        int64_t Highest;
+    };
+    std::vector<TEncoded> encoded;
     for (const size_t index : order) {
         TXrefStreamRecord& record = XrefStreams[index];
         const auto cannotWiden = [&] {
@@ -219,10 +250,13 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
         // this round before this one may move some of them further.
         int needed = record.Data.W[1];
         bool adjusted = false;
+        int64_t highest = -1;
         const int64_t rows = record.Data.RowCount();
         for (int64_t row = 0; row < rows && record.Data.W[1] > 0; ++row) {
             const TXrefStreamRow fields = record.Data.Row(row);
-            if (fields.Type != 1 || current(fields.Field2) == fields.Field2) continue;
+            if (fields.Type != 1) continue;
+            highest = std::max(highest, fields.Field2);
+            if (current(fields.Field2) == fields.Field2) continue;
             adjusted = true;
             needed = std::max(needed, TXrefStream::BytesFor(current(fields.Field2)));
         }
@@ -244,6 +278,7 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
         record.Encoded = adjusted ? adjustedData.Encode() : record.Data.Encode();
         record.Reencoded = true;
         record.Moved = false;
+        encoded.push_back({index, shifts.size(), highest});
         const auto length = static_cast<int64_t>(record.Encoded.size());
         if (length != record.DataLength) {
             if (holdLength && length < record.DataLength) {
@@ -258,8 +293,20 @@ bool TPdfCatalogEditor::EncodeXrefStreams(bool& changed, bool holdLength) {
             changed = true;
         }
     }
+    // A stream encoded in this round already holds the offsets that the
+    // round's moves give its rows, unless a move made after its encoding
+    // lies below one of them: only such a stream is encoded again (each
+    // move marks the rows it reaches as moved).
+    std::vector<size_t> settled;
+    std::vector<int64_t> lowestAnchorFrom(shifts.size() + 1, std::numeric_limits<int64_t>::max());
+    for (size_t k = shifts.size(); k-- > 0;)
+        lowestAnchorFrom[k] =
+            shifts[k].second == 0 ? lowestAnchorFrom[k + 1] : std::min(lowestAnchorFrom[k + 1], shifts[k].first);
+    for (const TEncoded& stream : encoded)
+        if (lowestAnchorFrom[stream.MovesBefore] >= stream.Highest) settled.push_back(stream.Index);
     // All at once, in the positions the round started from.
     ShiftPositions(std::move(shifts));
+    for (const size_t index : settled) XrefStreams[index].Moved = false;
     return true;
 }
 
@@ -271,6 +318,21 @@ bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
     if (record.ColumnsNumber != SIZE_MAX) PositionNumbers[record.ColumnsNumber].Value = record.Data.GetColumns();
     record.Moved = true;
     return true;
+}
+
+// The splices in place are only the replaced dictionaries, a few, so that
+// finding the number's loaded position is a short walk.
+bool TPdfCatalogEditor::KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const {
+    if (number.Width != number.OldWidth || number.Width > 18) return false;
+    const int64_t loaded = File.LoadedPosition(position);
+    if (loaded < 0 || loaded + number.Width > File.LoadedSize()) return false;
+    const uint8_t* digits = File.LoadedBytes(loaded, number.Width);
+    int64_t value = 0;
+    for (int32_t k = 0; k < number.Width; ++k) {
+        if (!TPdfScanner::IsDigit(digits[k])) return false;
+        value = value * 10 + (digits[k] - '0');
+    }
+    return value == number.Value;
 }
 
 // Brings every stream and every number in line with the moved bytes. Each
@@ -306,13 +368,21 @@ bool TPdfCatalogEditor::KeepPositionsValid(bool padCatalog) {
     std::sort(order.begin(), order.end());
     std::vector<TSplice> rewrites;
     rewrites.reserve(order.size());
+    // What the rewrites so far add: a position less that is one of the file
+    // with only the splices in place.
+    int64_t growth = 0;
     for (const auto& [position, i] : order) {
         if (i >= PositionNumbers.size()) {
             TXrefStreamRecord& record = XrefStreams[i - PositionNumbers.size()];
+            growth += static_cast<int64_t>(record.Encoded.size()) - record.OldDataLength;
             rewrites.push_back({position, record.OldDataLength, std::move(record.Encoded)});
             continue;
         }
         const TPositionNumber& number = PositionNumbers[i];
+        // A number whose digits stay as loaded needs no splice (of a chain of
+        // many updates, most field widths and many lengths).
+        if (number.Width == number.OldWidth && KeepsLoadedDigits(number, position - growth)) continue;
+        growth += number.Width - number.OldWidth;
         std::string digits = std::to_string(number.Value);
         digits.insert(0, static_cast<size_t>(number.Width) - digits.size(), '0');
         rewrites.push_back({position, number.OldWidth, std::move(digits)});

@@ -45,22 +45,6 @@ Index CloseOfDictionary(const CharAt& at, Index open, Index limit) {
 
 }  // namespace
 
-bool TPdfScanner::IsDelimiter(char16_t ch) {
-    switch (ch) {
-        case u'(':
-        case u')':
-        case u'<':
-        case u'>':
-        case u'[':
-        case u']':
-        case u'{':
-        case u'}':
-        case u'/':
-        case u'%': return true;
-        default: return false;
-    }
-}
-
 TPdfScanner::TPdfScanner(const std::vector<uint8_t>& bytes)
     : Data(bytes.data()), Length(static_cast<int32_t>(bytes.size())) {}
 

@@ -25,7 +25,22 @@ public:
     static bool IsPdfWhite(char16_t ch) { return ch == 0 || ch == 9 || ch == 10 || ch == 12 || ch == 13 || ch == 32; }
     static bool IsLineWhite(char16_t ch) { return ch == 13 || ch == 10 || ch == 32; }
     static bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
-    static bool IsDelimiter(char16_t ch);
+    static bool IsDelimiter(char16_t ch) {
+        // Inline: every token walk asks this of each character.
+        switch (ch) {
+            case u'(':
+            case u')':
+            case u'<':
+            case u'>':
+            case u'[':
+            case u']':
+            case u'{':
+            case u'}':
+            case u'/':
+            case u'%': return true;
+            default: return false;
+        }
+    }
 
     explicit TPdfScanner(const std::vector<uint8_t>& bytes);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/FileStream.h"
 
@@ -96,10 +97,13 @@ void TSplicedFile::AddSplices(std::vector<TSplice> splices) {
         newGrowth += Growth(splice);
         splice.Position = position - shift;
     }
-    const auto middle = static_cast<std::ptrdiff_t>(Splices.size());
-    Splices.insert(Splices.end(), std::make_move_iterator(splices.begin()), std::make_move_iterator(splices.end()));
-    std::inplace_merge(Splices.begin(), Splices.begin() + middle, Splices.end(),
-                       [](const TSplice& a, const TSplice& b) { return a.Position < b.Position; });
+    // Merged into new room: no buffer beside it, as an in-place merge takes.
+    std::vector<TSplice> merged;
+    merged.reserve(Splices.size() + splices.size());
+    std::merge(std::make_move_iterator(Splices.begin()), std::make_move_iterator(Splices.end()),
+               std::make_move_iterator(splices.begin()), std::make_move_iterator(splices.end()),
+               std::back_inserter(merged), [](const TSplice& a, const TSplice& b) { return a.Position < b.Position; });
+    Splices = std::move(merged);
 }
 
 bool TSplicedFile::ChangesAnything() const {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfSyntax.h"
 
@@ -111,13 +112,19 @@ bool TStreamFilter::FilterNames(const UnicodeString& value, std::vector<UnicodeS
 }
 
 TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
-    const UnicodeString filter = ValueOf(dictionary, u"/Filter");
+    return ReadValues(ValueOf(dictionary, u"/Filter"), ValueOf(dictionary, u"/DecodeParms"));
+}
+
+TPdfRefusal TStreamFilter::ReadDictionary(const TPdfDictionaryKeys& dictionary) {
+    return ReadValues(dictionary.ValueOf(u"/Filter"), dictionary.ValueOf(u"/DecodeParms"));
+}
+
+TPdfRefusal TStreamFilter::ReadValues(const UnicodeString& filter, UnicodeString parameters) {
     std::vector<UnicodeString> names;
     if (!FilterNames(filter, names)) return {TPdfRefusalKind::MalformedObject, "/Filter " + filter.ToBytes()};
     if (names.size() > 1 || (names.size() == 1 && names[0] != u"/FlateDecode"))
         return {TPdfRefusalKind::UnsupportedFilter, "filter " + filter.ToBytes()};
     Flate = names.size() == 1;
-    UnicodeString parameters = ValueOf(dictionary, u"/DecodeParms");
     if (!parameters.IsEmpty() && parameters[1] == u'[')
         parameters = parameters.SubString(2, parameters.Length() - 2).Trim();
     if (parameters.IsEmpty() || parameters == u"null") return {};
@@ -156,7 +163,8 @@ int64_t TStreamFilter::EncodedLength(int64_t limit, bool stopAtLimit) const {
 // Flate data is inflated twice, first only counting: the bytes then go
 // into memory of exactly their size, never into a buffer grown by copying,
 // which for a stream of hundreds of megabytes would hold them twice at a
-// time.
+// time. Data that inflates into one piece (most streams) is kept from the
+// first pass.
 TPdfRefusalKind TStreamFilter::DecodeWithin(const uint8_t* data, int64_t size, int64_t limit, bool stopAtLimit,
                                             std::string& out) const {
     out.clear();
@@ -165,21 +173,29 @@ TPdfRefusalKind TStreamFilter::DecodeWithin(const uint8_t* data, int64_t size, i
     const int64_t most = EncodedLength(limit, stopAtLimit);
     int64_t length = std::min(size, most);
     TPdfRefusalKind kind = size > most ? TPdfRefusalKind::TooLarge : TPdfRefusalKind::None;
+    int pieces = 0;
     if (Flate) {
         length = 0;
-        kind = InflateInto(data, size, most, [&](const char*, int64_t n) { length += n; });
-        if (kind == TPdfRefusalKind::MalformedObject) return kind;
+        kind = InflateInto(data, size, most, [&](const char* bytes, int64_t n) {
+            if (pieces++ == 0) out.assign(bytes, static_cast<size_t>(n));
+            length += n;
+        });
     }
-    if (kind == TPdfRefusalKind::TooLarge && !stopAtLimit) return kind;
-    out.resize(static_cast<size_t>(length));
-    if (Flate) {
+    if (kind == TPdfRefusalKind::MalformedObject || (kind == TPdfRefusalKind::TooLarge && !stopAtLimit)) {
+        std::string().swap(out);
+        return kind;
+    }
+    if (!Flate) {
+        out.resize(static_cast<size_t>(length));
+        if (length > 0) std::memcpy(out.data(), data, static_cast<size_t>(length));
+    } else if (pieces > 1) {
+        std::string().swap(out);
+        out.resize(static_cast<size_t>(length));
         int64_t at = 0;
         InflateInto(data, size, length, [&](const char* bytes, int64_t n) {
             std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
             at += n;
         });
-    } else if (length > 0) {
-        std::memcpy(out.data(), data, static_cast<size_t>(length));
     }
     if (!Unpredict(out)) return TPdfRefusalKind::MalformedObject;
     if (static_cast<int64_t>(out.size()) > limit) out.resize(static_cast<size_t>(limit));

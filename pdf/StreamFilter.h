@@ -16,6 +16,8 @@
 #include "pdf/PdfRefusal.h"
 #include "platform/UnicodeString.h"
 
+class TPdfDictionaryKeys;
+
 class TStreamFilter {
 public:
     // The widest predictor row (/Columns) taken.
@@ -30,6 +32,8 @@ public:
     // 8-bit with 1 to 4 colours, and a predictor without FlateDecode (which
     // readers ignore, so its data would mean something else to them).
     TPdfRefusal ReadDictionary(const UnicodeString& dictionary);
+    // The same from the dictionary's keys read already.
+    TPdfRefusal ReadDictionary(const TPdfDictionaryKeys& dictionary);
 
     // Decodes all size bytes at data into out, for data that must be taken
     // whole (an object stream). Kind None on success; TooLarge when the
@@ -70,6 +74,8 @@ public:
     void SetColumns(int64_t columns) { Columns = columns; }
 
 private:
+    // ReadDictionary on the values of /Filter and /DecodeParms ("" when absent).
+    TPdfRefusal ReadValues(const UnicodeString& filter, UnicodeString parameters);
     TPdfRefusalKind DecodeWithin(const uint8_t* data, int64_t size, int64_t limit, bool stopAtLimit,
                                  std::string& out) const;
     // The encoded bytes that hold the first limit decoded ones: with PNG

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "pdf/PdfDictionaryValues.h"
+#include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfSyntax.h"
-
-using PdfDictionaryValues::ValueOf;
 
 namespace {
 
@@ -23,8 +21,8 @@ bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
     return true;
 }
 
-bool IntegerValue(const UnicodeString& dictionary, const UnicodeString& key, int64_t& value) {
-    const UnicodeString text = ValueOf(dictionary, key);
+// A value's text that is one integer.
+bool IntegerText(const UnicodeString& text, int64_t& value) {
     int pos = 1;
     return !text.IsEmpty() && ReadInteger(text, pos, value) && pos == text.Length() + 1;
 }
@@ -118,16 +116,20 @@ int64_t TXrefStream::RowOf(int64_t objectNumber) const {
 }
 
 TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t maxRows) {
+    return ReadDictionary(TPdfDictionaryKeys(dictionary), maxRows);
+}
+
+TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows) {
     std::vector<int64_t> w;
-    if (!IntegerArray(ValueOf(dictionary, u"/W"), w) || w.size() != 3) return TResult::Broken;
+    if (!IntegerArray(dictionary.ValueOf(u"/W"), w) || w.size() != 3) return TResult::Broken;
     for (int i = 0; i < 3; ++i) {
         if (w[static_cast<size_t>(i)] > 8) return TResult::Unsupported;
         W[i] = static_cast<int>(w[static_cast<size_t>(i)]);
     }
     if (RowWidth() == 0) return TResult::Broken;
     int64_t size = 0;
-    if (!IntegerValue(dictionary, u"/Size", size)) return TResult::Broken;
-    const UnicodeString index = ValueOf(dictionary, u"/Index");
+    if (!IntegerText(dictionary.ValueOf(u"/Size"), size)) return TResult::Broken;
+    const UnicodeString index = dictionary.ValueOf(u"/Index");
     std::vector<int64_t> pairs;
     if (index.IsEmpty())
         pairs = {0, size};

@@ -227,3 +227,20 @@ TEST(XrefStream, ALongChainOfStreamUpdatesSettles) {
     }
     EXPECT_EQ(revisions, 201);
 }
+
+// A stream's dictionary is read through a short first look when it fits
+// there and through the whole object window otherwise: lengths around the
+// first look's end read alike, one beyond the window is refused.
+TEST(XrefStream, LongStreamDictionariesReadAsShortOnes) {
+    for (const int padding : {380, 420, 425, 430, 435, 440, 480, 3000}) {
+        SCOPED_TRACE(padding);
+        const std::string parameters = "/Pad(" + std::string(static_cast<size_t>(padding), 'x') + ")";
+        const EditResult result = Edit(StreamDocument("<</Type/Catalog/Pages 2 0 R>>", parameters), 1, 2, 2);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        ExpectPositionsValid(result.bytes);
+    }
+    const std::string beyond = "/Pad(" + std::string(5000, 'x') + ")";
+    const EditResult result = Edit(StreamDocument("<</Type/Catalog/Pages 2 0 R>>", beyond), 1, 2, 2);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::BrokenXref);
+}
