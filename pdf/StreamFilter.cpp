@@ -54,6 +54,28 @@ TPdfRefusalKind InflateInto(const uint8_t* data, int64_t size, int64_t most, con
     return status == Z_STREAM_END || status == Z_BUF_ERROR ? TPdfRefusalKind::None : TPdfRefusalKind::MalformedObject;
 }
 
+// Data shorter than this is stored rather than compressed: setting zlib's
+// compressor up and building its code tables costs thousands of times more
+// than a few bytes are worth, and a file of many updates has a stream of a
+// few rows per update, each encoded again whenever an offset in it moves.
+constexpr int64_t kLargestStored = 64;
+
+// The bytes as zlib data holding one stored deflate block: the zlib header,
+// the block's header and lengths, the bytes and their Adler-32 checksum.
+std::string StoredZlib(std::string_view bytes) {
+    const auto length = static_cast<uint16_t>(bytes.size());
+    std::string out = {'\x78', '\x01', '\x01'};
+    for (const uint16_t value : {length, static_cast<uint16_t>(~length)}) {
+        out += static_cast<char>(value & 0xFF);
+        out += static_cast<char>(value >> 8);
+    }
+    out.append(bytes);
+    const uLong sum =
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((sum >> shift) & 0xFF);
+    return out;
+}
+
 // Deflates the bytes handed to it into out as they come. A stream under
 // 64 KiB gets small hash tables, as setting up the default ones costs more
 // than compressing a few hundred bytes (in a file of many updates, once per
@@ -280,6 +302,11 @@ std::string TStreamFilter::Encode(std::string_view raw) const {
     // Deflated as it is predicted; the tag bytes add about one in RowBytes().
     const auto predicted =
         static_cast<int64_t>(raw.size()) + (Predictor >= 10 ? static_cast<int64_t>(raw.size()) / RowBytes() + 1 : 0);
+    if (predicted < kLargestStored) {
+        std::string rows;
+        Predict(raw, [&](const char* bytes, size_t count) { rows.append(bytes, count); });
+        return StoredZlib(rows);
+    }
     TDeflater deflater(predicted);
     Predict(raw, [&](const char* bytes, size_t count) { deflater.Add(bytes, count, encoded); });
     deflater.Finish(encoded);

@@ -76,6 +76,12 @@ TEST(StreamFilter, EncodeAndDecodeAgree) {
     const Case cases[] = {
         {"no filter", "", 600},
         {"Flate", "/Filter/FlateDecode", 600},
+        // Short data is stored rather than compressed; either way zlib data.
+        {"Flate, empty", "/Filter/FlateDecode", 0},
+        {"Flate, one byte", "/Filter/FlateDecode", 1},
+        {"Flate, longest stored", "/Filter/FlateDecode", 63},
+        {"Flate, shortest compressed", "/Filter/FlateDecode", 64},
+        {"PNG 12, stored", "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 5>>", 15},
         {"Flate over 64 KiB", "/Filter[/FlateDecode]", 200000},
         {"PNG 10, 1 colour", "/Filter/FlateDecode/DecodeParms<</Predictor 10/Columns 5>>", 600},
         {"PNG 11, 2 colours", "/Filter/FlateDecode/DecodeParms<</Predictor 11/Columns 5/Colors 2>>", 600},

@@ -295,6 +295,9 @@ def qpdf_warnings(path):
             continue  # qpdf's note on a clean file, printed only when the check finds nothing
         if "WARNING" in line or "ERROR" in line or "error" in line.lower() or "damaged" in line:
             line = line.replace(str(path), "FILE")
+            # Offsets move with the edit, and so does the length qpdf finds
+            # for a stream whose /Length it does not read (an indirect one).
+            line = re.sub(r"recovered stream length: \d+", "recovered stream length: N", line)
             lines.add(re.sub(r"offset \d+", "offset N", line))
     return result.returncode, lines
 

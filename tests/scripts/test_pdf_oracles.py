@@ -28,8 +28,9 @@ def qpdf_warnings(path):
     run = subprocess.run(["qpdf", "--password=u", "--check", path], capture_output=True, text=True)
     assert run.returncode in (0, 3), f"qpdf --check {path} failed:\n{run.stdout}{run.stderr}"
     lines = (run.stdout + run.stderr).splitlines()
-    # Warnings name the file and offsets, which the edit moves.
-    return {re.sub(r"offset \d+", "offset N", line.replace(path, "FILE"))
+    # Warnings name the file and offsets, which the edit moves, and the
+    # length qpdf finds for a stream whose indirect /Length it does not read.
+    return {re.sub(r"(offset|recovered stream length:) \d+", r"\1 N", line.replace(path, "FILE"))
             for line in lines if "WARNING" in line or "error" in line.lower()}
 
 
