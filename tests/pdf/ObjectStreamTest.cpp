@@ -1,4 +1,5 @@
 #include "pdf/ObjectStream.h"
+#include "tests/pdf/PdfTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -21,15 +22,6 @@ std::string Decoded(const std::vector<std::pair<int, std::string>>& objects, siz
     }
     first = header.size();
     return header + body;
-}
-
-std::string Deflate(const std::string& raw) {
-    uLongf length = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 6);
-    out.resize(length);
-    return out;
 }
 
 UnicodeString Dictionary(size_t count, size_t first, const std::string& filter) {

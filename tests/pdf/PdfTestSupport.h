@@ -3,12 +3,23 @@
 // that every position in an edited file names what it should.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
 
 #include "pdf/PdfCatalogEditor.h"
 #include "tests/pdf/PdfBuilder.h"
+
+// The bytes compressed by zlib alone, as an independent writer would.
+inline std::string Deflate(const std::string& raw) {
+    uLongf length = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 6);
+    out.resize(length);
+    return out;
+}
 
 inline std::string StreamBytes(TPdfCatalogEditor& editor) {
     const TMemoryStream& stream = editor.GetStream();

@@ -1,4 +1,5 @@
 #include "pdf/StreamFilter.h"
+#include "tests/pdf/PdfTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,15 +16,6 @@ TStreamFilter FilterFor(const std::string& parameters) {
     const TPdfRefusal refusal = filter.ReadDictionary(UnicodeString::FromAscii("<</Length 9" + parameters + ">>"));
     EXPECT_FALSE(refusal) << parameters << ": " << refusal.Text;
     return filter;
-}
-
-std::string Deflate(const std::string& raw) {
-    uLongf length = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 6);
-    out.resize(length);
-    return out;
 }
 
 // Bytes that every predictor changes: no two neighbours alike.
