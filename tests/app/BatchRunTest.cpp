@@ -19,14 +19,6 @@
 namespace apptest {
 namespace {
 
-std::vector<UnicodeString> Lines(const UnicodeString& text) {
-    TStringList lines;
-    lines.SetText(text);
-    std::vector<UnicodeString> result;
-    for (int i = 0; i < lines.Count(); ++i) result.push_back(lines[i]);
-    return result;
-}
-
 bool StartsWith(const UnicodeString& text, const UnicodeString& start) {
     return text.SubString(1, start.Length()) == start;
 }
@@ -204,7 +196,7 @@ TEST_F(SameNamedBatchTest, TheExistingFileIsAskedForOnceAndTheSecondOfTheSameNam
     EXPECT_TRUE(RunBatch(paths));
 
     ASSERT_EQ(Dialogs->Questions.size(), 1u);
-    EXPECT_EQ(Lines(Dialogs->Questions[0]),
+    EXPECT_EQ(TextLines(Dialogs->Questions[0]),
               (std::vector<UnicodeString>{u"保存先にある次のファイルを上書きしますが続行しますか?", u"",
                                           PathText(Folder / "out/report.pdf")}));
     ASSERT_EQ(Dialogs->Messages.size(), 1u);
@@ -257,7 +249,7 @@ TEST_F(FailureBoxTest, EachFailureBoxNamesItsFileAndTheReason) {
     };
     ASSERT_EQ(Dialogs->Messages.size(), std::size(boxes));
     for (size_t i = 0; i < std::size(boxes); ++i) {
-        const std::vector<UnicodeString> lines = Lines(Dialogs->Messages[i]);
+        const std::vector<UnicodeString> lines = TextLines(Dialogs->Messages[i]);
         ASSERT_EQ(lines.size(), 3u) << Dialogs->Messages[i];
         EXPECT_EQ(lines[0], boxes[i].Headline);
         EXPECT_EQ(lines[1], PathText(boxes[i].File));
@@ -275,7 +267,7 @@ TEST_F(FailureBoxTest, AFailedSaveIsAFailedConversion) {
     const std::filesystem::path unwritable = Folder / "a.pdf" / "out.pdf";  // a file where the folder should be
     EXPECT_FALSE(Form->ConvertFile(PathText(unwritable)));
     ASSERT_EQ(Dialogs->Messages.size(), 1u);
-    EXPECT_EQ(Lines(Dialogs->Messages[0])[0], TSandrelMainForm::SaveFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::SaveFailedMessage);
     EXPECT_TRUE(Form->ConvertFile(PathText(Folder / "copy.pdf")));
     EXPECT_EQ(Dialogs->Messages.size(), 1u);
 }

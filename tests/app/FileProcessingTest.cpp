@@ -9,14 +9,6 @@
 namespace apptest {
 namespace {
 
-std::vector<UnicodeString> Lines(const UnicodeString& text) {
-    TStringList lines;
-    lines.SetText(text);
-    std::vector<UnicodeString> result;
-    for (int i = 0; i < lines.Count(); ++i) result.push_back(lines[i]);
-    return result;
-}
-
 bool IsConverted(const std::filesystem::path& path) {
     const std::string pdf = ReadFile(path);
     return pdf.find("/UseOutlines") != std::string::npos && pdf.find("/TwoPageLeft") != std::string::npos &&
@@ -112,7 +104,7 @@ TEST_F(FileProcessingTest, AMissingPdfOnTheCommandLineFailsAtLoading) {
     Dialogs->SaveAnswer = missing;
     StartWithCommandLine({missing});
     ASSERT_EQ(Dialogs->Messages.size(), 1u);
-    EXPECT_EQ(Lines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
 }
 
 TEST_F(FileProcessingTest, SeveralFilesIntoTheirOwnFolderAskFirstAndCancelConvertsNothing) {
@@ -127,7 +119,7 @@ TEST_F(FileProcessingTest, SeveralFilesIntoTheirOwnFolderAskFirstAndCancelConver
     EXPECT_EQ(request.FolderLabel, u"保存フォルダー");
     EXPECT_EQ(request.OkLabel, u"選択");
     ASSERT_EQ(Dialogs->Questions.size(), 1u);
-    EXPECT_EQ(Lines(Dialogs->Questions[0]),
+    EXPECT_EQ(TextLines(Dialogs->Questions[0]),
               (std::vector<UnicodeString>{TSandrelMainForm::OverwriteQuestion, u"", PathText(Folder / "a.pdf"),
                                           PathText(Folder / "b.pdf")}));
     EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::CommandLineMessage}));
@@ -177,8 +169,8 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
     EXPECT_TRUE(RunBatch(paths));
     const std::string reasons = testing::internal::GetCapturedStderr();
     ASSERT_EQ(Dialogs->Messages.size(), 2u);
-    EXPECT_EQ(Lines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
-    EXPECT_EQ(Lines(Dialogs->Messages[1])[0], TSandrelMainForm::ApplyFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[1])[0], TSandrelMainForm::ApplyFailedMessage);
     // Each failed file is named on standard error with the editor's reason.
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": "), std::string::npos) << reasons;
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() + ": no startxref in the last 1024 bytes\n"),
@@ -195,7 +187,7 @@ TEST_F(FileProcessingTest, AFailedSaveIsReported) {
     TStringList paths = Paths({Folder / "a.pdf"});
     EXPECT_TRUE(RunBatch(paths));
     ASSERT_EQ(Dialogs->Messages.size(), 1u);
-    EXPECT_EQ(Lines(Dialogs->Messages[0])[0], TSandrelMainForm::SaveFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::SaveFailedMessage);
     EXPECT_EQ(ReadFile(Folder / "a.pdf"), Pdf);
 }
 

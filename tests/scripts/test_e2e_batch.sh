@@ -43,12 +43,7 @@ for tool in "$wm_ping" "$slow_fsync"; do
   [[ -e "$tool" ]] || fail "no test tool at $tool"
 done
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-wm_running() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-wait_until 10 wm_running || fail "openbox did not start"
+start_openbox
 
 # Starts the tool with the arguments, standard error into $work/stderr.log.
 start_tool() {
@@ -98,16 +93,6 @@ pick_folder() {
 close_tool() {
   xdo mousemove --window "$main_window" 226 156 click 1  # the close button
   wait_tool_exit
-}
-
-wait_tool_exit() {
-  local end=$((SECONDS + 30))
-  while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < end)) || fail "the tool did not end"
-    sleep 0.1
-  done
-  wait "$pid" || fail "the tool ended with status $?"
-  pid=""
 }
 
 # A one-page PDF at $1 whose /Title is $2.
