@@ -34,6 +34,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     xvfb xauth xdotool x11-apps x11-utils imagemagick
     # a window manager that frames windows, for the placement test
     openbox
+    # the window manager's ping, sent by a tool of the end-to-end tests
+    libx11-dev
     # locale data, for starting the tool as a Japanese user would
     locales
     # peak memory in the benchmarks
