@@ -387,6 +387,7 @@ void TSandrelMainForm::RunNextJob() {
 }
 
 void TSandrelMainForm::JobFinished(const TConversionOutcome& outcome) {
+    if (Work != TWork::Converting || NextJob == 0) return;
     Dialogs->SetCursor(crDefault);
     const TConversionJob& job = Jobs[NextJob - 1];
     // An exception, in the work or in showing how it ended, ends the batch.
