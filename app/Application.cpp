@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 #include <exception>
 
@@ -29,9 +30,19 @@ void TApplication::Initialize() {
     orvik::InitDecimalSeparator();
     InstallQtMessageBoxHook();
     QApplication::setApplicationName(QStringLiteral("Sandrel"));
+    QApplication::setWindowIcon(ProgramIcon());
     // Qt's own texts in its dialogs follow the user's language; the tool's
     // own texts are its own.
     InstallQtTranslations();
+}
+
+// The resources are compiled into this static library, whose linker keeps
+// them only when they are named; Qt draws the SVG through its image plugin.
+static void InitializeProgramResources() { Q_INIT_RESOURCE(sandrel); }
+
+QIcon ProgramIcon() {
+    InitializeProgramResources();
+    return QIcon(QStringLiteral(":/sandrel.svg"));
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form) {

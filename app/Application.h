@@ -8,6 +8,7 @@
 
 #include "platform/UnicodeString.h"
 
+class QIcon;
 class QWidget;
 
 class TApplication {
@@ -16,8 +17,8 @@ public:
     ~TApplication();
 
     // The process-wide decimal separator, the message-box hook, the
-    // application's name (the caption of its message boxes) and Qt's own
-    // translations for the user's locale.
+    // application's name (the caption of its message boxes) and icon, and
+    // Qt's own translations for the user's locale.
     void Initialize();
 
     // Creates the form; the first form created becomes the main form. The
@@ -46,6 +47,10 @@ private:
 
     std::vector<std::unique_ptr<QWidget>> OwnedForms;
 };
+
+// The program's icon, from its resources: the scalable image that is also
+// installed for the desktop entry.
+QIcon ProgramIcon();
 
 // The one application object of the process.
 extern TApplication* Application;

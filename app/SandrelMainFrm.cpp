@@ -10,10 +10,13 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ConversionMessages.h"
 #include "app/SandrelSetting.h"
 #include "app/ViewListPositions.h"
 #include "pdf/PdfCatalogEditor.h"
@@ -35,6 +38,7 @@ const char16_t* TSandrelMainForm::LoadFailedMessage = u"PDFを読み込みでき
 const char16_t* TSandrelMainForm::ApplyFailedMessage = u"PDFの変換に失敗しました";
 const char16_t* TSandrelMainForm::SaveFailedMessage = u"PDFを保存できませんでした";
 const char16_t* TSandrelMainForm::OverwriteQuestion = u"同じフォルダーに保存すると上書きになりますが続行しますか?";
+const char16_t* TSandrelMainForm::ClosingAfterSaveMessage = u"保存が終わりしだい閉じます";
 
 namespace {
 
@@ -61,6 +65,8 @@ QFont FormFont(const QFont& base, int pixels) {
     return font;
 }
 
+TConversionOutcome ConvertWithEditor(const TConversionJob& job, const TViewValues& values);
+
 // A relative command-line path, taken against the current folder.
 UnicodeString FullCommandLinePath(const UnicodeString& path) {
     if (path.IsEmpty() || path[1] == PathDelim) return path;
@@ -83,6 +89,7 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     CloseButton = Form->CloseButton;
     MsgLabel = Form->MsgLabel;
     DeleteTailCheck = Form->DeleteTailCheck;
+    ProgressLabel = Form->ProgressLabel;
 
     PdfSaveDialog.DefaultExt = u".pdf";
     PdfSaveDialog.Filter = u"PDFファイル(*.pdf)|*.pdf";
@@ -96,12 +103,17 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(288, 180);
+    setWindowIcon(ProgramIcon());
     ApplyFonts();
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(CloseButton); });
+    SetConversion(nullptr);
+    Worker = std::make_unique<TWorkerThread>();
     if (!SandrelMainForm) SandrelMainForm = this;
 }
 
 TSandrelMainForm::~TSandrelMainForm() {
+    // The file on the worker is finished, so that no save is cut short.
+    Worker->Stop();
     if (SandrelMainForm == this) SandrelMainForm = nullptr;
 }
 
@@ -132,6 +144,14 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
 }
 
 void TSandrelMainForm::closeEvent(QCloseEvent* event) {
+    if (Work == TWork::Converting) {
+        CloseWaiting = true;
+        CloseButton->setEnabled(false);
+        ProgressLabel->setText(QString::fromUtf16(ClosingAfterSaveMessage));
+        event->ignore();
+        return;
+    }
+    Work = TWork::Idle;  // a drop not yet started is dropped
     // The settings are saved on the way out; should that raise, the box says
     // so and the window closes all the same.
     bool canClose = true;
@@ -194,20 +214,39 @@ void TSandrelMainForm::FormShowAfterLoad() {
 void TSandrelMainForm::FormCloseQuery(QObject*, bool&) {
     FDrop.Revoke();
     StoreControlsToSetting();
-    GetSetting()->Save();
+    if (!GetSetting()->Save()) Dialogs->ShowMessage(SettingsNotSavedText(GetSetting()->GetSettingFilePath()), this);
 }
 
 void TSandrelMainForm::CloseButtonClick(QObject*) { close(); }
 
-bool TSandrelMainForm::CanAcceptFiles(TStrings* paths) {
-    if (paths->Count() == 0) return false;
-    for (int i = 0; i < paths->Count(); ++i)
-        if (ExtractFileExt((*paths)[i]).LowerCase() != u".pdf") return false;
+namespace {
+
+bool AreAllPdf(const TStrings& paths) {
+    if (paths.Count() == 0) return false;
+    for (int i = 0; i < paths.Count(); ++i)
+        if (ExtractFileExt(paths[i]).LowerCase() != u".pdf") return false;
     return true;
 }
 
+}  // namespace
+
+bool TSandrelMainForm::CanAcceptFiles(TStrings* paths) { return !IsBusy() && AreAllPdf(*paths); }
+
+void TSandrelMainForm::SetConversion(TConversion conversion) {
+    Conversion = conversion ? std::move(conversion) : TConversion(ConvertWithEditor);
+}
+
 bool TSandrelMainForm::ProcessFiles(TStrings* paths) {
-    if (!CanAcceptFiles(paths)) return false;
+    if (IsBusy() || !AreAllPdf(*paths)) return false;
+    Work = TWork::Asking;
+    // Whatever ends the asking without a batch (a cancel, an exception)
+    // leaves the window free again.
+    struct TAskingEnd {
+        TSandrelMainForm* Form;
+        ~TAskingEnd() {
+            if (Form->Work == TWork::Asking) Form->Work = TWork::Idle;
+        }
+    } askingEnd{this};
     if (paths->Count() == 1) return ProcessOneFile((*paths)[0]);
     return ProcessSeveralFiles(paths);
 }
@@ -217,11 +256,7 @@ bool TSandrelMainForm::ProcessOneFile(const UnicodeString& path) {
     const UnicodeString proposal = MakeOutputPath(path, UnicodeString());
     PdfSaveDialog.FileName = ExtractFileName(proposal);
     PdfSaveDialog.InitialDir = ExtractFilePath(proposal);
-    if (Dialogs->ExecuteSaveDialog(PdfSaveDialog, this)) {
-        Dialogs->SetCursor(crHourGlass);
-        ConvertFile(PdfSaveDialog.FileName);
-        Dialogs->SetCursor(crDefault);
-    }
+    if (Dialogs->ExecuteSaveDialog(PdfSaveDialog, this)) StartBatch({TConversionJob{path, PdfSaveDialog.FileName, {}}});
     return true;
 }
 
@@ -230,28 +265,30 @@ bool TSandrelMainForm::ProcessSeveralFiles(TStrings* paths) {
     UnicodeString folder;
     if (!Dialogs->SelectDirectory(start, folder, u"保存フォルダーの指定", u"保存フォルダー", u"選択", this))
         return false;
-    if (ExcludeTrailingPathDelimiter(folder) == ExcludeTrailingPathDelimiter(start) &&
-        !Dialogs->ConfirmOkCancel(OverwriteQuestion, this))
+    TConversionBatch batch = PlanBatch(*paths, folder);
+    if (!batch.Replaced.empty() && !Dialogs->ConfirmOkCancel(ReplaceQuestion(batch, OverwriteQuestion), this))
         return false;
-    for (int i = 0; i < paths->Count(); ++i) {
-        FSourceFile = (*paths)[i];
-        const UnicodeString output = MakeOutputPath(FSourceFile, folder);
-        Dialogs->SetCursor(crHourGlass);
-        ConvertFile(output);
-        Dialogs->SetCursor(crDefault);
-    }
+    StartBatch(std::move(batch.Jobs));
     return true;
 }
 
 bool TSandrelMainForm::ProcessDroppedFiles(TStrings* paths) {
-    bool processed = false;
-    RunGuarded([&] { processed = ProcessFiles(paths); });
-    return processed;
+    if (IsBusy() || !AreAllPdf(*paths)) return false;
+    Work = TWork::DropQueued;
+    auto copy = std::make_shared<TStringList>();
+    for (int i = 0; i < paths->Count(); ++i) copy->Add((*paths)[i]);
+    // The drop returns first: the dialogs and the batch run from the event
+    // loop, not inside the drag-and-drop machinery.
+    QTimer::singleShot(0, this, [this, copy] {
+        if (Work != TWork::DropQueued) return;  // the window closed meanwhile
+        Work = TWork::Idle;
+        RunGuarded([&] { ProcessFiles(copy.get()); });
+    });
+    return true;
 }
 
 UnicodeString TSandrelMainForm::MakeOutputPath(const UnicodeString& source, const UnicodeString& folder) {
-    if (folder.IsEmpty()) return source;
-    return TPath::Combine(folder, ExtractFileName(source));
+    return OutputPathIn(source, folder);
 }
 
 namespace {
@@ -262,27 +299,122 @@ void ReportRefusal(const UnicodeString& path, const TPdfCatalogEditor& editor) {
     std::fprintf(stderr, "sandrel: %s: %s\n", path.ToUtf8().c_str(), editor.GetRefusal().Text.c_str());
 }
 
+// The editor's conversion of one file; an exception that leaves it becomes
+// the outcome Raised, so that it can run on the worker.
+TConversionOutcome ConvertWithEditor(const TConversionJob& job, const TViewValues& values) {
+    TConversionOutcome outcome;
+    try {
+        TPdfCatalogEditor editor;
+        const auto fail = [&](TConversionOutcome::TStage stage, const UnicodeString& path) {
+            ReportRefusal(path, editor);
+            outcome.Stage = stage;
+            outcome.Refusal = editor.GetRefusal();
+            return outcome;
+        };
+        if (!editor.LoadFromFile(job.Source)) return fail(TConversionOutcome::LoadFailed, job.Source);
+        if (!editor.ApplyViewSettings(values.Mode, values.Layout, values.Direction))
+            return fail(TConversionOutcome::ApplyFailed, job.Source);
+        if (!editor.SaveToFile(job.Output)) return fail(TConversionOutcome::SaveFailed, job.Output);
+    } catch (const Exception& e) {
+        outcome = {TConversionOutcome::Raised, {}, e.Message};
+    } catch (const std::exception& e) {
+        outcome = {TConversionOutcome::Raised, {}, UnicodeString::FromUtf8(e.what())};
+    } catch (...) {
+        outcome = {TConversionOutcome::Raised, {}, UnicodeString()};
+    }
+    return outcome;
+}
+
 }  // namespace
 
-bool TSandrelMainForm::ConvertFile(const UnicodeString& outputPath) {
+TViewValues TSandrelMainForm::ListValues() {
     StoreControlsToSetting();
-    TPdfCatalogEditor editor;
-    if (!editor.LoadFromFile(FSourceFile)) {
-        ReportRefusal(FSourceFile, editor);
-        Dialogs->ShowMessage(LoadFailedMessage, this);
-        return false;
-    }
     const TSandrelSetting* setting = GetSetting();
-    if (!editor.ApplyViewSettings(setting->PageMode, setting->PageLayout, setting->Direction)) {
-        ReportRefusal(FSourceFile, editor);
-        Dialogs->ShowMessage(ApplyFailedMessage, this);
-        return false;
+    return {setting->PageMode, setting->PageLayout, setting->Direction};
+}
+
+bool TSandrelMainForm::ConvertFile(const UnicodeString& outputPath) {
+    const TConversionJob job{FSourceFile, outputPath, {}};
+    return ReportOutcome(job, Conversion(job, ListValues()));
+}
+
+bool TSandrelMainForm::ReportOutcome(const TConversionJob& job, const TConversionOutcome& outcome) {
+    switch (outcome.Stage) {
+        case TConversionOutcome::Converted: return true;
+        case TConversionOutcome::LoadFailed:
+            Dialogs->ShowMessage(FailureText(LoadFailedMessage, job.Source, outcome.Refusal), this);
+            break;
+        case TConversionOutcome::ApplyFailed:
+            Dialogs->ShowMessage(FailureText(ApplyFailedMessage, job.Source, outcome.Refusal), this);
+            break;
+        case TConversionOutcome::SaveFailed:
+            Dialogs->ShowMessage(FailureText(SaveFailedMessage, job.Output, outcome.Refusal), this);
+            break;
+        case TConversionOutcome::Raised: ShowEscapedException(outcome.Exception); break;
     }
-    if (!editor.SaveToFile(outputPath)) {
-        ReportRefusal(outputPath, editor);
-        Dialogs->ShowMessage(SaveFailedMessage, this);
+    return false;
+}
+
+void TSandrelMainForm::StartBatch(std::vector<TConversionJob> jobs) {
+    BatchValues = ListValues();
+    Jobs = std::move(jobs);
+    NextJob = 0;
+    Work = TWork::Converting;
+    SetListsEnabled(false);
+    if (!RunGuarded([this] { RunNextJob(); })) EndBatch();
+}
+
+void TSandrelMainForm::RunNextJob() {
+    while (NextJob < Jobs.size() && !CloseWaiting) {
+        const TConversionJob& job = Jobs[NextJob++];
+        if (job.IsRefused()) {
+            std::fprintf(stderr, "sandrel: %s: not converted: %s takes the name %s\n", job.Source.ToUtf8().c_str(),
+                         job.NameTakenBy.ToUtf8().c_str(), job.Output.ToUtf8().c_str());
+            Dialogs->ShowMessage(SameNameText(job), this);
+            continue;
+        }
+        FSourceFile = job.Source;
+        ShowProgress(NextJob, job.Source);
+        Dialogs->SetCursor(crHourGlass);
+        Worker->Post([this, job, values = BatchValues, convert = Conversion] {
+            const TConversionOutcome outcome = convert(job, values);
+            QMetaObject::invokeMethod(
+                this, [this, outcome] { JobFinished(outcome); }, Qt::QueuedConnection);
+        });
+        return;
     }
-    return true;
+    EndBatch();
+}
+
+void TSandrelMainForm::JobFinished(const TConversionOutcome& outcome) {
+    if (Work != TWork::Converting || NextJob == 0) return;
+    Dialogs->SetCursor(crDefault);
+    const TConversionJob& job = Jobs[NextJob - 1];
+    // An exception, in the work or in showing how it ended, ends the batch.
+    const bool shown = RunGuarded([&] { ReportOutcome(job, outcome); });
+    if (!shown || outcome.Stage == TConversionOutcome::Raised || !RunGuarded([this] { RunNextJob(); })) EndBatch();
+}
+
+void TSandrelMainForm::EndBatch() {
+    if (Work != TWork::Converting) return;
+    Jobs.clear();
+    NextJob = 0;
+    Work = TWork::Idle;
+    ProgressLabel->clear();
+    SetListsEnabled(true);
+    CloseButton->setEnabled(true);
+    if (std::exchange(CloseWaiting, false)) close();
+}
+
+void TSandrelMainForm::ShowProgress(size_t position, const UnicodeString& source) {
+    const QString count = QStringLiteral("変換中 %1 / %2").arg(position).arg(Jobs.size());
+    const QString name = QString::fromUtf16(DisplayText(ExtractFileName(source)).c_str());
+    ProgressLabel->setText(count + u'\n' +
+                           ProgressLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, ProgressLabel->width()));
+}
+
+void TSandrelMainForm::SetListsEnabled(bool enabled) {
+    for (QComboBox* list : {PageModeCombo, PageLayoutCombo, ViewDirectionCombo}) list->setEnabled(enabled);
 }
 
 void TSandrelMainForm::ApplySettingToControls() {

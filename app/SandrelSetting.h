@@ -22,7 +22,10 @@ public:
     // Text that is not well-formed JSON raises the JSON reader's exception.
     void Load();
     // Saves the main window's placement, then writes the three values.
-    void Save();
+    // False when the settings file was not written (the key/value store
+    // could not be opened for writing, the placement not saved, or the file
+    // not saved).
+    bool Save();
 };
 
 // The one settings object, made at the first call.

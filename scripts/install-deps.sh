@@ -12,7 +12,16 @@ packages=(
   qt6-translations-l10n
   # a Japanese font, so that no caption shows as boxes
   fonts-noto-cjk
+  # "Open with" in file managers: update-desktop-database at install
+  desktop-file-utils
 )
+# Qt's SVG image and icon plugins, which draw the window's icon: Debian 12
+# ships them with the library, later releases as a package of their own.
+if apt-cache show qt6-svg-plugins >/dev/null 2>&1; then
+  packages+=(qt6-svg-plugins)
+else
+  packages+=(libqt6svg6)
+fi
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
     # independent PDF oracles and fixture makers
@@ -25,8 +34,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     xvfb xauth xdotool x11-apps x11-utils imagemagick
     # a window manager that frames windows, for the placement test
     openbox
-    # the check of the installed desktop entry
-    desktop-file-utils
+    # the window manager's ping, sent by a tool of the end-to-end tests
+    libx11-dev
     # locale data, for starting the tool as a Japanese user would
     locales
     # peak memory in the benchmarks

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/StringList.h"
+
 namespace apptest {
 
 bool TFakeDialogs::ExecuteSaveDialog(TSaveDialog& dialog, QWidget*) {
@@ -60,6 +62,14 @@ std::string MinimalPdf() {
     }
     pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::vector<UnicodeString> TextLines(const UnicodeString& text) {
+    TStringList lines;
+    lines.SetText(text);
+    std::vector<UnicodeString> result;
+    for (int i = 0; i < lines.Count(); ++i) result.push_back(lines[i]);
+    return result;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -52,6 +52,9 @@ public:
 // A small well-formed PDF with a classic cross-reference table.
 std::string MinimalPdf();
 
+// The lines of a box's text, split at its line breaks.
+std::vector<UnicodeString> TextLines(const UnicodeString& text);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 UnicodeString PathText(const std::filesystem::path& path);

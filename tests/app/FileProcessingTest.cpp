@@ -34,6 +34,7 @@ protected:
         GetSetting()->Direction = TViewDirection(2);
         SetCommandLineArguments(std::move(arguments));
         Form->RunFormShow();
+        WaitUntilIdle();
     }
 
     std::string Pdf;
@@ -102,7 +103,8 @@ TEST_F(FileProcessingTest, AMissingPdfOnTheCommandLineFailsAtLoading) {
     const UnicodeString missing = PathText(Folder / "missing.pdf");
     Dialogs->SaveAnswer = missing;
     StartWithCommandLine({missing});
-    EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::LoadFailedMessage}));
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
 }
 
 TEST_F(FileProcessingTest, SeveralFilesIntoTheirOwnFolderAskFirstAndCancelConvertsNothing) {
@@ -116,7 +118,10 @@ TEST_F(FileProcessingTest, SeveralFilesIntoTheirOwnFolderAskFirstAndCancelConver
     EXPECT_EQ(request.Title, u"保存フォルダーの指定");
     EXPECT_EQ(request.FolderLabel, u"保存フォルダー");
     EXPECT_EQ(request.OkLabel, u"選択");
-    EXPECT_EQ(Dialogs->Questions, (std::vector<UnicodeString>{TSandrelMainForm::OverwriteQuestion}));
+    ASSERT_EQ(Dialogs->Questions.size(), 1u);
+    EXPECT_EQ(TextLines(Dialogs->Questions[0]),
+              (std::vector<UnicodeString>{TSandrelMainForm::OverwriteQuestion, u"", PathText(Folder / "a.pdf"),
+                                          PathText(Folder / "b.pdf")}));
     EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::CommandLineMessage}));
     EXPECT_EQ(ReadFile(Folder / "a.pdf"), Pdf);
     EXPECT_EQ(ReadFile(Folder / "b.pdf"), Pdf);
@@ -126,7 +131,7 @@ TEST_F(FileProcessingTest, SeveralFilesIntoTheirOwnFolderWithOkAreConvertedInPla
     ChooseValues();
     Dialogs->FolderAnswer = PathText(Folder.Path());
     TStringList paths = Paths({Folder / "a.pdf", Folder / "b.pdf"});
-    EXPECT_TRUE(Form->ProcessFiles(&paths));
+    EXPECT_TRUE(RunBatch(paths));
     EXPECT_EQ(Dialogs->Questions.size(), 1u);
     for (const char* name : {"a.pdf", "b.pdf"}) {
         EXPECT_TRUE(IsConverted(Folder / name)) << name;
@@ -139,7 +144,7 @@ TEST_F(FileProcessingTest, SeveralFilesIntoAnotherFolderKeepTheirNamesWithoutAQu
     TTempFolder output;
     Dialogs->FolderAnswer = PathText(output.Path());
     TStringList paths = Paths({Folder / "a.pdf", Folder / "b.pdf"});
-    EXPECT_TRUE(Form->ProcessFiles(&paths));
+    EXPECT_TRUE(RunBatch(paths));
     EXPECT_TRUE(Dialogs->Questions.empty());
     EXPECT_TRUE(IsConverted(output / "a.pdf"));
     EXPECT_TRUE(IsConverted(output / "b.pdf"));
@@ -161,10 +166,11 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
     Dialogs->FolderAnswer = PathText(output.Path());
     TStringList paths = Paths({Folder / "a.pdf", Folder / "missing.pdf", Folder / "broken.pdf", Folder / "c.pdf"});
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(Form->ProcessFiles(&paths));
+    EXPECT_TRUE(RunBatch(paths));
     const std::string reasons = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Dialogs->Messages,
-              (std::vector<UnicodeString>{TSandrelMainForm::LoadFailedMessage, TSandrelMainForm::ApplyFailedMessage}));
+    ASSERT_EQ(Dialogs->Messages.size(), 2u);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[1])[0], TSandrelMainForm::ApplyFailedMessage);
     // Each failed file is named on standard error with the editor's reason.
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": "), std::string::npos) << reasons;
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() + ": no startxref in the last 1024 bytes\n"),
@@ -179,8 +185,9 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
 TEST_F(FileProcessingTest, AFailedSaveIsReported) {
     Dialogs->SaveAnswer = PathText(Folder / "b.pdf" / "out.pdf");  // a file where the folder should be
     TStringList paths = Paths({Folder / "a.pdf"});
-    EXPECT_TRUE(Form->ProcessFiles(&paths));
-    EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{TSandrelMainForm::SaveFailedMessage}));
+    EXPECT_TRUE(RunBatch(paths));
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::SaveFailedMessage);
     EXPECT_EQ(ReadFile(Folder / "a.pdf"), Pdf);
 }
 
@@ -191,7 +198,8 @@ TEST_F(FileProcessingTest, AnExceptionOnTheDropRoadIsShownAndEndsThatDrop) {
     Dialogs->OnMessage = [](const UnicodeString&) { throw Exception(u"out of memory"); };
     TStringList paths = Paths({Folder / "a.pdf", Folder / "missing.pdf", Folder / "c.pdf"});
 
-    EXPECT_FALSE(Form->ProcessDroppedFiles(&paths));
+    EXPECT_TRUE(Form->ProcessDroppedFiles(&paths));
+    WaitUntilIdle();
     EXPECT_EQ(Dialogs->Exceptions, (std::vector<UnicodeString>{u"out of memory"}));
     EXPECT_EQ(Dialogs->Cursors.back(), crDefault);
     EXPECT_TRUE(IsConverted(output / "a.pdf"));

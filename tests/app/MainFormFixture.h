@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -64,6 +68,28 @@ protected:
         TStringList list;
         for (const auto& path : paths) list.Add(PathText(path));
         return list;
+    }
+
+    // Runs the event loop until done() holds, at most a minute; false when
+    // it still does not.
+    static bool RunEventsUntil(const std::function<bool()>& done) {
+        QTimer wake;  // wakes the loop now and then, should nothing else
+        wake.start(10);
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
+    }
+
+    // Runs the event loop until the window's batch has ended.
+    void WaitUntilIdle() {
+        ASSERT_TRUE(RunEventsUntil([this] { return !Form->IsBusy(); })) << "the batch did not end";
+    }
+
+    // ProcessFiles, run to the end of its batch.
+    bool RunBatch(TStringList& paths) {
+        const bool started = Form->ProcessFiles(&paths);
+        WaitUntilIdle();
+        return started;
     }
 
     void SetLists(int mode, int layout, int direction) {

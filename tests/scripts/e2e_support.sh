@@ -44,6 +44,29 @@ wait_until() {
   done
 }
 
+# Starts openbox and waits until it manages the display; its process id is
+# left in wm_pid.
+start_openbox() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  wait_until 10 window_manager_running || fail "openbox did not start"
+}
+
+window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Waits, at most 30 seconds, for the tool ($pid) to end with status 0.
+wait_tool_exit() {
+  local end=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS < end)) || fail "the tool did not end"
+    sleep 0.1
+  done
+  wait "$pid" || fail "the tool ended with status $?"
+  pid=""
+}
+
 # The visible windows of the running tool whose title is exactly $1.
 windows_named() {
   xdo search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true

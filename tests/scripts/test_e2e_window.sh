@@ -65,16 +65,6 @@ start_tool() {
   sleep 0.5  # the window's start-up work runs right after it is shown
 }
 
-wait_tool_exit() {
-  local end=$((SECONDS + 20))
-  while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < end)) || fail "the tool did not end"
-    sleep 0.1
-  done
-  wait "$pid" || fail "the tool ended with status $?"
-  pid=""
-}
-
 # The close button, 188,140 77x32 in the window.
 click_close() {
   xdo mousemove --window "$main_window" 226 156 click 1

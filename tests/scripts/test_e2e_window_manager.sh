@@ -87,13 +87,7 @@ start_tool() {
 
 close_tool() {
   xdo mousemove --window "$main_window" 226 156 click 1  # the close button
-  local end=$((SECONDS + 20))
-  while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < end)) || fail "the tool did not end"
-    sleep 0.1
-  done
-  wait "$pid" || fail "the tool ended with status $?"
-  pid=""
+  wait_tool_exit
 }
 
 # The ten placement values as the registry file holds them, one a line.
@@ -130,12 +124,7 @@ check_starts_keep_the_placement
 
 echo "== 1: under openbox, starts keep the placement"
 rm -f "$SANDREL_REGISTRY_FILE"
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-wm_running() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-wait_until 10 wm_running || fail "openbox did not start"
+start_openbox
 check_starts_keep_the_placement
 position="$first_position"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts under a prefix for a Linux desktop: the program
 # in bin, a desktop entry that desktop-file-validate accepts and that offers
-# the program for PDF files, and the icon that the entry names.
-# Needs desktop-file-utils (scripts/install-deps.sh --tests).
+# the program for PDF files, the desktop database that file managers read
+# for "Open with" listing that entry for PDFs, and the icon that the entry
+# names.
+# Needs desktop-file-utils (scripts/install-deps.sh).
 set -euo pipefail
 
 build_dir="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
@@ -33,6 +35,13 @@ value() {
 [[ "$(value MimeType)" == "application/pdf;" ]] || fail "MimeType: $(value MimeType)"
 [[ ";$(value Categories);" == *";Office;"* ]] || fail "Categories: $(value Categories)"
 
+# GIO-based file managers offer a program for a file type from the folder's
+# mimeinfo.cache, which update-desktop-database makes.
+cache="$prefix/share/applications/mimeinfo.cache"
+[[ -f "$cache" ]] || fail "no mimeinfo.cache beside the entry: the desktop database was not updated"
+grep -qx 'application/pdf=\(.*;\)\?sandrel\.desktop;.*' "$cache" ||
+  fail "mimeinfo.cache does not offer sandrel.desktop for application/pdf: $(grep '^application/pdf=' "$cache")"
+
 icon="$prefix/share/icons/hicolor/scalable/apps/$(value Icon).svg"
 [[ -f "$icon" ]] || fail "the icon that the entry names is not at $icon"
 /usr/bin/python3 - "$icon" <<'PY' || fail "the icon is not an SVG image"
@@ -41,4 +50,4 @@ import xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
 PY
-echo "install: program, desktop entry and icon in place"
+echo "install: program, desktop entry, desktop database and icon in place"

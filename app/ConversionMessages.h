@@ -1,0 +1,38 @@
+#pragma once
+// The texts of the boxes that the window shows about a batch: a file that
+// failed (the fixed first line, the file, the reason said for a person), a
+// file refused for a name already taken, the one question before existing
+// files are replaced, and settings that could not be saved. Paths are shown
+// as text: a byte that no character stands for, and a control character,
+// show as U+FFFD.
+
+#include "app/ConversionBatch.h"
+#include "pdf/PdfRefusal.h"
+#include "platform/UnicodeString.h"
+
+// The text shown for a path or an editor's detail: unpaired surrogates
+// (undecodable bytes of a name) and control characters become U+FFFD.
+UnicodeString DisplayText(const UnicodeString& text);
+
+// The refusal said for a person: a sentence for its kind, then the editor's
+// own detail in parentheses. Empty for no refusal.
+UnicodeString RefusalReason(const TPdfRefusal& refusal);
+
+// headline (the fixed failure line), then the path, then the reason, one a
+// line; a refusal without a reason gives two lines.
+UnicodeString FailureText(const UnicodeString& headline, const UnicodeString& path, const TPdfRefusal& refusal);
+
+// A file refused because an earlier file of its batch takes its output
+// name: both sources and the output.
+UnicodeString SameNameText(const TConversionJob& job);
+
+// The one question before a batch replaces existing files: sameFolderQuestion
+// as the first line when the only files replaced are the sources themselves,
+// else a line that says other files are replaced; then the files, at most
+// ListedFiles of them and a count of the rest. Only for a batch whose
+// Replaced is not empty.
+UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString& sameFolderQuestion);
+constexpr int ListedFiles = 10;
+
+// The settings file could not be saved: it is named.
+UnicodeString SettingsNotSavedText(const UnicodeString& path);
