@@ -1,0 +1,17 @@
+#include "services/RegistrySafeSave.h"
+
+#include "foundation/SaveByTempFile.h"
+#include "platform/MemoryStream.h"
+#include "platform/RegistryFile.h"
+
+namespace orvik {
+
+bool SaveRegistryFile(const UnicodeString& file, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return TSaveByTempFile::SaveStream(file, &stream);
+}
+
+void UseSafeSaveForRegistry() { TRegistryFile::SetSaver(SaveRegistryFile); }
+
+}  // namespace orvik
