@@ -48,8 +48,8 @@ bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
     for (const auto& [where, pending] : pending_) hive.SetValue(pending.Key, pending.Name, pending.Value);
     if (!hive.KeyExists(parts)) {
         const bool created = canCreate && TRegistryFile::Update([&](TRegistryHive& current) {
-            return !current.KeyExists(parts) && current.CreateKey(parts);
-        });
+                                 return !current.KeyExists(parts) && current.CreateKey(parts);
+                             });
         if (!created) return false;
         hive.CreateKey(parts);
     }

@@ -34,13 +34,11 @@ void CopyAside(const UnicodeString& file, const UnicodeString& name) {
     }
 }
 
-// Links (or copies) file to the first free kept name; a kept name that is
-// already this very file is taken as it is. Empty when nothing could be kept.
-UnicodeString KeepAside(const UnicodeString& file) {
+// Links (or copies) the regular file to the first free kept name; a kept
+// name that is already this very file is taken as it is. Empty when nothing
+// could be kept.
+UnicodeString KeepAside(const UnicodeString& file, const TFileIdentity& identity) {
     try {
-        struct stat original {};
-        if (!PathStatus(file, original) || !S_ISREG(original.st_mode)) return {};
-        const TFileIdentity identity = TFileIdentity::Of(original);
         for (int n = 1; n <= kMostKeptCopies; ++n) {
             const UnicodeString name = KeptName(file, n);
             struct stat existing {};
@@ -78,11 +76,13 @@ TNoticeBoard& Board() {
     return board;
 }
 
-void Tell(const UnicodeString& file, const UnicodeString& keptAs) {
+// Once for each version of a damaged file under its name.
+void Tell(const UnicodeString& file, const TFileIdentity& identity, const UnicodeString& keptAs) {
+    const UnicodeString told = file + u'\n' + IntToStr(static_cast<int64_t>(identity.Device)) + u':' +
+                               IntToStr(static_cast<int64_t>(identity.Inode)) + u':' + IntToStr(identity.Size) + u':' +
+                               IntToStr(identity.ModifiedSeconds) + u'.' + IntToStr(identity.ModifiedNanoseconds);
     TNoticeBoard& board = Board();
     const std::lock_guard<std::mutex> lock(board.Lock);
-    // A kept name stands for one damaged file; without one, the path does.
-    const UnicodeString told = keptAs.IsEmpty() ? u"\n" + file : keptAs;
     if (board.Told.insert(told).second) board.Pending.push_back({file, keptAs});
 }
 
@@ -115,12 +115,18 @@ TFileRead ReadFileUpTo(const UnicodeString& path, int64_t limit, std::string& by
 
 UnicodeString TSettingsFiles::KeepDamaged(const UnicodeString& path) {
     UnicodeString keptAs;
+    TFileIdentity identity;
     try {
-        keptAs = KeepAside(ResolveFileLinks(path));
+        const UnicodeString file = ResolveFileLinks(path);
+        struct stat info {};
+        if (PathStatus(file, info)) {
+            identity = TFileIdentity::Of(info);
+            if (S_ISREG(info.st_mode)) keptAs = KeepAside(file, identity);
+        }
     } catch (const EInOutError&) {
         // A link leading nowhere (or in a loop) holds nothing to keep.
     }
-    Tell(path, keptAs);
+    Tell(path, identity, keptAs);
     return keptAs;
 }
 

@@ -39,8 +39,9 @@ public:
     // link, so that the file stays in place until its replacement is
     // complete, or a copy where the file system has no hard links. A file
     // already kept under one of those names is not kept again. Records a
-    // notice for the user unless one was recorded for the same kept file (or
-    // the same path, when nothing could be kept) since the process started.
+    // notice for the user unless one was recorded for the same version of
+    // the file under that path (device, inode, size, modification time)
+    // since the process started.
     // Answers the name kept, or empty when the file could not be kept: the
     // caller must then not write over it.
     static UnicodeString KeepDamaged(const UnicodeString& path);

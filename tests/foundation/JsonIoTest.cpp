@@ -222,8 +222,7 @@ TEST(JsonIoRead, CheckedLoadingTellsWhyNothingWasRead) {
         if (c.Expected != TLoadResult::Missing && c.Expected != TLoadResult::Unreadable)
             std::ofstream(file, std::ios::binary) << c.Bytes;
         TFileData data;
-        EXPECT_EQ(TJsonIo::LoadFromFileChecked(U(file.string()), &data, TFileEncoding::Utf8, 64), c.Expected)
-            << c.Name;
+        EXPECT_EQ(TJsonIo::LoadFromFileChecked(U(file.string()), &data, TFileEncoding::Utf8, 64), c.Expected) << c.Name;
         if (c.Expected == TLoadResult::Loaded) {
             EXPECT_EQ(data.Root.GetChildStr(u"mode", u""), u"page_thumbs") << c.Name;
         }

@@ -300,9 +300,10 @@ TEST_F(RegistryTest, EveryKindOfDamageIsKeptAsideReportedOnceAndReadAround) {
              WriteText(file, good + "\"" + std::string(TRegistryHive::MaxValueNameLength + 1, 'n') + "\"=dword:1\n");
          },
          true},
-        {"binary junk", [&](const std::filesystem::path& file) { WriteText(file, std::string("\x7f\x00\xff\x01junk", 9)); },
-         false},
-        {"UTF-16 text", [&](const std::filesystem::path& file) { WriteText(file, Utf16LeBytes(UnicodeString::FromUtf8(good))); },
+        {"binary junk",
+         [&](const std::filesystem::path& file) { WriteText(file, std::string("\x7f\x00\xff\x01junk", 9)); }, false},
+        {"UTF-16 text",
+         [&](const std::filesystem::path& file) { WriteText(file, Utf16LeBytes(UnicodeString::FromUtf8(good))); },
          false},
         {"a folder", [&](const std::filesystem::path& file) { std::filesystem::create_directory(file); }, false},
     };

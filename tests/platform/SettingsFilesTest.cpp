@@ -45,8 +45,8 @@ TEST_F(SettingsFilesTest, ReadingIsBoundedAndTellsWhatItFound) {
         TFileRead Expected;
         std::string Bytes;
     } cases[] = {
-        {"four", 4, TFileRead::Read, "1234"},  {"link", 4, TFileRead::Read, "1234"},
-        {"four", 3, TFileRead::TooLarge, ""},  {"missing", 4, TFileRead::Missing, ""},
+        {"four", 4, TFileRead::Read, "1234"},    {"link", 4, TFileRead::Read, "1234"},
+        {"four", 3, TFileRead::TooLarge, ""},    {"missing", 4, TFileRead::Missing, ""},
         {"dangling", 4, TFileRead::Missing, ""}, {"folder", 4, TFileRead::Unreadable, ""},
     };
     for (const auto& c : cases) {
