@@ -85,18 +85,20 @@ void TSandrelSetting::Load() {
     Direction = DirectionFromName(root.GetChildStr(u"direction", UnicodeString()));
 }
 
-void TSandrelSetting::Save() {
+bool TSandrelSetting::Save() {
     std::shared_ptr<orvik::TProgramCache> store;
-    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return;
-    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return;
-    store->Close();
+    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return false;
+    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return false;
+    const bool placementSaved = store->Close();
 
-    if (KeepSettingFile) return;
+    if (KeepSettingFile) return false;
     orvik::file::TFileData data;
     data.Root.AddStr(u"mode", PageModeName(PageMode));
     data.Root.AddStr(u"layout", PageLayoutName(PageLayout));
     data.Root.AddStr(u"direction", DirectionName(Direction));
-    orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
+    const bool valuesSaved =
+        orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
+    return placementSaved && valuesSaved;
 }
 
 std::vector<UnicodeString> TSandrelSetting::TakeDamagedFileMessages() {

@@ -28,8 +28,10 @@ public:
     // TakeDamagedFileMessages. Nothing raises for the file.
     void Load();
     // Saves the main window's placement, then writes the three values
-    // (not over a damaged settings file that could not be kept aside).
-    void Save();
+    // (not over a damaged settings file that could not be kept aside). True
+    // when both were saved; false when the program's key cannot be opened
+    // for writing (nothing is saved then) or either save failed.
+    bool Save();
 
     // One message for each settings file (this JSON file, the registry file)
     // found damaged since the last call, naming the file and where it was

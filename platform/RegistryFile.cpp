@@ -60,6 +60,8 @@ UnicodeString TRegistryFile::Location() {
 
 TRegistryFile::Saver TRegistryFile::SetSaver(Saver saver) { return SaverInForce().exchange(saver); }
 
+TRegistryFile::Saver TRegistryFile::GetSaver() { return SaverInForce().load(); }
+
 TRegistryHive TRegistryFile::Load() {
     const UnicodeString location = Location();
     if (location.IsEmpty()) return {};

@@ -47,4 +47,5 @@ public:
     // Puts saver in force (null: none, every Update fails); answers the one
     // it replaces. Thread-safe.
     static Saver SetSaver(Saver saver);
+    static Saver GetSaver();
 };

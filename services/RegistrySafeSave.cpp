@@ -12,6 +12,8 @@ bool SaveRegistryFile(const UnicodeString& file, const std::string& bytes) {
     return TSaveByTempFile::SaveStream(file, &stream);
 }
 
-void UseSafeSaveForRegistry() { TRegistryFile::SetSaver(SaveRegistryFile); }
+void UseSafeSaveForRegistry() {
+    if (TRegistryFile::GetSaver() == nullptr) TRegistryFile::SetSaver(SaveRegistryFile);
+}
 
 }  // namespace orvik

@@ -16,8 +16,9 @@ namespace orvik {
 // file then being as it was.
 bool SaveRegistryFile(const UnicodeString& file, const std::string& bytes);
 
-// Puts SaveRegistryFile in force for the registry file. Every key/value
-// store (WindowsProgramCache.h) does so when it is made.
+// Puts SaveRegistryFile in force for the registry file unless another saver
+// is in force. Every key/value store (WindowsProgramCache.h) does so when it
+// is made.
 void UseSafeSaveForRegistry();
 
 }  // namespace orvik

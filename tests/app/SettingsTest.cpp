@@ -39,7 +39,7 @@ TEST_F(SettingsTest, ClosingStoresTheListsWithTheLayoutListsOwnOrder) {
 TEST_F(SettingsTest, ACodeOutOfRangeIsSavedAsTheNameOfCodeZero) {
     GetSetting()->PageLayout = TViewPageLayout(9);
     GetSetting()->PageMode = TViewPageMode(2);
-    GetSetting()->Save();
+    EXPECT_TRUE(GetSetting()->Save());
     EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "default", "none"));
 }
 
