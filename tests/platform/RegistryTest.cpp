@@ -1,8 +1,5 @@
 #include "platform/Registry.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "platform/SettingsFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/TextEncoding.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/platform/ScratchRegistry.h"
 
 namespace {
@@ -29,25 +27,6 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs body in a child process; answers its process id.
-template <typename Body>
-pid_t Spawn(Body body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    return pid;
-}
-
-int ExitCode(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
-
 // The registry writes through the saver in force; these tests use a plain
 // new file renamed over the old one (the safe save behind the program's
 // store is tested with that store).
@@ -60,6 +39,8 @@ bool WritePlainly(const UnicodeString& file, const std::string& bytes) {
     std::filesystem::rename(path + ".new", path, error);
     return !error;
 }
+
+}  // namespace
 
 class RegistryTest : public testing::Test {
 protected:

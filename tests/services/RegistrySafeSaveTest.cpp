@@ -4,8 +4,6 @@
 #include "services/RegistrySafeSave.h"
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include <optional>
 
 #include "services/WindowsProgramCache.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/platform/FaultySystemCalls.h"
 #include "tests/services/ScratchProfile.h"
 
@@ -58,20 +57,6 @@ std::optional<Placement> StoredPlacement() {
         return std::nullopt;
     }
     return placement;
-}
-
-// Runs body in a child process, which exits with body's answer.
-template <typename Body>
-pid_t Spawn(Body body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    return pid;
-}
-
-int ExitCode(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
