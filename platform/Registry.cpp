@@ -31,7 +31,14 @@ UnicodeString JoinPath(const TRegistryHive::KeyPath& key) {
 
 TRegistry::TRegistry(unsigned access) : access_(access) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    try {
+        CloseKey();
+    } catch (...) {
+        // Out of memory while saving: the values written are lost, as a
+        // failed CloseKey drops them.
+    }
+}
 
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
@@ -62,13 +69,13 @@ bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
 bool TRegistry::CloseKey() {
     open_ = false;
     key_.clear();
-    if (pending_.empty()) return true;
-    const bool saved = TRegistryFile::Update([&](TRegistryHive& current) {
-        for (const auto& [where, pending] : pending_) current.SetValue(pending.Key, pending.Name, pending.Value);
+    const auto written = std::move(pending_);
+    pending_.clear();
+    if (written.empty()) return true;
+    return TRegistryFile::Update([&](TRegistryHive& current) {
+        for (const auto& [where, pending] : written) current.SetValue(pending.Key, pending.Name, pending.Value);
         return true;
     });
-    pending_.clear();
-    return saved;
 }
 
 UnicodeString TRegistry::CurrentPath() const { return JoinPath(key_); }

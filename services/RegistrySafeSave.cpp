@@ -7,9 +7,15 @@
 namespace orvik {
 
 bool SaveRegistryFile(const UnicodeString& file, const std::string& bytes) {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return TSaveByTempFile::SaveStream(file, &stream);
+    // The registry saves when a key closes, also from a destructor: nothing
+    // may escape.
+    try {
+        TMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return TSaveByTempFile::SaveStream(file, &stream);
+    } catch (...) {
+        return false;
+    }
 }
 
 void UseSafeSaveForRegistry() {

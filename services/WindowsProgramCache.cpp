@@ -75,7 +75,12 @@ bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) {
 }
 
 bool TWindowsProgramCache::Close() {
-    const bool saved = !Registry || Registry->CloseKey();
+    bool saved = true;
+    try {
+        saved = !Registry || Registry->CloseKey();
+    } catch (...) {
+        saved = false;
+    }
     Registry.reset();
     return saved;
 }
