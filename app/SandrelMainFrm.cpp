@@ -136,6 +136,7 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
     // from loading is shown then, and ends the start there.
     std::optional<UnicodeString> loadFailure = EscapedMessage([] { GetSetting()->Load(); });
     QTimer::singleShot(0, this, [this, loadFailure = std::move(loadFailure)] {
+        for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
         if (loadFailure)
             ShowEscapedException(*loadFailure);
         else
@@ -196,6 +197,7 @@ bool TSandrelMainForm::IsDropRegistered() const { return FDrop.GetWindow() != nu
 
 void TSandrelMainForm::FormShow(QObject*) {
     GetSetting()->Load();
+    for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
     FormShowAfterLoad();
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/FileData.h"
 #include "foundation/JsonIo.h"
 #include "platform/IOUtils.h"
+#include "platform/SettingsFiles.h"
 #include "services/ProgramCache.h"
 #include "services/WindowPlacementSetting.h"
 
@@ -64,7 +65,20 @@ void TSandrelSetting::Load() {
     store->Close();
 
     orvik::file::TFileData data;
-    if (!orvik::json_io::TJsonIo::LoadFromFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8)) return;
+    const UnicodeString path = GetSettingFilePath();
+    const orvik::file::TLoadResult loaded = orvik::json_io::TJsonIo::LoadFromFileChecked(
+        path, &data, orvik::file::TFileEncoding::Utf8, TSettingsFiles::MaxSize);
+    KeepSettingFile = false;
+    if (loaded == orvik::file::TLoadResult::Missing) return;
+    if (loaded != orvik::file::TLoadResult::Loaded) {
+        // The run goes on with the defaults; the damaged file is never saved
+        // over unless a copy of it is kept.
+        KeepSettingFile = TSettingsFiles::KeepDamaged(path).IsEmpty();
+        PageMode = TViewPageMode{};
+        PageLayout = TViewPageLayout{};
+        Direction = TViewDirection{};
+        return;
+    }
     const auto& root = data.Root;
     PageMode = PageModeFromName(root.GetChildStr(u"mode", UnicodeString()));
     PageLayout = PageLayoutFromName(root.GetChildStr(u"layout", UnicodeString()));
@@ -75,14 +89,35 @@ bool TSandrelSetting::Save() {
     std::shared_ptr<orvik::TProgramCache> store;
     if (!OpenCacheForWrite(store, ProgramKeyLevel)) return false;
     if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return false;
-    store->Close();
+    const bool placementSaved = store->Close();
 
+    if (KeepSettingFile) return false;
     orvik::file::TFileData data;
     data.Root.AddStr(u"mode", PageModeName(PageMode));
     data.Root.AddStr(u"layout", PageLayoutName(PageLayout));
     data.Root.AddStr(u"direction", DirectionName(Direction));
-    return orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
+    const bool valuesSaved =
+        orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
+    return placementSaved && valuesSaved;
 }
+
+std::vector<UnicodeString> TSandrelSetting::TakeDamagedFileMessages() {
+    std::vector<UnicodeString> messages;
+    for (const TDamagedFileNotice& notice : TSettingsFiles::TakeNotices()) {
+        UnicodeString text = DamagedFileMessage + UnicodeString(u"\n") + notice.File + u"\n\n";
+        if (notice.KeptAs.IsEmpty())
+            text += NotKeptMessage;
+        else
+            text += KeptAsMessage + UnicodeString(u"\n") + notice.KeptAs;
+        messages.push_back(text);
+    }
+    return messages;
+}
+
+const char16_t* TSandrelSetting::DamagedFileMessage =
+    u"設定ファイルを読み込めませんでした。読み込めない設定には既定値を使います。";
+const char16_t* TSandrelSetting::KeptAsMessage = u"元のファイルは次の名前で残してあります:";
+const char16_t* TSandrelSetting::NotKeptMessage = u"元のファイルを残せなかったため、このファイルには書き込みません。";
 
 TSandrelSetting* GetSetting() {
     static TSandrelSetting setting;

@@ -5,6 +5,7 @@
 #include "foundation/FileData.h"
 #include "foundation/SaveByTempFile.h"
 #include "platform/Exceptions.h"
+#include "platform/SettingsFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/TextEncoding.h"
 
@@ -44,27 +45,58 @@ void LoadCodePageText(TMemoryStream& stream, const TEncoding& encoding, TStrings
     stream.SetPosition(stream.Size());
 }
 
+// The stream's text from its position on as lines; false for an encoding
+// that is invalid or cannot be detected, and for bytes that do not decode.
+bool DecodeLines(TMemoryStream& stream, TFileEncoding encoding, TStringList& lines) {
+    const int64_t position = stream.Position();
+    if (encoding == TFileEncoding::Detect) encoding = TBasicIo::DetectEncoding(&stream);
+    stream.SetPosition(position);
+    const TEncoding* textEncoding = TextEncodingOf(encoding);
+    if (!textEncoding) return false;
+    try {
+        if (IsCodePage(encoding))
+            LoadCodePageText(stream, *textEncoding, lines);
+        else
+            lines.LoadFromStream(stream, *textEncoding);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TBasicIo::TBasicIo(TFileData* data) : FileData(data), Root(data ? &data->Root : nullptr) {}
 
 bool TBasicIo::LoadFromStream(TMemoryStream* stream, TFileEncoding encoding) {
-    if (!stream) return false;
-    const int64_t position = stream->Position();
-    if (encoding == TFileEncoding::Detect) encoding = DetectEncoding(stream);
-    stream->SetPosition(position);
-    const TEncoding* textEncoding = TextEncodingOf(encoding);
-    if (!textEncoding) return false;
     TStringList lines;
+    return stream && DecodeLines(*stream, encoding, lines) && Read(&lines);
+}
+
+TLoadResult TBasicIo::LoadFromStreamChecked(TMemoryStream* stream, TFileEncoding encoding) {
+    if (!stream) return TLoadResult::Missing;
+    TStringList lines;
+    if (!DecodeLines(*stream, encoding, lines)) return TLoadResult::Undecodable;
     try {
-        if (IsCodePage(encoding))
-            LoadCodePageText(*stream, *textEncoding, lines);
-        else
-            lines.LoadFromStream(*stream, *textEncoding);
+        return Read(&lines) ? TLoadResult::Loaded : TLoadResult::NotADocument;
     } catch (const Exception&) {
-        return false;
+        return TLoadResult::Malformed;
     }
-    return Read(&lines);
+}
+
+TLoadResult TBasicIo::LoadFromFileChecked(const UnicodeString& fileName, TFileEncoding encoding, int64_t maxBytes) {
+    std::string bytes;
+    switch (ReadFileUpTo(fileName, maxBytes, bytes)) {
+        case TFileRead::Missing: return TLoadResult::Missing;
+        case TFileRead::Unreadable: return TLoadResult::Unreadable;
+        case TFileRead::TooLarge: return TLoadResult::TooLarge;
+        case TFileRead::Read: break;
+    }
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    bytes = std::string();
+    return LoadFromStreamChecked(&stream, encoding);
 }
 
 bool TBasicIo::SaveToStream(TMemoryStream* stream, TFileEncoding encoding) {

@@ -21,6 +21,17 @@ namespace orvik::file {
 class TFileData;
 class TNode;
 
+// What loading a file or a stream came to.
+enum class TLoadResult {
+    Loaded,        // Read built the document
+    Missing,       // no file of that name (or no stream)
+    Unreadable,    // there, but not a regular file, or it cannot be read
+    TooLarge,      // beyond the size allowed: nothing of it was read
+    Undecodable,   // no valid encoding, none detected, or bytes that do not decode
+    NotADocument,  // Read refused the text (JSON: it does not begin with an object)
+    Malformed,     // Read raised: the text's syntax is broken
+};
+
 class TBasicIo {
 public:
     explicit TBasicIo(TFileData* data);
@@ -43,6 +54,13 @@ public:
     // written then. Exceptions of Write pass to the caller.
     bool SaveToStream(TMemoryStream* stream, TFileEncoding encoding);
     bool LoadFromFile(const UnicodeString& fileName, TFileEncoding encoding);
+    // LoadFromStream and LoadFromFile for a caller that must tell a damaged
+    // text from a missing one: they answer why nothing was read instead of
+    // false, and catch Read's exceptions (Exception and its descendants). A
+    // file beyond maxBytes is refused by its size, before it is read. On any
+    // answer but Loaded the document may hold part of the text.
+    TLoadResult LoadFromStreamChecked(TMemoryStream* stream, TFileEncoding encoding);
+    TLoadResult LoadFromFileChecked(const UnicodeString& fileName, TFileEncoding encoding, int64_t maxBytes);
     // Through a temporary file; an existing file becomes the ".bak" backup.
     bool SaveToFile(const UnicodeString& fileName, TFileEncoding encoding);
 

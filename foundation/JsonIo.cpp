@@ -200,6 +200,13 @@ bool TJsonIo::LoadFromFile(const UnicodeString& fileName, TFileData* data, TFile
     return io.TBasicIo::LoadFromFile(fileName, encoding);
 }
 
+file::TLoadResult TJsonIo::LoadFromFileChecked(const UnicodeString& fileName, TFileData* data, TFileEncoding encoding,
+                                               int64_t maxBytes) {
+    if (!data) return file::TLoadResult::Missing;
+    TJsonIo io(data, kStaticIndentation);
+    return io.TBasicIo::LoadFromFileChecked(fileName, encoding, maxBytes);
+}
+
 bool TJsonIo::SaveToFile(const UnicodeString& fileName, TFileData* data, TFileEncoding encoding) {
     if (!data) return false;
     TJsonIo io(data, kStaticIndentation);

@@ -40,6 +40,7 @@ public:
     bool WriteNode(TJsonTextWriter& writer, file::TNode* node, bool inArray);
 
     using file::TBasicIo::LoadFromFile;
+    using file::TBasicIo::LoadFromFileChecked;
     using file::TBasicIo::LoadFromStream;
     using file::TBasicIo::SaveToFile;
     using file::TBasicIo::SaveToStream;
@@ -50,6 +51,9 @@ public:
     static bool LoadFromStream(TMemoryStream* stream, file::TFileData* data, file::TFileEncoding encoding);
     static bool SaveToStream(TMemoryStream* stream, file::TFileData* data, file::TFileEncoding encoding);
     static bool LoadFromFile(const UnicodeString& fileName, file::TFileData* data, file::TFileEncoding encoding);
+    // TBasicIo::LoadFromFileChecked; Missing for no document.
+    static file::TLoadResult LoadFromFileChecked(const UnicodeString& fileName, file::TFileData* data,
+                                                 file::TFileEncoding encoding, int64_t maxBytes);
     static bool SaveToFile(const UnicodeString& fileName, file::TFileData* data, file::TFileEncoding encoding);
 
     int Indentation;

@@ -57,9 +57,9 @@ UnicodeString UnescapeLineBreaks(const UnicodeString& text) {
 }
 
 UnicodeString RemoveLineBreaks(const UnicodeString& text) {
-    if (text.Pos(CR) == 0 && text.Pos(LF) == 0) return text;
     const int n = UsedLength(text);
     UnicodeString result;
+    result.str().reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i)
         if (text[i] != CR && text[i] != LF) result += text[i];
     return result;

@@ -11,7 +11,7 @@ namespace orvik {
 UnicodeString EscapeLineBreaks(const UnicodeString& text);
 // "\n" as CR LF, "\\" as one backslash; any other backslash stays.
 UnicodeString UnescapeLineBreaks(const UnicodeString& text);
-// The text without its CR and LF characters.
+// The text before its first NUL without its CR and LF characters.
 UnicodeString RemoveLineBreaks(const UnicodeString& text);
 
 }  // namespace orvik

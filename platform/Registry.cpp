@@ -4,13 +4,6 @@
 
 namespace {
 
-// Key names are kept on their own section line: no control characters.
-bool StorableKeyName(const UnicodeString& part) {
-    for (int i = 1; i <= part.Length(); ++i)
-        if (part[i] < 0x20) return false;
-    return true;
-}
-
 TRegistryValue TextValue(const UnicodeString& text) {
     TRegistryValue value;
     value.Type = TRegistryValue::Kind::Text;
@@ -25,11 +18,27 @@ TRegistryValue NumberValue(int32_t number) {
     return value;
 }
 
+UnicodeString JoinPath(const TRegistryHive::KeyPath& key) {
+    UnicodeString path;
+    for (const UnicodeString& part : key) {
+        if (!path.IsEmpty()) path += u'\\';
+        path += part;
+    }
+    return path;
+}
+
 }  // namespace
 
 TRegistry::TRegistry(unsigned access) : access_(access) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    try {
+        CloseKey();
+    } catch (...) {
+        // Out of memory while saving: the values written are lost, as a
+        // failed CloseKey drops them.
+    }
+}
 
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
@@ -38,47 +47,53 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
     const bool fromRoot = !open_ || (!key.IsEmpty() && key[1] == u'\\');
-    const UnicodeString full = fromRoot ? key : path_ + u'\\' + key;
+    const UnicodeString full = fromRoot ? key : JoinPath(key_) + u'\\' + key;
     const TRegistryHive::KeyPath parts = TRegistryHive::SplitPath(full);
-    if (root_ != HKEY_CURRENT_USER) return false;
-    for (const UnicodeString& part : parts)
-        if (!StorableKeyName(part)) return false;
+    if (root_ != HKEY_CURRENT_USER || !TRegistryHive::StorableKey(parts)) return false;
 
-    bool exists = TRegistryFile::Load().KeyExists(parts);
-    if (!exists && canCreate) {
-        exists = TRegistryFile::Update([&](TRegistryHive& hive) {
-            if (hive.KeyExists(parts)) return false;
-            hive.CreateKey(parts);
-            return true;
-        });
+    TRegistryHive hive = TRegistryFile::Load();
+    for (const auto& [where, pending] : pending_) hive.SetValue(pending.Key, pending.Name, pending.Value);
+    if (!hive.KeyExists(parts)) {
+        const bool created = canCreate && TRegistryFile::Update([&](TRegistryHive& current) {
+                                 return !current.KeyExists(parts) && current.CreateKey(parts);
+                             });
+        if (!created) return false;
+        hive.CreateKey(parts);
     }
-    if (!exists) return false;
-    path_ = UnicodeString();
-    for (const UnicodeString& part : parts) path_ += (path_.IsEmpty() ? u"" : u"\\") + part;
+    hive_ = std::move(hive);
+    key_ = parts;
     open_ = true;
     return true;
 }
 
-void TRegistry::CloseKey() {
+bool TRegistry::CloseKey() {
     open_ = false;
-    path_ = UnicodeString();
+    key_.clear();
+    const auto written = std::move(pending_);
+    pending_.clear();
+    if (written.empty()) return true;
+    return TRegistryFile::Update([&](TRegistryHive& current) {
+        for (const auto& [where, pending] : written) current.SetValue(pending.Key, pending.Name, pending.Value);
+        return true;
+    });
 }
 
-UnicodeString TRegistry::CurrentPath() const { return path_; }
+UnicodeString TRegistry::CurrentPath() const { return JoinPath(key_); }
 
 void TRegistry::RequireOpenKey(unsigned right, const UnicodeString& name) const {
     if (!open_) throw ERegistryException(u"No key is open for the value '" + name + u"'");
     if ((access_ & right) != right) throw ERegistryException(u"Access denied to the value '" + name + u"'");
 }
 
-bool TRegistry::ValueExists(const UnicodeString& name) const {
-    return open_ && TRegistryFile::Load().FindValue(TRegistryHive::SplitPath(path_), name) != nullptr;
+const TRegistryValue* TRegistry::Find(const UnicodeString& name) const {
+    return open_ ? hive_.FindValue(key_, name) : nullptr;
 }
 
+bool TRegistry::ValueExists(const UnicodeString& name) const { return Find(name) != nullptr; }
+
 UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
-    if (!open_ || (access_ & KEY_QUERY_VALUE) == 0) return {};
-    const TRegistryHive hive = TRegistryFile::Load();
-    const TRegistryValue* value = hive.FindValue(TRegistryHive::SplitPath(path_), name);
+    if ((access_ & KEY_QUERY_VALUE) == 0) return {};
+    const TRegistryValue* value = Find(name);
     if (value == nullptr) return {};
     if (value->Type != TRegistryValue::Kind::Text) throw ERegistryException(u"Invalid data type for '" + name + u"'");
     return value->Text;
@@ -86,8 +101,7 @@ UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
 
 int32_t TRegistry::ReadInteger(const UnicodeString& name) const {
     RequireOpenKey(KEY_QUERY_VALUE, name);
-    const TRegistryHive hive = TRegistryFile::Load();
-    const TRegistryValue* value = hive.FindValue(TRegistryHive::SplitPath(path_), name);
+    const TRegistryValue* value = Find(name);
     if (value == nullptr || value->Type != TRegistryValue::Kind::Number)
         throw ERegistryException(u"Invalid data type for '" + name + u"'");
     return value->Number;
@@ -105,10 +119,8 @@ void TRegistry::WriteBool(const UnicodeString& name, bool value) { WriteInteger(
 
 void TRegistry::WriteValue(const UnicodeString& name, const TRegistryValue& value) {
     RequireOpenKey(KEY_SET_VALUE, name);
-    const TRegistryHive::KeyPath key = TRegistryHive::SplitPath(path_);
-    const bool written = TRegistryFile::Update([&](TRegistryHive& hive) {
-        hive.SetValue(key, name, value);
-        return true;
-    });
-    if (!written) throw ERegistryException(u"Failed to set data for '" + name + u"'");
+    if (!hive_.SetValue(key_, name, value)) throw ERegistryException(u"Failed to set data for '" + name + u"'");
+    const std::pair<UnicodeString, UnicodeString> where(JoinPath(key_).LowerCase(), name.LowerCase());
+    const auto [entry, added] = pending_.try_emplace(where, PendingValue{key_, name, value});
+    if (!added) entry->second.Value = value;
 }

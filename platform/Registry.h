@@ -3,12 +3,22 @@
 // store: HKEY_CURRENT_USER is one text file (see RegistryFile.h). Keys and
 // value names compare without regard to ASCII letter case and keep the case
 // they were created with. Values are text or signed 32-bit numbers.
+//
+// The file is read once each time a key is opened; reads answer from what
+// was read then, with this object's own writes on top. Written values are
+// kept until the key is closed (CloseKey, SetRootKey or the object's end)
+// and then written in one change of the file, in which only the values this
+// object wrote replace those of the file as it is then: values that another
+// program wrote meanwhile stay, and a group of values written together (a
+// window's placement) is always stored whole. Creating a key is written at
+// once.
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "platform/Exceptions.h"
-
-struct TRegistryValue;
+#include "platform/RegistryHive.h"
 
 using HKEY = uintptr_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
@@ -33,7 +43,8 @@ public:
 class TRegistry {
 public:
     explicit TRegistry(unsigned access = KEY_ALL_ACCESS);
-    // Closes the key.
+    // Closes the key (its written values are saved; a failure then goes
+    // unreported).
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
@@ -46,10 +57,15 @@ public:
     // A path beginning with "\" is taken from the root key, any other from the
     // current key (or the root when none is open); empty parts are skipped,
     // so "\A\" is the key A. With canCreate the missing keys along the path
-    // are created. Answers whether the key is open afterwards; a key that
-    // cannot be created or stored answers false.
+    // are created, and saved at once. Answers whether the key is open
+    // afterwards; a key that cannot be created or stored answers false, and
+    // the key open before stays open. Values written and not yet saved are
+    // kept across the move.
     bool OpenKey(const UnicodeString& key, bool canCreate);
-    void CloseKey();
+    // Saves the values written since the last close in one change of the
+    // file, then closes the key. False when they could not be saved (they
+    // are then dropped); true when there was nothing to save.
+    bool CloseKey();
     bool HasCurrentKey() const { return open_; }
     // The open key's path from the root, parts joined by "\".
     UnicodeString CurrentPath() const;
@@ -63,18 +79,32 @@ public:
     // ReadInteger, true when not zero.
     bool ReadBool(const UnicodeString& name) const;
 
-    // Each write is saved at once; a failure raises ERegistryException.
+    // Kept until the key is closed. Raises ERegistryException without an open
+    // key or the right to write, and for a name longer than
+    // TRegistryHive::MaxValueNameLength.
     void WriteString(const UnicodeString& name, const UnicodeString& value);
     void WriteInteger(const UnicodeString& name, int32_t value);
     // Stored as the number 1 or 0.
     void WriteBool(const UnicodeString& name, bool value);
 
 private:
+    struct PendingValue {
+        TRegistryHive::KeyPath Key;
+        UnicodeString Name;
+        TRegistryValue Value;
+    };
+
     void RequireOpenKey(unsigned right, const UnicodeString& name) const;
+    const TRegistryValue* Find(const UnicodeString& name) const;
     void WriteValue(const UnicodeString& name, const TRegistryValue& value);
 
     unsigned access_;
     HKEY root_ = HKEY_CURRENT_USER;
     bool open_ = false;
-    UnicodeString path_;
+    TRegistryHive::KeyPath key_;
+    // The file as read when the key was opened, with pending_ applied.
+    TRegistryHive hive_;
+    // The values written since the last close, by folded key path and name:
+    // a value written twice is saved once, with its last value.
+    std::map<std::pair<UnicodeString, UnicodeString>, PendingValue> pending_;
 };

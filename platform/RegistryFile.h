@@ -1,93 +1,51 @@
 #pragma once
-// The store behind TRegistry: HKEY_CURRENT_USER as one readable text file.
+// The store behind TRegistry: HKEY_CURRENT_USER as one readable UTF-8 text
+// file (its form: RegistryHive.h).
 //
-//   [HKEY_CURRENT_USER\Software\Maker\Program]
-//   "Folder"="/home/user/Data"
-//   "Left"=dword:fffffe0c
+// Its place is $SANDREL_REGISTRY_FILE, or else sandrel/registry.reg in the
+// user's config folder ($XDG_CONFIG_HOME, by default ~/.config). Reading
+// never changes it. A change is a read-modify-write under an exclusive lock
+// on a lock file beside it (registry.reg.lock), so that programs running at
+// once never lose each other's values; the new text is handed to the saver
+// in force, which the layer above installs (the program's safe save: links
+// followed, mode kept, a crash never leaves a half-written file).
 //
-// A section per key (every key, parents included), a line per value: a text
-// in double quotes (escapes \\ \" \n \r \t and \xHH for other control
-// characters) or a 32-bit number as dword: and its hexadecimal two's
-// complement; "@" names a key's default value. Lines beginning with ";" are
-// comments.
-//
-// The file is UTF-8. Its place is $SANDREL_REGISTRY_FILE, or else
-// sandrel/registry.reg in the user's config folder ($XDG_CONFIG_HOME, by
-// default ~/.config). Reading never changes it. Every change is a
-// read-modify-write under an exclusive lock on a lock file beside it, saved
-// through a temporary file that is synced and renamed over the file, so that
-// programs running at once never lose each other's values and a crash never
-// leaves a half-written file. Lines that cannot be parsed read as missing;
-// the first change after such damage keeps the damaged file beside it as
-// registry.reg.damaged (or .damaged-2, ...) before replacing it.
+// A file that cannot be read (not a regular file, unreadable, beyond
+// TSettingsFiles::MaxSize, not UTF-8, or with lines that cannot be
+// understood, such as a key deeper than the bounds of RegistryHive.h) is
+// kept aside as registry.reg.damaged (see SettingsFiles.h) with a notice for
+// the user, and what could be read of it is used. A change is not written
+// over such a file unless it was kept.
 
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <vector>
+#include <string>
 
+#include "platform/RegistryHive.h"
 #include "platform/UnicodeString.h"
-
-struct TRegistryValue {
-    enum class Kind { Text, Number };
-    Kind Type = Kind::Text;
-    UnicodeString Text;
-    int32_t Number = 0;
-};
-
-// The keys and values of the file, held in memory.
-class TRegistryHive {
-public:
-    // Parts of a key path, without the root; the root key itself is {}.
-    using KeyPath = std::vector<UnicodeString>;
-
-    // "A\B\" and "\A\\B" are both {A, B}: empty parts are skipped.
-    static KeyPath SplitPath(const UnicodeString& path);
-
-    static TRegistryHive Parse(const std::string& utf8);
-    std::string Format() const;
-
-    // True when some line of the parsed text could not be understood.
-    bool Damaged() const { return damaged_; }
-
-    bool KeyExists(const KeyPath& key) const;
-    // Creates the key and its missing parents.
-    void CreateKey(const KeyPath& key);
-    // Null when the key or the value does not exist.
-    const TRegistryValue* FindValue(const KeyPath& key, const UnicodeString& name) const;
-    // Creates the key when missing.
-    void SetValue(const KeyPath& key, const UnicodeString& name, const TRegistryValue& value);
-
-private:
-    struct Key {
-        KeyPath Path;
-        // Folded name -> name as written and value.
-        std::map<UnicodeString, std::pair<UnicodeString, TRegistryValue>> Values;
-    };
-
-    static UnicodeString Fold(const KeyPath& key);
-    bool ParseLine(const UnicodeString& line, Key*& section);
-
-    std::map<UnicodeString, Key> keys_;  // by folded path
-    bool damaged_ = false;
-};
 
 class TRegistryFile {
 public:
+    // Writes the whole new content to the file; false when it could not, the
+    // file then being as it was.
+    using Saver = bool (*)(const UnicodeString& file, const std::string& bytes);
+
     // Where HKEY_CURRENT_USER is kept (see above); empty when no folder can be
     // told.
     static UnicodeString Location();
 
-    // The file as it is now; an empty hive when it does not exist or cannot
-    // be read.
+    // The file as it is now; an empty hive when it does not exist. A damaged
+    // file is kept aside and reported (see above), and what could be read of
+    // it is answered, marked Damaged.
     static TRegistryHive Load();
 
     // Reads the file under the lock, lets change edit it and, when change
-    // answers true, saves the result. False when the file could not be
-    // locked, backed up or written; the file is then as it was.
+    // answers true, saves the result through the saver. False when there is
+    // no place or no saver, or the file could not be locked, kept aside or
+    // saved; the file is then as it was.
     static bool Update(const std::function<bool(TRegistryHive&)>& change);
 
-    // Runs hook in every later Update between writing the new content and
-    // putting it in place (tests stop a process there); empty removes it.
-    static void SetBeforeReplaceHook(std::function<void()> hook);
+    // Puts saver in force (null: none, every Update fails); answers the one
+    // it replaces. Thread-safe.
+    static Saver SetSaver(Saver saver);
+    static Saver GetSaver();
 };

@@ -179,8 +179,9 @@ void TSystemSetting::SetDataFolder(const UnicodeString& path) {
     }
     std::shared_ptr<TProgramCache> store;
     if (!OpenCacheForWrite(store, 2)) return;
-    if (store->WriteString(SettingDataFolderKey, chosen)) DataFolder = chosen;
-    store->Close();
+    // The value reaches the file when the store closes.
+    const bool written = store->WriteString(SettingDataFolderKey, chosen);
+    if (store->Close() && written) DataFolder = chosen;
 }
 
 // ---- initial data ------------------------------------------------------------------

@@ -86,7 +86,7 @@ public:
     bool IsBackFileHidden();
     void SetBackFileHidden(bool hidden);
     // Remembers a chosen data folder (an existing folder; Documents is kept as
-    // the empty text) in the registry and, once stored, here.
+    // the empty text) in the registry and, once saved there, here.
     void SetDataFolder(const UnicodeString& path);
 
     // The most recently constructed settings object, while it lives.

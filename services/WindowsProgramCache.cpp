@@ -2,7 +2,11 @@
 
 #include <new>
 
+#include "services/RegistrySafeSave.h"
+
 namespace orvik {
+
+TWindowsProgramCache::TWindowsProgramCache() { UseSafeSaveForRegistry(); }
 
 bool TWindowsProgramCache::Open(const UnicodeString& key, unsigned access, bool create) {
     try {
@@ -71,8 +75,14 @@ bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) {
 }
 
 bool TWindowsProgramCache::Close() {
+    bool saved = true;
+    try {
+        saved = !Registry || Registry->CloseKey();
+    } catch (...) {
+        saved = false;
+    }
     Registry.reset();
-    return true;
+    return saved;
 }
 
 bool CreateProgramCache(std::shared_ptr<TProgramCache>& store) {

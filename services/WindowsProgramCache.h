@@ -7,6 +7,12 @@
 // way round. A missing text reads as the empty text. Opening and writing
 // never raise; they answer false. On a closed store reads answer their
 // default and writes and OpenSection answer false.
+//
+// Writes are kept by the registry until the store is closed (Close, a new
+// open, or the store's end) and then saved in one change of the registry
+// file (see platform/Registry.h): a write answers false only when it is
+// refused at once (no open key, no right to write, a name that cannot be
+// stored); a save that fails makes Close answer false.
 
 #include <memory>
 
@@ -17,7 +23,9 @@ namespace orvik {
 
 class TWindowsProgramCache : public TProgramCache {
 public:
-    TWindowsProgramCache() = default;
+    // The registry file is saved through the safe save from here on
+    // (services/RegistrySafeSave.h).
+    TWindowsProgramCache();
     ~TWindowsProgramCache() override = default;
 
     // Closes any open key first; a key that does not exist is not created.
@@ -33,7 +41,8 @@ public:
     bool WriteString(const UnicodeString& name, const UnicodeString& value) override;
     bool WriteInteger(const UnicodeString& name, int32_t value) override;
     bool WriteBool(const UnicodeString& name, bool value) override;
-    // Always true.
+    // Saves what was written since the store was opened, and closes it. True
+    // but when that save failed; true also when nothing was open.
     bool Close() override;
 
     // Owned by the store alone; null while closed.

@@ -57,11 +57,17 @@ protected:
         return path ? path : "";
     }
 
+    // Both settings files, their backups and the damaged files kept of them.
     static void RemoveSavedState() {
-        std::error_code ignored;
-        std::filesystem::remove(SettingFile(), ignored);
-        std::filesystem::remove(std::filesystem::path(SettingFile()).replace_extension(".bak"), ignored);
-        if (!RegistryFile().empty()) std::filesystem::remove(RegistryFile(), ignored);
+        for (const std::filesystem::path& file : {SettingFile(), RegistryFile()}) {
+            if (file.empty()) continue;
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            std::filesystem::remove(std::filesystem::path(file).replace_extension(".bak"), ignored);
+            for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ignored))
+                if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged"))
+                    std::filesystem::remove(entry.path(), ignored);
+        }
     }
 
     TStringList Paths(std::initializer_list<std::filesystem::path> paths) {

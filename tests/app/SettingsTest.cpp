@@ -1,11 +1,14 @@
 // The settings kept between runs: the JSON file's exact bytes, how its
-// values are read, closing the window, and a settings file that is not JSON.
+// values are read, closing the window, and settings files that cannot be
+// read.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
 
 #include "MainFormFixture.h"
+#include "platform/TextEncoding.h"
 #include "services/Drop.h"
 
 namespace apptest {
@@ -36,7 +39,7 @@ TEST_F(SettingsTest, ClosingStoresTheListsWithTheLayoutListsOwnOrder) {
 TEST_F(SettingsTest, ACodeOutOfRangeIsSavedAsTheNameOfCodeZero) {
     GetSetting()->PageLayout = TViewPageLayout(9);
     GetSetting()->PageMode = TViewPageMode(2);
-    GetSetting()->Save();
+    EXPECT_TRUE(GetSetting()->Save());
     EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "default", "none"));
 }
 
@@ -108,36 +111,91 @@ TEST_F(SettingsTest, ShowingTheWindowPlacesItAtOnceAndStartsTheRestAfter) {
     WriteFile(SettingFile(), "{\"mode\": oops");
     NewForm();
     Form->show();
-    EXPECT_TRUE(Dialogs->Exceptions.empty()) << "shown once the window is on screen";
+    EXPECT_TRUE(Dialogs->Messages.empty()) << "told once the window is on screen";
     QApplication::processEvents();
-    EXPECT_EQ(Dialogs->Exceptions.size(), 1u);
-    EXPECT_FALSE(Form->IsDropRegistered()) << "the start ends at the failed load";
+    EXPECT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_TRUE(Dialogs->Exceptions.empty());
+    EXPECT_TRUE(Form->IsDropRegistered()) << "the start goes on";
+    EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 0) << "with the defaults";
     EXPECT_EQ(Form->pos(), QPoint(140, 90)) << "the placement was restored before the file was read";
 }
 
-TEST_F(SettingsTest, ASettingsFileThatIsNotJsonStopsTheStartButNotTheNextOne) {
+TEST_F(SettingsTest, ASettingsFileThatIsNotJsonIsKeptAsideAndTheStartGoesOnWithTheDefaults) {
     const std::filesystem::path pdf = Folder / "a.pdf";
     WriteFile(pdf, MinimalPdf());
     SetCommandLineArguments({PathText(pdf)});
     GetSetting()->Save();
-    WriteFile(SettingFile(), "{\"mode\": \"page_thumbs\", \"layout\": oops");
+    const std::string damaged = "{\"mode\": \"page_thumbs\", \"layout\": oops";
+    WriteFile(SettingFile(), damaged);
+    GetSetting()->PageMode = TViewPageMode(2);
 
     Form->RunFormShow();
-    EXPECT_EQ(Dialogs->Exceptions.size(), 1u);
-    EXPECT_FALSE(Form->IsDropRegistered());
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    const UnicodeString kept = PathText(SettingFile().string() + ".damaged");
+    EXPECT_EQ(Dialogs->Messages[0], TSandrelSetting::DamagedFileMessage + (u"\n" + PathText(SettingFile())) + u"\n\n" +
+                                        TSandrelSetting::KeptAsMessage + u"\n" + kept);
+    EXPECT_TRUE(Dialogs->Exceptions.empty());
+    EXPECT_TRUE(Form->IsDropRegistered());
     EXPECT_EQ(Form->PageModeCombo->currentIndex(), 0);
-    EXPECT_TRUE(Dialogs->SaveRequests.empty()) << "the command line is not processed";
+    EXPECT_EQ(Dialogs->SaveRequests.size(), 1u) << "the command line is processed";
 
     Form->close();
     EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page", "default", "none"));
-    EXPECT_EQ(ReadFile(std::filesystem::path(SettingFile()).replace_extension(".bak")),
-              "{\"mode\": \"page_thumbs\", \"layout\": oops");
-
     NewForm();
     Form->RunFormShow();
-    EXPECT_TRUE(Dialogs->Exceptions.empty());
-    EXPECT_TRUE(Form->IsDropRegistered());
-    EXPECT_EQ(Dialogs->SaveRequests.size(), 1u);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << "sound again";
+    Form->close();
+    EXPECT_EQ(ReadFile(kept.ToUtf8()), damaged) << "no save touches the damaged file";
+}
+
+// Every kind of damage, in either settings file: one message, the defaults,
+// the file kept aside where no later save reaches it.
+TEST_F(SettingsTest, EveryDamagedSettingsFileIsToldOnceAndKeptAside) {
+    const std::string sound = "{\"mode\": \"page_thumbs\"}";
+    const struct {
+        const char* Name;
+        bool Registry;  // else the JSON settings file
+        std::string Bytes;
+        uintmax_t SparseSize = 0;  // when set, the file is made this long
+    } cases[] = {
+        {"binary junk", false, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"a Latin-1 byte", false, "{\"mode\": \"page_thumbs\", \"x\": \"caf\xe9\"}"},
+        {"UTF-16 text without its mark", false, Utf16LeBytes(PathText(sound))},
+        {"beyond 16 MiB", false, sound, (uintmax_t{16} << 20) + 1},
+        {"JSON that is no object", false, "[\"page_thumbs\"]"},
+        {"a registry file of junk", true, std::string("\xff\xfe\0junk", 7)},
+        {"a registry file beyond 16 MiB", true, "[HKEY_CURRENT_USER\\Software\\OrvikSoftware\\Sandrel]\n",
+         (uintmax_t{16} << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveSavedState();
+        GetSetting()->Save();
+        const std::filesystem::path file = c.Registry ? RegistryFile() : SettingFile();
+        WriteFile(file, c.Bytes);
+        if (c.SparseSize) std::filesystem::resize_file(file, c.SparseSize);
+        const uintmax_t size = std::filesystem::file_size(file);
+        GetSetting()->PageMode = TViewPageMode(c.Registry ? 0 : 2);
+
+        NewForm();
+        Form->RunFormShow();
+        ASSERT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_NE(Dialogs->Messages[0].Pos(PathText(file)), 0) << "names the file";
+        EXPECT_TRUE(Dialogs->Exceptions.empty());
+        EXPECT_TRUE(Form->IsDropRegistered());
+        EXPECT_EQ(Form->PageModeCombo->currentIndex(), 0);
+        Form->close();
+
+        NewForm();
+        Form->RunFormShow();
+        EXPECT_TRUE(Dialogs->Messages.empty()) << "sound again";
+        Form->close();
+        const std::filesystem::path kept = file.string() + ".damaged";
+        EXPECT_EQ(std::filesystem::file_size(kept), size);
+        std::string start(c.Bytes.size(), '\0');
+        std::ifstream(kept, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start, c.Bytes) << "two saves later";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/Node.h"
 #include "foundation/NullValues.h"
 #include "platform/JsonExceptions.h"
+#include "platform/TextEncoding.h"
 
 namespace fs = std::filesystem;
 using orvik::file::TFileData;
@@ -188,6 +189,45 @@ TEST(JsonIoRead, InvalidUtf8InTheFileFailsToLoad) {
     TFileData data;
     EXPECT_FALSE(TJsonIo::LoadFromStream(&stream, &data, TFileEncoding::Utf8));
     EXPECT_TRUE(data.Root.Children.empty());
+}
+
+// The settings file's road: every way a file can fail to give a document is
+// told apart from a missing file, and nothing raises.
+TEST(JsonIoRead, CheckedLoadingTellsWhyNothingWasRead) {
+    using orvik::file::TLoadResult;
+    const fs::path dir = fs::temp_directory_path() / ("sandrel-jsonio-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    const std::string settings = "{\"mode\": \"page_thumbs\"}";
+    const struct {
+        const char* Name;
+        std::string Bytes;  // no file for "missing", a folder for "folder"
+        TLoadResult Expected;
+    } cases[] = {
+        {"sound", "\xEF\xBB\xBF" + settings, TLoadResult::Loaded},
+        {"sound at the bound", settings + std::string(64 - settings.size(), ' '), TLoadResult::Loaded},
+        {"one byte beyond the bound", settings + std::string(65 - settings.size(), ' '), TLoadResult::TooLarge},
+        {"missing", "", TLoadResult::Missing},
+        {"folder", "", TLoadResult::Unreadable},
+        {"a Latin-1 byte", "{\"mode\": \"caf\xe9\"}", TLoadResult::Undecodable},
+        {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TLoadResult::Undecodable},
+        {"UTF-16 with its mark", Utf16LeBytes(u"\uFEFF{}"), TLoadResult::Undecodable},
+        {"UTF-16 without a mark", Utf16LeBytes(U(settings)), TLoadResult::Malformed},
+        {"empty", " ", TLoadResult::NotADocument},
+        {"an array", "[1, 2]", TLoadResult::NotADocument},
+        {"cut short", "{\"mode\": \"page", TLoadResult::Malformed},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / c.Name;
+        if (c.Expected != TLoadResult::Missing && c.Expected != TLoadResult::Unreadable)
+            std::ofstream(file, std::ios::binary) << c.Bytes;
+        TFileData data;
+        EXPECT_EQ(TJsonIo::LoadFromFileChecked(U(file.string()), &data, TFileEncoding::Utf8, 64), c.Expected) << c.Name;
+        if (c.Expected == TLoadResult::Loaded) {
+            EXPECT_EQ(data.Root.GetChildStr(u"mode", u""), u"page_thumbs") << c.Name;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(JsonIoWrite, IndentedText) {

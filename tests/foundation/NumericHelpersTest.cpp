@@ -92,8 +92,17 @@ TEST(LineBreaks, StopAtNulAndRemove) {
     const UnicodeString withNul(u"a\r\0b\n", 5);
     EXPECT_EQ(EscapeLineBreaks(withNul), u"a\\n");
     EXPECT_EQ(UnescapeLineBreaks(UnicodeString(u"a\\n\0\\n", 6)), u"a\r\n");
-    EXPECT_EQ(RemoveLineBreaks(withNul), u"a");
     EXPECT_EQ(RemoveLineBreaks(u"one\r\ntwo"), u"onetwo");
-    const UnicodeString noBreaks(u"x\0y", 3);
-    EXPECT_EQ(RemoveLineBreaks(noBreaks), noBreaks);
+    EXPECT_EQ(RemoveLineBreaks(u"plain"), u"plain");
+    // The cut at the first NUL holds whether or not anything is dropped.
+    const struct {
+        const char* Name;
+        UnicodeString Text;
+    } cutAtNul[] = {
+        {"breaks on both sides", withNul},
+        {"no break at all", UnicodeString(u"a\0b", 3)},
+        {"a break only behind", UnicodeString(u"a\0b\n", 4)},
+        {"a break only before", UnicodeString(u"\na\0b", 4)},
+    };
+    for (const auto& c : cutAtNul) EXPECT_EQ(RemoveLineBreaks(c.Text), u"a") << c.Name;
 }

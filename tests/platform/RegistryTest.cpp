@@ -1,16 +1,17 @@
 #include "platform/Registry.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/RegistryFile.h"
+#include "platform/SettingsFiles.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/platform/ScratchRegistry.h"
 
 namespace {
@@ -26,28 +27,31 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs body in a child process; answers its process id.
-template <typename Body>
-pid_t Spawn(Body body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    return pid;
-}
-
-int ExitCode(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The registry writes through the saver in force; these tests use a plain
+// new file renamed over the old one (the safe save behind the program's
+// store is tested with that store).
+bool WritePlainly(const UnicodeString& file, const std::string& bytes) {
+    const std::string path = file.ToUtf8();
+    std::ofstream out(path + ".new", std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) return false;
+    std::error_code error;
+    std::filesystem::rename(path + ".new", path, error);
+    return !error;
 }
 
 }  // namespace
 
 class RegistryTest : public testing::Test {
 protected:
+    void SetUp() override {
+        previousSaver = TRegistryFile::SetSaver(WritePlainly);
+        TSettingsFiles::TakeNotices();
+    }
+    void TearDown() override { TRegistryFile::SetSaver(previousSaver); }
+
     ScratchRegistry scratch;
+    TRegistryFile::Saver previousSaver = nullptr;
 };
 
 TEST_F(RegistryTest, MissingAndMistypedValues) {
@@ -91,8 +95,11 @@ TEST_F(RegistryTest, AccessRightsAndClosedKey) {
     writer.WriteInteger(u"x", 1);
     EXPECT_THROW(writer.ReadInteger(u"x"), ERegistryException);
     EXPECT_EQ(writer.ReadString(u"x"), u"") << "a text that cannot be read is missing";
-    writer.CloseKey();
+    EXPECT_THROW(reader.ReadInteger(u"x"), ERegistryException) << "not saved before the writer closes";
+    EXPECT_TRUE(writer.CloseKey());
     EXPECT_THROW(writer.WriteInteger(u"x", 2), ERegistryException);
+    EXPECT_THROW(reader.ReadInteger(u"x"), ERegistryException) << "the reader read the file when it opened the key";
+    ASSERT_TRUE(reader.OpenKey(u"\\A", false));
     EXPECT_EQ(reader.ReadInteger(u"x"), 1);
 }
 
@@ -119,7 +126,7 @@ TEST_F(RegistryTest, ReadableFileAndTextRoundTrip) {
     EXPECT_FALSE(TRegistryHive::Parse(text).Damaged());
 }
 
-TEST_F(RegistryTest, DamagedFileIsReadAroundAndKeptOnFirstWrite) {
+TEST_F(RegistryTest, DamagedFileIsReadAroundKeptAsideAndReportedOnce) {
     const std::string damaged =
         "[HKEY_CURRENT_USER\\Software\\Maker]\n"
         "\"Good\"=dword:0000002a\n"
@@ -128,6 +135,7 @@ TEST_F(RegistryTest, DamagedFileIsReadAroundAndKeptOnFirstWrite) {
         "garbage line\n"
         "\"Text\"=\"kept\"\n";
     WriteText(scratch.File(), damaged);
+    const std::filesystem::path kept = scratch.File().string() + ".damaged";
 
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
@@ -136,15 +144,23 @@ TEST_F(RegistryTest, DamagedFileIsReadAroundAndKeptOnFirstWrite) {
     EXPECT_THROW(registry.ReadInteger(u"Broken"), ERegistryException);
     EXPECT_EQ(registry.ReadString(u"Cut"), u"");
     EXPECT_EQ(ReadText(scratch.File()), damaged) << "reading changes nothing";
+    EXPECT_EQ(ReadText(kept), damaged) << "kept aside as soon as it is read";
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
+    const std::vector<TDamagedFileNotice> notices = TSettingsFiles::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u) << "two reads, one notice";
+    EXPECT_EQ(notices[0].File, UnicodeString::FromUtf8(scratch.File().string()));
+    EXPECT_EQ(notices[0].KeptAs, UnicodeString::FromUtf8(kept.string()));
 
     registry.WriteInteger(u"New", 1);
-    const std::filesystem::path backup = scratch.File().string() + ".damaged";
-    EXPECT_EQ(ReadText(backup), damaged);
+    ASSERT_TRUE(registry.CloseKey());
     EXPECT_FALSE(TRegistryHive::Parse(ReadText(scratch.File())).Damaged());
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
     EXPECT_EQ(registry.ReadInteger(u"Good"), 42);
-
     registry.WriteInteger(u"New", 2);
-    EXPECT_FALSE(std::filesystem::exists(scratch.File().string() + ".damaged-2")) << "the file is sound again";
+    ASSERT_TRUE(registry.CloseKey());
+    EXPECT_EQ(ReadText(kept), damaged) << "later saves leave it alone";
+    EXPECT_FALSE(std::filesystem::exists(kept.string() + "-2")) << "the file is sound again";
+    EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
@@ -169,25 +185,130 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     }
 }
 
-TEST_F(RegistryTest, ProcessKilledWhileWritingLeavesTheFileWhole) {
+TEST_F(RegistryTest, ClosingSavesOnlyWhatThisObjectWroteOverTheFileAsItIsThen) {
     {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(u"\\Software\\Busy", true));
-        registry.WriteString(u"Value", u"before");
+        TRegistry seed;
+        ASSERT_TRUE(seed.OpenKey(u"\\K", true));
+        seed.WriteInteger(u"a", 1);
+        seed.WriteInteger(u"b", 1);
     }
-    const std::string before = ReadText(scratch.File());
-    const pid_t pid = Spawn([] {
-        // Dies with the new content written but not yet in place.
-        TRegistryFile::SetBeforeReplaceHook([] { raise(SIGKILL); });
-        TRegistry registry;
-        if (registry.OpenKey(u"\\Software\\Busy", false)) registry.WriteString(u"Value", u"after");
-    });
-    EXPECT_EQ(ExitCode(pid), -1) << "killed";
+    const std::string seeded = ReadText(scratch.File());
+    TRegistry first;
+    ASSERT_TRUE(first.OpenKey(u"\\K", false));
+    first.WriteInteger(u"a", 2);
+    first.WriteInteger(u"a", 3);
+    EXPECT_EQ(first.ReadInteger(u"a"), 3) << "its own writes read back at once";
+    EXPECT_EQ(ReadText(scratch.File()), seeded) << "nothing saved while the key is open";
+    {
+        TRegistry second;
+        ASSERT_TRUE(second.OpenKey(u"\\K", false));
+        second.WriteInteger(u"b", 4);
+        second.WriteInteger(u"c", 4);
+    }
+    EXPECT_TRUE(first.CloseKey());
 
-    EXPECT_EQ(ReadText(scratch.File()), before);
+    TRegistry reader(KEY_READ);
+    ASSERT_TRUE(reader.OpenKey(u"\\K", false));
+    EXPECT_EQ(reader.ReadInteger(u"a"), 3);
+    EXPECT_EQ(reader.ReadInteger(u"b"), 4) << "not put back to what the first one had read";
+    EXPECT_EQ(reader.ReadInteger(u"c"), 4);
+}
+
+namespace {
+
+// A key path of depth parts, each of length characters.
+std::string DeepPath(size_t depth, size_t length) {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += "\\" + std::string(length, static_cast<char>('a' + i % 26));
+    return path;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, TheDeepestKeyIsWrittenBackAsOneSection) {
+    // The most parts and the longest names that a key may have: 128 KiB.
+    const std::string path = DeepPath(TRegistryHive::MaxKeyDepth, TRegistryHive::MaxKeyNameLength);
+    const std::string text = "[HKEY_CURRENT_USER" + path + "]\n\"v\"=dword:00000001\n";
+    WriteText(scratch.File(), text);
+
     TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Busy", false));
-    EXPECT_EQ(registry.ReadString(u"Value"), u"before");
-    registry.WriteString(u"Value", u"again");  // the lock died with the process
-    EXPECT_EQ(registry.ReadString(u"Value"), u"again");
+    ASSERT_TRUE(registry.OpenKey(UnicodeString::FromUtf8(path), false));
+    EXPECT_EQ(registry.ReadInteger(u"v"), 1);
+    registry.WriteInteger(u"v", 2);
+    ASSERT_TRUE(registry.CloseKey());
+
+    // Every key along the path written as a section of its own, each with its
+    // whole path, would take some 32 MiB.
+    const std::string written = ReadText(scratch.File());
+    EXPECT_LT(written.size(), text.size() + 100);
+    EXPECT_NE(written.find("[HKEY_CURRENT_USER" + path + "]\n\"v\"=dword:00000002\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch.File().string() + ".damaged"));
+    EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
+
+    EXPECT_FALSE(registry.OpenKey(UnicodeString::FromUtf8(path + "\\x"), true)) << "one part too deep";
+    EXPECT_FALSE(registry.OpenKey(UnicodeString::FromUtf8(DeepPath(1, TRegistryHive::MaxKeyNameLength + 1)), true));
+    ASSERT_TRUE(registry.OpenKey(u"\\K", true));
+    const UnicodeString longName(u'n', TRegistryHive::MaxValueNameLength + 1);
+    EXPECT_THROW(registry.WriteInteger(longName, 1), ERegistryException);
+}
+
+TEST_F(RegistryTest, EveryKindOfDamageIsKeptAsideReportedOnceAndReadAround) {
+    const std::string good = "[HKEY_CURRENT_USER\\Good]\n\"v\"=dword:0000002a\n";
+    const struct {
+        const char* Name;
+        std::function<void(const std::filesystem::path&)> Write;
+        bool GoodValueRead;
+    } cases[] = {
+        {"beyond the size bound (1 GiB, sparse)",
+         [&](const std::filesystem::path& file) {
+             WriteText(file, good);
+             std::filesystem::resize_file(file, uintmax_t{1} << 30);
+         },
+         false},
+        {"a key one part too deep",
+         [&](const std::filesystem::path& file) {
+             WriteText(file, good + "[HKEY_CURRENT_USER" + DeepPath(TRegistryHive::MaxKeyDepth + 1, 1) +
+                                 "]\n\"v\"=dword:00000001\n");
+         },
+         true},
+        {"a key name one character too long",
+         [&](const std::filesystem::path& file) {
+             WriteText(file, good + "[HKEY_CURRENT_USER" + DeepPath(2, TRegistryHive::MaxKeyNameLength + 1) + "]\n");
+         },
+         true},
+        {"a value name one character too long",
+         [&](const std::filesystem::path& file) {
+             WriteText(file, good + "\"" + std::string(TRegistryHive::MaxValueNameLength + 1, 'n') + "\"=dword:1\n");
+         },
+         true},
+        {"binary junk",
+         [&](const std::filesystem::path& file) { WriteText(file, std::string("\x7f\x00\xff\x01junk", 9)); }, false},
+        {"UTF-16 text",
+         [&](const std::filesystem::path& file) { WriteText(file, Utf16LeBytes(UnicodeString::FromUtf8(good))); },
+         false},
+        {"a folder", [&](const std::filesystem::path& file) { std::filesystem::create_directory(file); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchRegistry own;
+        c.Write(own.File());
+        const bool isFile = std::filesystem::is_regular_file(own.File());
+        const uintmax_t size = isFile ? std::filesystem::file_size(own.File()) : 0;
+        const std::filesystem::path kept = own.File().string() + ".damaged";
+
+        TRegistry registry;
+        EXPECT_EQ(registry.OpenKey(u"\\Good", false), c.GoodValueRead);
+        if (c.GoodValueRead) {
+            EXPECT_EQ(registry.ReadInteger(u"v"), 42);
+        }
+        const bool created = registry.OpenKey(u"\\Other", true);
+        EXPECT_EQ(created, isFile) << "nothing is written over what could not be kept";
+        EXPECT_EQ(TSettingsFiles::TakeNotices().size(), 1u);
+        if (!created) continue;
+        registry.WriteInteger(u"w", 1);
+        ASSERT_TRUE(registry.CloseKey());
+        EXPECT_EQ(std::filesystem::file_size(kept), size);
+        EXPECT_FALSE(TRegistryHive::Parse(ReadText(own.File())).Damaged());
+        EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A user profile of its own for one test: home, config folder, registry file
-// and program file all inside a scratch folder, put back afterwards.
+// and program file all inside a scratch folder, put back afterwards. The
+// registry file is saved as the program's store saves it, also for a test
+// that writes through TRegistry before any store was made.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/KnownFolders.h"
+#include "services/RegistrySafeSave.h"
 #include "tests/platform/ScratchRegistry.h"
 
 class ScratchProfile {
@@ -21,6 +24,7 @@ public:
         Set("HOME", home_.string());
         Set("XDG_CONFIG_HOME", (home_ / ".config").string());
         OverrideProgramFilePath(UnicodeString::FromUtf8(ProgramFolder().string() + "/sandrel"));
+        orvik::UseSafeSaveForRegistry();
     }
     ~ScratchProfile() {
         OverrideProgramFilePath(u"");

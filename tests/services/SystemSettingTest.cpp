@@ -6,6 +6,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 #include "services/WindowsProgramCache.h"
 #include "tests/services/ScratchProfile.h"
 
@@ -127,6 +128,14 @@ TEST_F(SystemSettingTest, SetDataFolderStoresOnlyExistingFoldersAndDocumentsAsEm
     EXPECT_EQ(StoredDataFolder(), U(chosen));
     fs::create_directories(profile.Home() / "Documents");
     setting.SetDataFolder(U(profile.Home() / "Documents"));
+    EXPECT_EQ(setting.DataFolder, u"");
+    EXPECT_EQ(StoredDataFolder(), u"");
+
+    // A folder that the registry file could not take is not taken here either.
+    const TRegistryFile::Saver safeSave =
+        TRegistryFile::SetSaver([](const UnicodeString&, const std::string&) { return false; });
+    setting.SetDataFolder(U(chosen));
+    TRegistryFile::SetSaver(safeSave);
     EXPECT_EQ(setting.DataFolder, u"");
     EXPECT_EQ(StoredDataFolder(), u"");
 }

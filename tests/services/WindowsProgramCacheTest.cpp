@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/RegistryFile.h"
 #include "tests/services/ScratchProfile.h"
 
 using orvik::CreateProgramCache;
@@ -111,4 +112,23 @@ TEST_F(WindowsProgramCacheTest, CreateProgramCacheReplacesWhatThePointerHeld) {
     EXPECT_TRUE(old.expired());
     EXPECT_TRUE(store->KeyPath.IsEmpty());
     EXPECT_EQ(store->ReadInteger(u"Left", 9), 9) << "a new store is closed";
+}
+
+TEST_F(WindowsProgramCacheTest, WritesAreSavedAtCloseWhichTellsWhetherTheSaveWorked) {
+    std::shared_ptr<TProgramCache> store = SeededStore(true);
+    EXPECT_TRUE(store->WriteInteger(u"Left", 1));
+    const std::string before = ScratchProfile::ReadFile(profile.RegistryFile());
+    const TRegistryFile::Saver safeSave =
+        TRegistryFile::SetSaver([](const UnicodeString&, const std::string&) { return false; });
+    EXPECT_FALSE(store->Close());
+    TRegistryFile::SetSaver(safeSave);
+    EXPECT_EQ(ScratchProfile::ReadFile(profile.RegistryFile()), before);
+    EXPECT_TRUE(store->Close()) << "nothing left to save";
+
+    ASSERT_TRUE(store->OpenForWrite(kKey));
+    EXPECT_TRUE(store->WriteInteger(u"Left", 2));
+    EXPECT_EQ(ScratchProfile::ReadFile(profile.RegistryFile()), before) << "not before the store closes";
+    EXPECT_TRUE(store->Close());
+    ASSERT_TRUE(store->OpenForRead(kKey));
+    EXPECT_EQ(store->ReadInteger(u"Left", 0), 2);
 }
