@@ -270,9 +270,9 @@ TRegistryHive TRegistryHive::Parse(const std::string& utf8) {
     TRegistryHive hive;
     std::string_view bytes(utf8);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const UnicodeString text = UnicodeString::FromUtf8(bytes);
-    // Bytes that are not UTF-8 would not survive the next save.
-    hive.damaged_ = text.ToUtf8() != bytes;
+    // Bytes that are not UTF-8 are kept, as a value may be a folder's name
+    // as the file system spells it; they are written back unchanged.
+    const UnicodeString text = UnicodeString::FromFileName(bytes);
     Key* section = nullptr;
     int start = 1;
     while (start <= text.Length()) {
@@ -323,13 +323,18 @@ std::string TRegistryHive::Format() const {
             text += (name.IsEmpty() ? UnicodeString(u"@") : Quote(name)) + u'=' + FormatValue(entry.second) + u'\n';
         }
     }
-    return text.ToUtf8();
+    // A text that no bytes spell (an unpaired surrogate that was not read
+    // from a name) is written with U+FFFD in its place.
+    std::string bytes;
+    text.ToFileName(bytes);
+    return bytes;
 }
 
 // ---- TRegistryFile -------------------------------------------------------------
 
 UnicodeString TRegistryFile::Location() {
-    if (const char* file = std::getenv("SANDREL_REGISTRY_FILE"); file && *file) return UnicodeString::FromUtf8(file);
+    if (const char* file = std::getenv("SANDREL_REGISTRY_FILE"); file && *file)
+        return UnicodeString::FromFileName(file);
     const UnicodeString config = GetRoamingAppDataFolder();
     return config.IsEmpty() ? UnicodeString() : config + u"/sandrel/registry.reg";
 }

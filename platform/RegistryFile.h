@@ -11,7 +11,9 @@
 // complement; "@" names a key's default value. Lines beginning with ";" are
 // comments.
 //
-// The file is UTF-8. Its place is $SANDREL_REGISTRY_FILE, or else
+// The file is UTF-8, but for names holding bytes that are not (a folder's
+// name as the file system spells it), which are kept as those bytes. Its
+// place is $SANDREL_REGISTRY_FILE, or else
 // sandrel/registry.reg in the user's config folder ($XDG_CONFIG_HOME, by
 // default ~/.config). Reading never changes it. Every change is a
 // read-modify-write under an exclusive lock on a lock file beside it, saved
