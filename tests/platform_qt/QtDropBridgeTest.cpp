@@ -14,6 +14,7 @@
 #include "platform/OleDragDrop.h"
 #include "platform/OleObject.h"
 #include "platform/ShellIdListArray.h"
+#include "tests/common/SourceMimeData.h"
 
 namespace {
 
@@ -118,24 +119,6 @@ protected:
 };
 
 }  // namespace
-
-// The data of a drag from another program, as the platform hands it over:
-// the bytes the source gave. (QMimeData::setData would read a URI list
-// through QUrl, which turns bytes that are not UTF-8 into U+FFFD.)
-class SourceMimeData : public QMimeData {
-public:
-    explicit SourceMimeData(QByteArray uriList) : uriList_(std::move(uriList)) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-    bool hasFormat(const QString& format) const override { return format == "text/uri-list"; }
-
-protected:
-    QVariant retrieveData(const QString& format, QMetaType) const override {
-        return format == "text/uri-list" ? QVariant(uriList_) : QVariant();
-    }
-
-private:
-    QByteArray uriList_;
-};
 
 // A file URL's path is decoded from the URL's own bytes: a name's bytes that
 // are not UTF-8, percent-escaped or plain, stay those bytes.
