@@ -161,7 +161,7 @@ bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const Un
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::FileName, ToQ(folderLabel));
     dialog.setLabelText(QFileDialog::Accept, ToQ(okLabel));
-    dialog.Propose(IncludeTrailingPathDelimiter(start), UnicodeString());
+    dialog.Propose(start.IsEmpty() ? start : IncludeTrailingPathDelimiter(start), UnicodeString());
     if (dialog.exec() != QDialog::Accepted || dialog.RealPath().IsEmpty()) return false;
     folder = ExcludeTrailingPathDelimiter(dialog.RealPath());
     return true;

@@ -171,19 +171,25 @@ TEST(Dialogs, SaveDialogAnswersTheRealFileOfAByteName) {
     EXPECT_TRUE(question.startsWith(QString::fromUtf8("a\xEF\xBF\xBD.pdf already exists."))) << question.toStdString();
 }
 
-// Two files that Qt shows the same: the dialog never guesses which one was
-// meant, says so, and stays open.
-TEST(Dialogs, DialogsRefuseANameThatCannotBeToldApart) {
-    const ByteNameFolder folder;
-    QString message;
-    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-        AnswerNextDialog<QMessageBox>([&, dialog](QMessageBox* box) {
+// Confirms the next file dialog as it is shown, notes the text of the
+// message box that this brings up, and then cancels the dialog.
+void ConfirmAndNoteTheMessage(QString& message) {
+    AnswerNextDialog<QFileDialog>([&message](QFileDialog* dialog) {
+        AnswerNextDialog<QMessageBox>([&message, dialog](QMessageBox* box) {
             message = box->text();
             box->button(QMessageBox::Ok)->click();
             QTimer::singleShot(0, dialog, &QDialog::reject);
         });
         QMetaObject::invokeMethod(dialog, "accept");
     });
+}
+
+// Two files that Qt shows the same: the dialog never guesses which one was
+// meant, says so, and stays open.
+TEST(Dialogs, DialogsRefuseANameThatCannotBeToldApart) {
+    const ByteNameFolder folder;
+    QString message;
+    ConfirmAndNoteTheMessage(message);
     TSaveDialog save;
     save.InitialDir = folder.Path("/twins");
     save.FileName = UnicodeString::FromFileName("x\xE9.pdf");
@@ -193,14 +199,7 @@ TEST(Dialogs, DialogsRefuseANameThatCannotBeToldApart) {
     EXPECT_TRUE(message.contains(QString::fromUtf8("区別できません"))) << message.toStdString();
 
     message.clear();
-    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-        AnswerNextDialog<QMessageBox>([&, dialog](QMessageBox* box) {
-            message = box->text();
-            box->button(QMessageBox::Ok)->click();
-            QTimer::singleShot(0, dialog, &QDialog::reject);
-        });
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    ConfirmAndNoteTheMessage(message);
     UnicodeString chosen;
     EXPECT_FALSE(SelectDirectory(folder.Path("/twins/d\xE9/"), chosen, u"t", u"n", u"ok", nullptr));
     EXPECT_TRUE(message.contains(QString::fromUtf8("区別できません"))) << message.toStdString();
