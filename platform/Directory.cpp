@@ -30,7 +30,7 @@ TSearchEntry Describe(const UnicodeString& folder, const UnicodeString& name) {
 }
 
 void CopyTree(const UnicodeString& source, const UnicodeString& destination, int depth) {
-    if (!ForceDirectories(destination)) throw EInOutError(u"Cannot create folder \"" + destination + u"\"");
+    if (!ForceDirectories(destination)) throw EInOutError(u"Cannot create folder \"" + destination.Shown() + u"\"");
     if (depth >= kMaxDepth) return;
     for (const TSearchEntry& entry : TDirectory::GetEntries(source)) {
         if (entry.System) continue;
@@ -75,6 +75,6 @@ std::vector<TSearchEntry> TDirectory::GetEntries(const UnicodeString& folder) {
 }
 
 void TDirectory::Copy(const UnicodeString& source, const UnicodeString& destination) {
-    if (!DirectoryExists(source)) throw EInOutError(u"Folder not found: \"" + source + u"\"");
+    if (!DirectoryExists(source)) throw EInOutError(u"Folder not found: \"" + source.Shown() + u"\"");
     CopyTree(source, destination, 0);
 }
