@@ -13,7 +13,7 @@ std::vector<UnicodeString>& Arguments() {
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::vector<UnicodeString> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(UnicodeString::FromUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.push_back(UnicodeString::FromFileName(argv[i]));
     SetCommandLineArguments(std::move(arguments));
 }
 

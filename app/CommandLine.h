@@ -7,7 +7,8 @@
 
 #include "platform/UnicodeString.h"
 
-// Keeps arguments 1 to argc - 1 (UTF-8, as the system passes them).
+// Keeps arguments 1 to argc - 1, bytes as the system passes them: UTF-8
+// where they are, the other bytes kept as UnicodeString::FromFileName does.
 void SetCommandLine(int argc, const char* const* argv);
 void SetCommandLineArguments(std::vector<UnicodeString> arguments);
 

@@ -16,6 +16,9 @@ struct TSearchEntry {
 };
 
 struct TDirectory {
+    // The names of every entry but "." and "..", in the order the system
+    // lists them; false when the folder cannot be read (whole).
+    static bool GetNames(const UnicodeString& folder, std::vector<UnicodeString>& names);
     // Every entry but "." and "..", in the order the system lists them; empty
     // when the folder cannot be read.
     static std::vector<TSearchEntry> GetEntries(const UnicodeString& folder);

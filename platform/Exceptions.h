@@ -35,9 +35,11 @@ public:
     using EInOutError::EInOutError;
 };
 
-// Raises EInOutError for a failed file operation: what failed, the file,
-// and the system's words for the error (errno unless given).
+// Raises EInOutError for a failed file operation: what failed, the file (as
+// shown to a person) and the system's words for the error (errno unless
+// given).
 [[noreturn]] inline void RaiseInOutError(const char* what, const UnicodeString& path, int error = errno) {
     throw EInOutError(
-        UnicodeString::FromUtf8(what) + u" \"" + path + u"\": " + UnicodeString::FromUtf8(std::strerror(error)), error);
+        UnicodeString::FromUtf8(what) + u" \"" + path.Shown() + u"\": " + UnicodeString::FromUtf8(std::strerror(error)),
+        error);
 }

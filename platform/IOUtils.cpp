@@ -28,7 +28,7 @@ UnicodeString TPath::GetRandomFileName() {
 void TFile::Create(const UnicodeString& path) { TPlainFile::Open(path, O_WRONLY | O_CREAT | O_TRUNC).Close(); }
 
 void TFile::SetAttributes(const UnicodeString& path, TFileAttribute) {
-    if (!FileExists(path)) throw EInOutError(u"File not found: \"" + path + u"\"");
+    if (!FileExists(path)) throw EInOutError(u"File not found: \"" + path.Shown() + u"\"");
 }
 
 void TFile::Copy(const UnicodeString& source, const UnicodeString& destination, bool overwrite) {
@@ -42,7 +42,7 @@ void TFile::Copy(const UnicodeString& source, const UnicodeString& destination, 
 
 int64_t TFile::GetLastWriteTime(const UnicodeString& path) {
     struct stat info {};
-    if (path.IsEmpty() || stat(path.ToUtf8().c_str(), &info) != 0)
-        throw EInOutError(u"File not found: \"" + path + u"\"");
+    if (path.IsEmpty() || stat(NativePath(path).c_str(), &info) != 0)
+        throw EInOutError(u"File not found: \"" + path.Shown() + u"\"");
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }

@@ -56,9 +56,22 @@ std::string ExponentForm(const std::string& digits, int exponent) {
 
 }  // namespace
 
+// An unpaired surrogate (a file name's byte that is not UTF-8) is written as
+// its \u escape, which the reader takes back; UTF-8 could not carry it.
 UnicodeString TJsonTextWriter::QuotedString(const UnicodeString& value) {
+    const std::u16string& text = value.str();
     std::u16string out = u"\"";
-    for (char16_t ch : value.str()) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += ch;
+            out += text[++i];
+            continue;
+        }
+        if (ch >= 0xD800 && ch <= 0xDFFF) {
+            out += UnicodeEscape(ch);
+            continue;
+        }
         switch (ch) {
             case u'"': out += u"\\\""; break;
             case u'\\': out += u"\\\\"; break;

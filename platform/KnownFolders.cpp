@@ -40,16 +40,18 @@ UnicodeString ExpandUserDir(const std::string& value) {
         const std::string rest = value.substr(5);
         if (!rest.empty() && rest[0] != '/') return {};
         const UnicodeString home = GetHomeFolder();
-        return home.IsEmpty() ? UnicodeString() : home + UnicodeString::FromUtf8(rest);
+        return home.IsEmpty() ? UnicodeString() : home + UnicodeString::FromFileName(rest);
     }
-    if (!value.empty() && value[0] == '/') return UnicodeString::FromUtf8(value);
+    if (!value.empty() && value[0] == '/') return UnicodeString::FromFileName(value);
     return {};
 }
 
 UnicodeString UserDirFromFile(const std::string& key) {
     const UnicodeString config = GetRoamingAppDataFolder();
     if (config.IsEmpty()) return {};
-    std::ifstream in(TPath::Combine(config, u"user-dirs.dirs").ToUtf8());
+    std::string path;
+    if (!TPath::Combine(config, u"user-dirs.dirs").ToFileName(path)) return {};
+    std::ifstream in(path);
     UnicodeString found;
     std::string line;
     std::string value;
@@ -62,14 +64,15 @@ UnicodeString UserDirFromFile(const std::string& key) {
 }  // namespace
 
 UnicodeString GetHomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return UnicodeString::FromUtf8(home);
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return UnicodeString::FromUtf8(entry->pw_dir);
+    if (const char* home = std::getenv("HOME"); home && *home) return UnicodeString::FromFileName(home);
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return UnicodeString::FromFileName(entry->pw_dir);
     return {};
 }
 
 UnicodeString GetRoamingAppDataFolder() {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return UnicodeString::FromUtf8(config);
+        return UnicodeString::FromFileName(config);
     const UnicodeString home = GetHomeFolder();
     return home.IsEmpty() ? UnicodeString() : TPath::Combine(home, u".config");
 }
@@ -87,7 +90,7 @@ UnicodeString GetProgramFilePath() {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
     buffer.resize(static_cast<size_t>(n));
-    return UnicodeString::FromUtf8(buffer);
+    return UnicodeString::FromFileName(buffer);
 }
 
 void OverrideProgramFilePath(const UnicodeString& path) { ProgramFileOverride() = path; }

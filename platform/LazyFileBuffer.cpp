@@ -151,9 +151,9 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
 }
 
 void TLazyFileBuffer::CheckUnchanged() const {
-    if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_ + u"\"");
+    if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_.Shown() + u"\"");
     if (!(TFileIdentity::Of(file_.Status()) == identity_))
-        throw EFileChanged(u"File changed while it was being edited \"" + path_ + u"\": " +
+        throw EFileChanged(u"File changed while it was being edited \"" + path_.Shown() + u"\": " +
                                UnicodeString::FromUtf8(std::strerror(ESTALE)),
                            ESTALE);
 }

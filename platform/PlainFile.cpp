@@ -27,7 +27,7 @@ auto Retrying(Call call) {
     }
 }
 
-std::string Native(const UnicodeString& path) { return path.ToUtf8(); }
+std::string Native(const UnicodeString& path) { return NativePath(path); }
 
 // Errors by which copy_file_range says that it cannot copy between these two
 // files at all (other file systems, kernels without it), as opposed to a
@@ -222,6 +222,13 @@ void TPlainFile::Close() {
 
 // ---- paths ---------------------------------------------------------------------------
 
+std::string NativePath(const UnicodeString& path) {
+    std::string bytes;
+    if (!path.ToFileName(bytes)) RaiseInOutError("No file has the name", path, EILSEQ);
+    if (bytes.find('\0') != std::string::npos) RaiseInOutError("No file has the name", path, EINVAL);
+    return bytes;
+}
+
 bool PathStatus(const UnicodeString& path, struct stat& info) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().LStat(native.c_str(), &info); }) == 0) return true;
@@ -246,7 +253,7 @@ UnicodeString ResolveFileLinks(const UnicodeString& path) {
         const ssize_t length = Retrying([&] { return SystemCalls().ReadLink(native.c_str(), target, sizeof target); });
         if (length < 0) RaiseInOutError("Cannot read link", current);
         if (length == static_cast<ssize_t>(sizeof target)) RaiseInOutError("Cannot read link", current, ENAMETOOLONG);
-        const UnicodeString text = UnicodeString::FromUtf8(std::string_view(target, static_cast<size_t>(length)));
+        const UnicodeString text = UnicodeString::FromFileName(std::string_view(target, static_cast<size_t>(length)));
         current = !text.IsEmpty() && text[1] == PathDelim ? text : ExtractFilePath(current) + text;
     }
 }
@@ -259,10 +266,15 @@ UnicodeString CanonicalFilePath(const UnicodeString& path) {
         resolved = path;
     }
     const UnicodeString folder = ExtractFilePath(resolved);
-    const std::unique_ptr<char, decltype(&std::free)> real(
-        realpath(folder.IsEmpty() ? "." : Native(folder).c_str(), nullptr), &std::free);
+    std::string native = ".";
+    try {
+        if (!folder.IsEmpty()) native = Native(folder);
+    } catch (const EInOutError&) {
+        return resolved;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(native.c_str(), nullptr), &std::free);
     if (!real) return resolved;
-    return IncludeTrailingPathDelimiter(UnicodeString::FromUtf8(real.get())) + ExtractFileName(resolved);
+    return IncludeTrailingPathDelimiter(UnicodeString::FromFileName(real.get())) + ExtractFileName(resolved);
 }
 
 void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to) {

@@ -90,6 +90,12 @@ private:
     UnicodeString path_;
 };
 
+// The bytes by which the system knows path (UnicodeString::ToFileName).
+// Raises EInOutError (EILSEQ) for a text that no bytes spell, and (EINVAL)
+// for one holding U+0000, which the system would take as its end: either
+// would name another file.
+std::string NativePath(const UnicodeString& path);
+
 // The status of the path itself (a link is not followed); false when
 // nothing has that name. Raises for other failures.
 bool PathStatus(const UnicodeString& path, struct stat& info);

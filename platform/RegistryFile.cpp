@@ -53,7 +53,8 @@ private:
 }  // namespace
 
 UnicodeString TRegistryFile::Location() {
-    if (const char* file = std::getenv("SANDREL_REGISTRY_FILE"); file && *file) return UnicodeString::FromUtf8(file);
+    if (const char* file = std::getenv("SANDREL_REGISTRY_FILE"); file && *file)
+        return UnicodeString::FromFileName(file);
     const UnicodeString config = GetRoamingAppDataFolder();
     return config.IsEmpty() ? UnicodeString() : config + u"/sandrel/registry.reg";
 }

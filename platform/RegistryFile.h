@@ -1,6 +1,7 @@
 #pragma once
 // The store behind TRegistry: HKEY_CURRENT_USER as one readable UTF-8 text
-// file (its form: RegistryHive.h).
+// file (its form: RegistryHive.h); a name holding bytes that are not UTF-8
+// (a folder's name as the file system spells it) is kept as those bytes.
 //
 // Its place is $SANDREL_REGISTRY_FILE, or else sandrel/registry.reg in the
 // user's config folder ($XDG_CONFIG_HOME, by default ~/.config). Reading
@@ -11,7 +12,7 @@
 // followed, mode kept, a crash never leaves a half-written file).
 //
 // A file that cannot be read (not a regular file, unreadable, beyond
-// TSettingsFiles::MaxSize, not UTF-8, or with lines that cannot be
+// TSettingsFiles::MaxSize, or with lines that cannot be
 // understood, such as a key deeper than the bounds of RegistryHive.h) is
 // kept aside as registry.reg.damaged (see SettingsFiles.h) with a notice for
 // the user, and what could be read of it is used. A change is not written

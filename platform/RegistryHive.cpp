@@ -240,9 +240,9 @@ bool TRegistryHive::SetValue(const KeyPath& key, const UnicodeString& name, cons
 TRegistryHive TRegistryHive::Parse(std::string_view utf8) {
     TRegistryHive hive;
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-    const UnicodeString text = UnicodeString::FromUtf8(utf8);
-    // Bytes that are not UTF-8 would not survive the next save.
-    hive.damaged_ = text.ToUtf8() != utf8;
+    // Bytes that are not UTF-8 are kept, as a value may be a folder's name
+    // as the file system spells it; they are written back unchanged.
+    const UnicodeString text = UnicodeString::FromFileName(utf8);
     const std::u16string_view all = text.str();
     Key* section = nullptr;
     size_t start = 0;
@@ -311,5 +311,9 @@ std::string TRegistryHive::Format() const {
     UnicodeString text = u"; Per-user registry (HKEY_CURRENT_USER) of Sandrel programs.\n";
     UnicodeString path(kRootName);
     FormatKey(*root_, path, text);
-    return text.ToUtf8();
+    // A text that no bytes spell (an unpaired surrogate that was not read
+    // from a name) is written with U+FFFD in its place.
+    std::string bytes;
+    text.ToFileName(bytes);
+    return bytes;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string Native(const UnicodeString& path) { return path.ToUtf8(); }
-
 // Parses an optional sign and digits into a value within [lo, hi].
 bool ParseDecimal(const UnicodeString& text, int64_t lo, int64_t hi, int64_t& value) {
     const int n = text.Length();
@@ -132,10 +130,15 @@ UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& path) {
 
 namespace {
 
-// stat(2) through the file layer's table; false for an empty path or
-// anything that cannot be reached.
+// stat(2) through the file layer's table; false for an empty path, a text
+// that names no file, or anything that cannot be reached.
 bool FollowedStatus(const UnicodeString& path, struct stat& info) {
-    return !path.IsEmpty() && SystemCalls().Stat(Native(path).c_str(), &info) == 0;
+    if (path.IsEmpty()) return false;
+    try {
+        return SystemCalls().Stat(NativePath(path).c_str(), &info) == 0;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
 UnicodeString GetCurrentDir() {
     char buffer[4096];
     if (!getcwd(buffer, sizeof buffer)) return {};
-    return UnicodeString::FromUtf8(buffer);
+    return UnicodeString::FromFileName(buffer);
 }
 
 unsigned GetTempFileNameW(const char16_t* folder, const char16_t* prefix, unsigned unique, char16_t* buffer) {

@@ -36,17 +36,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at in[i]; advances i. Malformed input (overlong
-// forms, surrogates, values above U+10FFFF, truncation) yields U+FFFD for the
-// first byte only, so that decoding resynchronises at the next byte.
-char32_t DecodeUtf8(std::string_view in, size_t& i) {
+// Decodes one UTF-8 sequence at in[i] into cp and advances i past it.
+// Malformed input (overlong forms, surrogates, values above U+10FFFF,
+// truncation) answers false and advances i by its first byte only, so that
+// decoding resynchronises at the next byte.
+bool DecodeUtf8(std::string_view in, size_t& i, char32_t& cp) {
     const auto lead = static_cast<unsigned char>(in[i]);
     if (lead < 0x80) {
         ++i;
-        return lead;
+        cp = lead;
+        return true;
     }
     int extra = 0;
-    char32_t cp = 0;
     char32_t minimum = 0;
     if ((lead & 0xE0) == 0xC0) {
         extra = 1;
@@ -62,26 +63,71 @@ char32_t DecodeUtf8(std::string_view in, size_t& i) {
         minimum = 0x10000;
     } else {
         ++i;
-        return kReplacement;
+        return false;
     }
     if (i + static_cast<size_t>(extra) >= in.size()) {
         ++i;
-        return kReplacement;
+        return false;
     }
     for (int k = 1; k <= extra; ++k) {
         const auto byte = static_cast<unsigned char>(in[i + static_cast<size_t>(k)]);
         if (!IsContinuation(byte)) {
             ++i;
-            return kReplacement;
+            return false;
         }
         cp = (cp << 6) | (byte & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
-        return kReplacement;
+        return false;
     }
     i += static_cast<size_t>(extra) + 1;
-    return cp;
+    return true;
+}
+
+// Decodes UTF-8; an ill-formed sequence's first byte becomes
+// invalidByte(byte).
+template <typename InvalidByte>
+std::u16string DecodeAll(std::string_view in, InvalidByte invalidByte) {
+    std::u16string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        const size_t at = i;
+        char32_t cp = 0;
+        AppendCodePoint(out, DecodeUtf8(in, i, cp) ? cp : invalidByte(static_cast<unsigned char>(in[at])));
+    }
+    return out;
+}
+
+bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+bool IsSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+
+// An undecodable byte of a name (0x80..0xFF) as the surrogate that stands
+// for it, and back.
+constexpr char16_t kEscapeBase = 0xDC00;
+bool IsEscapedByte(char16_t ch) { return ch >= 0xDC80 && ch <= 0xDCFF; }
+
+// Encodes UTF-16 as UTF-8; an unpaired surrogate is handed to unpaired,
+// which appends its bytes and answers whether it could.
+template <typename Unpaired>
+bool EncodeAll(const std::u16string& in, std::string& out, Unpaired unpaired) {
+    out.clear();
+    out.reserve(in.size());
+    bool whole = true;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char16_t ch = in[i];
+        if (IsHighSurrogate(ch) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(ch) - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsSurrogate(ch)) {
+            whole = unpaired(out, ch) && whole;
+        } else {
+            AppendUtf8(out, ch);
+        }
+    }
+    return whole;
 }
 
 bool IsBlank(char16_t ch) { return ch <= 0x20; }
@@ -94,29 +140,47 @@ UnicodeString::UnicodeString(const char16_t* text, int length)
     : data_(text && length > 0 ? std::u16string(text, static_cast<size_t>(length)) : std::u16string()) {}
 
 UnicodeString UnicodeString::FromUtf8(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) AppendCodePoint(out, DecodeUtf8(utf8, i));
-    return UnicodeString(std::move(out));
+    return UnicodeString(DecodeAll(utf8, [](unsigned char) { return char32_t(kReplacement); }));
 }
 
 std::string UnicodeString::ToUtf8() const {
     std::string out;
-    out.reserve(data_.size());
-    for (size_t i = 0; i < data_.size(); ++i) {
-        const char16_t ch = data_[i];
-        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < data_.size() && data_[i + 1] >= 0xDC00 && data_[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(ch) - 0xD800) << 10) + (data_[i + 1] - 0xDC00);
-            AppendUtf8(out, cp);
-            ++i;
-        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
-        } else {
-            AppendUtf8(out, ch);
-        }
-    }
+    EncodeAll(data_, out, [](std::string& bytes, char16_t) {
+        AppendUtf8(bytes, kReplacement);
+        return true;
+    });
     return out;
+}
+
+UnicodeString UnicodeString::FromFileName(std::string_view bytes) {
+    return UnicodeString(DecodeAll(bytes, [](unsigned char byte) { return char32_t(kEscapeBase + byte); }));
+}
+
+bool UnicodeString::ToFileName(std::string& bytes) const {
+    bool escaped = false;
+    const bool encoded = EncodeAll(data_, bytes, [&escaped](std::string& out, char16_t ch) {
+        if (!IsEscapedByte(ch)) {
+            AppendUtf8(out, kReplacement);
+            return false;
+        }
+        out += static_cast<char>(ch - kEscapeBase);
+        escaped = true;
+        return true;
+    });
+    // Escaped bytes side by side may spell a character (U+DCC3 U+DCA9 give
+    // the bytes C3 A9, which read back as U+00E9): such a text names no file.
+    return encoded && (!escaped || FromFileName(bytes).data_ == data_);
+}
+
+UnicodeString UnicodeString::Shown() const {
+    std::u16string out = data_;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsHighSurrogate(out[i]) && i + 1 < out.size() && IsLowSurrogate(out[i + 1]))
+            ++i;
+        else if (IsSurrogate(out[i]))
+            out[i] = kReplacement;
+    }
+    return UnicodeString(std::move(out));
 }
 
 UnicodeString UnicodeString::FromBytes(const void* bytes, size_t count) {

@@ -19,10 +19,27 @@ public:
     UnicodeString(std::u16string_view text) : data_(text) {}
     explicit UnicodeString(char16_t ch, int count = 1) : data_(static_cast<size_t>(count > 0 ? count : 0), ch) {}
 
-    // UTF-8 <-> UTF-16 at the OS boundary. Invalid UTF-8 bytes become U+FFFD;
-    // an unpaired surrogate becomes U+FFFD on the way out.
+    // UTF-8 <-> UTF-16 for text (messages, file contents). Invalid UTF-8
+    // bytes become U+FFFD; an unpaired surrogate becomes U+FFFD on the way out.
     static UnicodeString FromUtf8(std::string_view utf8);
     std::string ToUtf8() const;
+
+    // File names, paths, arguments and environment values: bytes that need
+    // not be UTF-8, kept losslessly. Well-formed UTF-8 is decoded as by
+    // FromUtf8; each byte of an ill-formed sequence becomes the unpaired
+    // surrogate U+DC00 + byte (U+DC80..U+DCFF), which ToFileName turns back
+    // into that byte.
+    static UnicodeString FromFileName(std::string_view bytes);
+    // The bytes of the name, so that FromFileName(bytes) gives this text
+    // again. False when no bytes do: an unpaired surrogate outside
+    // U+DC80..U+DCFF, or escaped bytes that would read back as a character;
+    // bytes then hold U+FFFD's bytes for each such surrogate and must not
+    // be used to name a file.
+    bool ToFileName(std::string& bytes) const;
+
+    // The text as a person sees it: every unpaired surrogate (an undecodable
+    // byte of a name among them) shown as U+FFFD. Never used to open a file.
+    UnicodeString Shown() const;
 
     // One character per byte (0-255) and back: lengths in characters equal
     // lengths in bytes, so binary data passes through unchanged.

@@ -7,15 +7,81 @@
 
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString ToQ(const UnicodeString& text) { return QString::fromUtf16(text.c_str(), text.Length()); }
+QString ToQ(const UnicodeString& text) { return ToQString(text); }
+UnicodeString FromQ(const QString& text) { return FromQString(text); }
 
-UnicodeString FromQ(const QString& text) {
-    return UnicodeString(
-        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
-}
+// Shown when the path that Qt's dialog answers could stand for more than one
+// real file or folder (their names differ only in bytes that Qt cannot show).
+const char16_t* const kLookAlikeMessage =
+    u"%1\nこの名前には表示できない文字が含まれていて、同じ表示になる別の名前と区別できません。"
+    u"別の名前を選んでください。";
+
+// A file dialog that answers real paths. Qt shows a name that is not UTF-8
+// with U+FFFD, and looks at the file whose name is that look-alike: when the
+// dialog is confirmed, the real entry behind Qt's text is looked up, refused
+// while it cannot be told apart from another, and given the checks that Qt
+// made on the look-alike (an existing folder for the picker, the question
+// before replacing a file for the save dialog).
+class RealPathFileDialog : public QFileDialog {
+public:
+    RealPathFileDialog(QWidget* parent, const QString& caption, const UnicodeString& hint)
+        : QFileDialog(parent, caption), hint_(hint) {
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    // Shows path: the folder as far as Qt reaches it, the rest in the name
+    // field, so that confirming it at once answers path itself.
+    void Propose(const UnicodeString& folder, const UnicodeString& name) {
+        UnicodeString reachable, rest;
+        SplitQtReachable(folder, reachable, rest);
+        if (!reachable.IsEmpty()) setDirectory(ToQ(reachable));
+        const UnicodeString shown = ExcludeTrailingPathDelimiter(rest + name);
+        if (!shown.IsEmpty()) selectFile(ToQ(QtShownName(shown)));
+    }
+
+    // The real path confirmed (after exec answered Accepted).
+    const UnicodeString& RealPath() const { return realPath_; }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) return QFileDialog::accept();
+        const UnicodeString shown = FromQ(files.first());
+        UnicodeString real;
+        if (!RealPathOfShown(shown, hint_, real)) {
+            Warn(QString::fromUtf16(kLookAlikeMessage).arg(files.first()));
+            return;
+        }
+        realPath_ = real;
+        if (real == shown) return QFileDialog::accept();
+        if (fileMode() == QFileDialog::Directory) {
+            if (!DirectoryExists(real)) {
+                Warn(tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                         .arg(files.first()));
+                return;
+            }
+        } else if (DirectoryExists(real) || (!testOption(QFileDialog::DontConfirmOverwrite) && FileExists(real) &&
+                                             !ConfirmReplace(ToQ(ExtractFileName(real))))) {
+            return;
+        }
+        QDialog::accept();
+    }
+
+private:
+    void Warn(const QString& text) { QMessageBox::warning(this, windowTitle(), text); }
+
+    bool ConfirmReplace(const QString& name) {
+        const QString text = tr("%1 already exists.\nDo you want to replace it?").arg(name);
+        return QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+
+    UnicodeString hint_;
+    UnicodeString realPath_;
+};
 
 QStringList SplitFilter(const UnicodeString& filter) { return ToQ(filter).split(u'|'); }
 
@@ -73,8 +139,8 @@ UnicodeString FilterToNameFilters(const UnicodeString& filter) {
 }
 
 bool TSaveDialog::Execute(QWidget* parent) {
-    QFileDialog dialog(parent, ToQ(Title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const UnicodeString folder = InitialDir.IsEmpty() ? UnicodeString() : IncludeTrailingPathDelimiter(InitialDir);
+    RealPathFileDialog dialog(parent, ToQ(Title), folder + FileName);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
@@ -82,24 +148,22 @@ bool TSaveDialog::Execute(QWidget* parent) {
     UnicodeString suffix = DefaultExt;
     if (!suffix.IsEmpty() && suffix[1] == u'.') suffix.Delete(1, 1);
     dialog.setDefaultSuffix(ToQ(suffix));
-    if (!InitialDir.IsEmpty()) dialog.setDirectory(ToQ(InitialDir));
-    dialog.selectFile(ToQ(FileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = FromQ(dialog.selectedFiles().first());
+    dialog.Propose(folder, FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.RealPath().IsEmpty()) return false;
+    FileName = dialog.RealPath();
     return true;
 }
 
 bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const UnicodeString& title,
                      const UnicodeString& folderLabel, const UnicodeString& okLabel, QWidget* parent) {
-    QFileDialog dialog(parent, ToQ(title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    RealPathFileDialog dialog(parent, ToQ(title), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::FileName, ToQ(folderLabel));
     dialog.setLabelText(QFileDialog::Accept, ToQ(okLabel));
-    dialog.setDirectory(ToQ(start));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    folder = ExcludeTrailingPathDelimiter(FromQ(dialog.selectedFiles().first()));
+    dialog.Propose(start.IsEmpty() ? start : IncludeTrailingPathDelimiter(start), UnicodeString());
+    if (dialog.exec() != QDialog::Accepted || dialog.RealPath().IsEmpty()) return false;
+    folder = ExcludeTrailingPathDelimiter(dialog.RealPath());
     return true;
 }
 

@@ -8,19 +8,82 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "platform/OleDragDrop.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-UnicodeString FromQString(const QString& text) {
-    return UnicodeString(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+// The URIs of a text/uri-list, as the bytes they are: one a line (ended by
+// CR LF or LF), blank lines and comments ("#") left out.
+std::vector<std::string_view> UriListLines(std::string_view list) {
+    std::vector<std::string_view> lines;
+    while (!list.empty()) {
+        const size_t end = std::min(list.find('\n'), list.size());
+        std::string_view line = list.substr(0, end);
+        list.remove_prefix(std::min(end + 1, list.size()));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (!line.empty() && line.front() != '#') lines.push_back(line);
+    }
+    return lines;
 }
 
-bool IsLocalFile(const QUrl& url) {
-    const QString host = url.host();
-    return url.isLocalFile() && (host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0) &&
-           url.path(QUrl::FullyDecoded).startsWith(u'/');
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes decoded to the bytes they stand for, whatever their
+// values; a "%" without two hexadecimal digits stays itself.
+std::string PercentDecoded(std::string_view text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+// The path bytes of a file URI on this host ("file:" with no host or
+// "localhost", and an absolute path; its query and fragment left out),
+// decoded from the URI's own bytes: a name's bytes that are not UTF-8 stay
+// what they are, escaped or not. False for any other URI.
+bool LocalFilePath(std::string_view uri, std::string& path) {
+    if (!StartsWithNoCase(uri, "file:")) return false;
+    std::string_view rest = uri.substr(5);
+    rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) return false;
+        rest.remove_prefix(slash);
+    }
+    if (!rest.starts_with('/')) return false;
+    path = PercentDecoded(rest);
+    return path.find('\0') == std::string::npos;
 }
 
 std::uint32_t EffectsOf(Qt::DropActions actions) {
@@ -206,13 +269,19 @@ HWND DropWindowHandle(QWidget* widget) {
     return widget;
 }
 
+// The URI list is read from its bytes rather than through QUrl, which
+// turns a name's bytes that are not UTF-8 into U+FFFD.
 std::vector<DraggedItem> DraggedItemsFromMime(const QMimeData* mime) {
     std::vector<DraggedItem> items;
-    if (!mime) return items;
-    for (const QUrl& url : mime->urls()) {
-        if (IsLocalFile(url)) {
-            items.push_back({FromQString(url.path(QUrl::FullyDecoded)), true});
+    if (!mime || !mime->hasUrls()) return items;
+    const QByteArray list = mime->data(QStringLiteral("text/uri-list"));
+    for (const std::string_view uri :
+         UriListLines(std::string_view(list.constData(), static_cast<size_t>(list.size())))) {
+        std::string path;
+        if (LocalFilePath(uri, path)) {
+            items.push_back({UnicodeString::FromFileName(path), true});
         } else {
+            const QUrl url = QUrl::fromEncoded(QByteArray(uri.data(), static_cast<qsizetype>(uri.size())));
             items.push_back({FromQString(url.toString(QUrl::FullyEncoded)), false});
         }
     }

@@ -29,5 +29,8 @@ HWND DropWindowHandle(QWidget* widget);
 
 // The dragged items of mime's URL list, in order: a file URL on this host
 // (no host or "localhost") with an absolute path is a file-system item with
-// its decoded path; any other URL an item outside the file system.
+// its path decoded from the URL's bytes (percent escapes of any byte
+// included), a name's bytes that are not UTF-8 kept as
+// UnicodeString::FromFileName keeps them; any other URL an item outside the
+// file system.
 std::vector<DraggedItem> DraggedItemsFromMime(const QMimeData* mime);

@@ -82,7 +82,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-UnicodeString PathText(const std::filesystem::path& path) { return UnicodeString::FromUtf8(path.string()); }
+UnicodeString PathText(const std::filesystem::path& path) { return UnicodeString::FromFileName(path.string()); }
 
 TTempFolder::TTempFolder() {
     static std::atomic<int> counter{0};

@@ -1,6 +1,8 @@
 // A window that starts a drag of the files named on its command line when
 // the left button is pressed on it and the pointer moves. It offers the copy
 // and the link action, as file managers do, and prints the action taken.
+// The files' URIs are made from the arguments' bytes, percent-escaped, so
+// that names that are not UTF-8 are dragged as they are.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -9,6 +11,8 @@
 #include <QWidget>
 
 #include <cstdio>
+
+#include "tests/common/FileUri.h"
 
 namespace {
 
@@ -43,7 +47,8 @@ private:
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QList<QUrl> urls;
-    for (const QString& path : QApplication::arguments().mid(1)) urls.append(QUrl::fromLocalFile(path));
+    for (int i = 1; i < argc; ++i)
+        urls.append(QUrl::fromEncoded(QByteArray::fromStdString(filenames::FileUri(argv[i]))));
     DragSource window(urls);
     window.setWindowTitle("Sandrel drag source");
     window.setGeometry(20, 20, 200, 200);

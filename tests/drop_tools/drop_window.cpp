@@ -1,7 +1,7 @@
 // A window registered as a drop target through orvik::TDrop. The accept
 // callback takes the drag when every path names an existing file; the drop
-// callback writes the dropped paths, one a line in UTF-8, to the file named
-// on the command line and ends the program.
+// callback writes the dropped paths, one a line as the bytes of their names,
+// to the file named on the command line and ends the program.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +35,11 @@ int main(int argc, char** argv) {
     orvik::TDrop drop;
     drop.Register(DropWindowHandle(&window), &window, AllFilesExist, [&](TStrings* paths) {
         std::ofstream out(output, std::ios::binary);
-        for (int i = 0; i < paths->Count(); ++i) out << (*paths)[i].ToUtf8() << '\n';
+        for (int i = 0; i < paths->Count(); ++i) {
+            std::string bytes;
+            if (!(*paths)[i].ToFileName(bytes)) bytes = "(no name)";
+            out << bytes << '\n';
+        }
         QTimer::singleShot(0, &application, &QApplication::quit);
         return true;
     });

@@ -309,15 +309,19 @@ TEST(JsonIoWrite, DetectBecomesUtf8) {
     EXPECT_EQ(Bytes(stream), "\xEF\xBB\xBF{}\r\n");
 }
 
+// A file name's bytes that are not UTF-8 (unpaired surrogates in its text)
+// are written as escapes and come back as themselves.
 TEST(JsonIo, TextRoundTrip) {
     TFileData data;
-    const UnicodeString awkward = UnicodeString(u"q\"b\\s/\b\t\n\f\r\x01\x1F\x7F\x85\x2028\x2029") + U("日本語 😀");
+    const UnicodeString awkward = UnicodeString(u"q\"b\\s/\b\t\n\f\r\x01\x1F\x7F\x85\x2028\x2029") + U("日本語 😀") +
+                                  UnicodeString::FromFileName(" /home/caf\xE9 \x97\x5C") + UnicodeString(u"\xD800");
     data.Root.AddStr(awkward, awkward);
     data.Root.AddFloat(u"third", 1.0 / 3);
     data.Root.AddFloat(u"tiny", -1.25e-300);
     data.Root.AddFloat(u"whole", 12.0);
     TMemoryStream stream;
     ASSERT_TRUE(TJsonIo::SaveToStream(&stream, &data, TFileEncoding::Utf8));
+    EXPECT_NE(Bytes(stream).find(R"(/home/caf\udce9 \udc97\\\ud800")"), std::string::npos) << Bytes(stream);
     stream.SetPosition(0);
     TFileData back;
     ASSERT_TRUE(TJsonIo::LoadFromStream(&stream, &back, TFileEncoding::Utf8));

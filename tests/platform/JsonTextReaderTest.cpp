@@ -59,9 +59,6 @@ TEST(JsonTextReader, RefusesMalformedText) {
         R"({"a":1e400})",
         R"({"a":"\x"})",
         R"({"a":"\u12"})",
-        R"({"a":"\ud800"})",
-        R"({"a":"\udc00x"})",
-        R"({"a":"\ud800\u0041"})",
         "{\"a\":\"tab\tin\"}",
         "{\"a\":\"a\nb\"}",
         R"({"a":"open})",
@@ -84,6 +81,42 @@ TEST(JsonTextReader, RefusesMalformedText) {
         "\xEF\xBB\xBF",
     };
     for (const std::string& text : texts) EXPECT_THROW(Tokens(U(text)), EJsonReaderException) << text;
+}
+
+// An unpaired surrogate (a file name's byte that is not UTF-8) is written as
+// its escape and read back as itself, raw in a UTF-16 text as well; a pair
+// stays one character.
+TEST(JsonTextReader, UnpairedSurrogatesReadBackAsThemselves) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string value;
+    };
+    const Case cases[] = {
+        {"escaped byte of a name", uR"({"caf\udce9.pdf":"/tmp/caf\uDCE9"})", u"/tmp/caf\xDCE9"},
+        {"high alone", uR"({"k":"\ud800"})", u"\xD800"},
+        {"low alone, text after", uR"({"k":"\udc00x"})", u"\xDC00x"},
+        {"high before a letter", uR"({"k":"\ud800\u0041"})",
+         u"\xD800"
+         u"A"},
+        {"two lows", uR"({"k":"\udcc3\udca9"})", u"\xDCC3\xDCA9"},
+        {"pair beside", uR"({"k":"\ud83d\ude00\udcff"})", u"\xD83D\xDE00\xDCFF"},
+        {"raw in UTF-16", u"{\"k\":\"a\xDCE9\\n\xD800\"}", u"a\xDCE9\n\xD800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJsonTextReader reader{UnicodeString(c.text)};
+        std::vector<UnicodeString> texts;
+        while (reader.Read()) {
+            if (reader.TokenType() == TJsonToken::PropertyName || reader.TokenType() == TJsonToken::String)
+                texts.push_back(reader.Text());
+        }
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1], UnicodeString(c.value));
+    }
+    TJsonTextReader name{UnicodeString(uR"({"caf\udce9.pdf":1})")};
+    ASSERT_TRUE(name.Read() && name.Read());
+    EXPECT_EQ(name.Text(), UnicodeString(u"caf\xDCE9.pdf"));
 }
 
 TEST(JsonTextReader, TokensOfAnObject) {
@@ -130,6 +163,7 @@ TEST(JsonTextReader, ErrorSaysWhere) {
         {"{\r\n  \"a\": 1,\r\n  \"b\": ?\r\n}", 3, 8},
         {"{\"日本\": x}", 1, 8},
         {"{\n\"a\":1,\n}", 3, 1},
+        {"{\"\\udce9\":\n\"\\ud800\" x}", 2, 10},
     };
     for (const Case& c : cases) {
         try {

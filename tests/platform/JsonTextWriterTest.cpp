@@ -64,6 +64,15 @@ TEST(JsonTextWriter, StringEscapes) {
     EXPECT_EQ(TJsonTextWriter::QuotedString(UnicodeString(u"a\0b", 3)), u"\"a\\u0000b\"");
 }
 
+// UTF-8 cannot carry an unpaired surrogate (a file name's byte that is not
+// UTF-8): it is written as its escape; a pair stays as it is.
+TEST(JsonTextWriter, UnpairedSurrogatesAreEscaped) {
+    EXPECT_EQ(TJsonTextWriter::QuotedString(UnicodeString(u"caf\xDCE9 \xD800 \xDCFF\xDFFF")),
+              uR"("caf\udce9 \ud800 \udcff\udfff")");
+    EXPECT_EQ(TJsonTextWriter::QuotedString(UnicodeString(u"\xDCC3\xD83D\xDE00\xD800")),
+              u"\"\\udcc3\xD83D\xDE00\\ud800\"");
+}
+
 TEST(JsonTextWriter, DoublesInGeneralFormat) {
     struct Case {
         double value;

@@ -42,7 +42,9 @@ private:
 TEST(KnownFolders, ConfigAndDocumentsFollowTheXdgRules) {
     std::string pattern = (std::filesystem::temp_directory_path() / "sandrel-known-folders-XXXXXX").string();
     const std::filesystem::path home = mkdtemp(pattern.data());
-    std::filesystem::create_directories(home / "cfg");
+    // The config folder's name is no UTF-8: it is kept as its bytes.
+    const std::filesystem::path cfg = home / "cfg\xE9";
+    std::filesystem::create_directories(cfg);
     Environment environment;
     environment.Set("HOME", home.c_str());
     environment.Set("XDG_CONFIG_HOME", nullptr);
@@ -51,9 +53,9 @@ TEST(KnownFolders, ConfigAndDocumentsFollowTheXdgRules) {
     environment.Set("XDG_CONFIG_HOME", "relative/ignored");
     EXPECT_EQ(GetRoamingAppDataFolder(), UnicodeString::FromUtf8(home.string() + "/.config"));
 
-    const std::string config = (home / "cfg").string();
+    const std::string config = cfg.string();
     environment.Set("XDG_CONFIG_HOME", config.c_str());
-    EXPECT_EQ(GetRoamingAppDataFolder(), UnicodeString::FromUtf8(config));
+    EXPECT_EQ(GetRoamingAppDataFolder(), UnicodeString::FromFileName(config));
     const struct {
         const char* line;
         std::string expected;
@@ -63,10 +65,11 @@ TEST(KnownFolders, ConfigAndDocumentsFollowTheXdgRules) {
         {"# XDG_DOCUMENTS_DIR=\"/commented\"", home.string() + "/Documents"},
         {"XDG_DOCUMENTS_DIR=\"relative\"", home.string() + "/Documents"},
         {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", home.string() + "/Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente \xE9\"", home.string() + "/Dokumente \xE9"},
     };
     for (const auto& c : cases) {
-        std::ofstream(home / "cfg" / "user-dirs.dirs") << "# written by a test\n" << c.line << "\n";
-        EXPECT_EQ(GetDocumentsFolder(), UnicodeString::FromUtf8(c.expected)) << c.line;
+        std::ofstream(cfg / "user-dirs.dirs") << "# written by a test\n" << c.line << "\n";
+        EXPECT_EQ(GetDocumentsFolder(), UnicodeString::FromFileName(c.expected)) << c.line;
     }
     std::filesystem::remove_all(home);
 }

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Directory.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/IOUtils.h"
 #include "platform/LazyFileBuffer.h"
 #include "platform/MemoryStream.h"
 #include "platform/SysUtils.h"
+#include "tests/common/FileNameBytes.h"
 #include "tests/platform/FaultySystemCalls.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    UnicodeString Path(const std::string& name) const { return UnicodeString::FromUtf8((dir_ / name).string()); }
+    UnicodeString Path(const std::string& name) const { return UnicodeString::FromFileName((dir_ / name).string()); }
     void Write(const std::string& name, const std::string& content) const {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
@@ -180,6 +182,80 @@ TEST_F(PlainFileTest, LinksAreFollowedToTheFileTheyName) {
     EXPECT_THROW(ResolveFileLinks(Path("dangling")), EInOutError);
     EXPECT_THROW(ResolveFileLinks(Path("loop1")), EInOutError);
     EXPECT_EQ(CanonicalFilePath(Path("absolute")), CanonicalFilePath(Path("other/../other/real")));
+}
+
+// Names that are not UTF-8 are listed, opened, written, copied and followed
+// as the bytes they are, each beside a look-alike that must stay untouched;
+// a text that no bytes spell opens nothing.
+TEST_F(PlainFileTest, ByteNamesReachExactlyTheirOwnFile) {
+    const std::string folder = "f\xE9/";  // the folder's name is no UTF-8 either
+    fs::create_directories(dir_ / folder);
+    std::vector<UnicodeString> expected;
+    for (const filenames::TByteName& name : filenames::ByteNames()) {
+        for (const std::string& bytes : {name.Name, name.Beside}) {
+            if (!fs::exists(dir_ / (folder + bytes))) expected.push_back(UnicodeString::FromFileName(bytes));
+            Write(folder + bytes, "beside");
+        }
+    }
+    std::vector<UnicodeString> listed;
+    ASSERT_TRUE(TDirectory::GetNames(Path(folder), listed));
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    for (const filenames::TByteName& name : filenames::ByteNames()) {
+        SCOPED_TRACE(name.Label);
+        const UnicodeString own = Path(folder + name.Name);
+        {
+            TPlainFile file = TPlainFile::Open(own, O_WRONLY | O_TRUNC);
+            file.WriteAll("own", 3);
+            file.Close();
+        }
+        EXPECT_TRUE(FileExists(own));
+        TFile::Copy(own, own + u".copy", true);
+        fs::create_symlink(fs::path(name.Name + ".copy"), dir_ / (folder + name.Name + ".link"));
+        EXPECT_EQ(ResolveFileLinks(own + u".link"), own + u".copy");
+        struct stat info {};
+        EXPECT_EQ(TPlainFile::OpenRegular(own + u".link", info).ReadAll(), "own");
+        EXPECT_EQ(Read(folder + name.Beside), "beside");
+        Write(folder + name.Name, "beside");
+    }
+
+    const struct {
+        const char* name;
+        UnicodeString path;
+        int error;
+    } refused[] = {
+        {"unpaired surrogate", Path(folder) + UnicodeString(u"caf\xD800"), EILSEQ},
+        {"escapes that spell a character", Path(folder) + UnicodeString(u"caf\xDCC3\xDCA9"), EILSEQ},
+        {"a NUL, which would end the name", Path(folder) + UnicodeString(u"caf\xE9\0x", 5), EINVAL},
+    };
+    Write(folder + "caf\xC3\xA9", "beside");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            TPlainFile::Open(c.path, O_WRONLY | O_TRUNC);
+            ADD_FAILURE() << "opened a file";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.ErrorCode, c.error);
+        }
+        EXPECT_FALSE(FileExists(c.path));
+    }
+    EXPECT_EQ(Read(folder + "caf\xEF\xBF\xBD"), "beside");
+    EXPECT_EQ(Read(folder + "caf\xC3\xA9"), "beside");
+    EXPECT_EQ(Read(folder + "caf\xE9"), "beside");
+}
+
+// A message shows a name's undecodable bytes as U+FFFD, never as the bytes.
+TEST_F(PlainFileTest, FailuresShowAByteNameWithReplacementCharacters) {
+    try {
+        struct stat info {};
+        TPlainFile::OpenRegular(Path("caf\xE9"), info);
+        FAIL() << "no exception";
+    } catch (const EInOutError& error) {
+        EXPECT_NE(error.Message.Pos(Path("caf\xE9").Shown()), 0) << error.Message;
+        EXPECT_NE(std::string(error.what()).find("caf\xEF\xBF\xBD"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -126,6 +126,25 @@ TEST_F(RegistryTest, ReadableFileAndTextRoundTrip) {
     EXPECT_FALSE(TRegistryHive::Parse(text).Damaged());
 }
 
+// A folder's name as the file system spells it (Latin-1 and Shift_JIS here)
+// is read as that name and written back unchanged when another value changes.
+TEST_F(RegistryTest, AByteNameRoundTripsThroughTheFile) {
+    const std::string folder = "/home/user/caf\xE9 \x83\x74\x83\x40";
+    WriteText(scratch.File(), "[HKEY_CURRENT_USER\\Software\\Maker]\n\"SettingDataFolder\"=\"" + folder + "\"\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
+    EXPECT_EQ(registry.ReadString(u"SettingDataFolder"), UnicodeString::FromFileName(folder));
+    registry.WriteInteger(u"Left", 1);
+    registry.WriteString(u"Copy", UnicodeString::FromFileName(folder + "\xFF"));
+    ASSERT_TRUE(registry.CloseKey());
+    EXPECT_NE(ReadText(scratch.File()).find("\"SettingDataFolder\"=\"" + folder + "\"\n"), std::string::npos);
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
+    EXPECT_EQ(registry.ReadString(u"SettingDataFolder"), UnicodeString::FromFileName(folder));
+    EXPECT_EQ(registry.ReadString(u"Copy"), UnicodeString::FromFileName(folder + "\xFF"));
+    EXPECT_FALSE(std::filesystem::exists(scratch.File().string() + ".damaged")) << "nothing of it is lost";
+    EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
+}
+
 TEST_F(RegistryTest, DamagedFileIsReadAroundKeptAsideAndReportedOnce) {
     const std::string damaged =
         "[HKEY_CURRENT_USER\\Software\\Maker]\n"

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/common/FileNameBytes.h"
+
 TEST(UnicodeString, PositionsAreOneBasedAndZeroMeansNotFound) {
     const UnicodeString text(u"abcabc");
     EXPECT_EQ(text.Pos(u"bc"), 2);
@@ -56,4 +62,61 @@ TEST(UnicodeString, BytesMapOneToOne) {
     EXPECT_EQ(text.Length(), 256);
     EXPECT_EQ(text[256], 255);
     EXPECT_EQ(text.ToBytes(), bytes);
+}
+
+// Every name's bytes come back exactly, and two names never share a text.
+TEST(UnicodeString, FileNamesKeepTheirBytes) {
+    std::vector<std::string> names = {"",
+                                      "PDF\xE3\x83\x95\xE3\x82\xA1 \xF0\x9F\x98\x80",
+                                      "\xC0\xAF",
+                                      "\xF4\x90\x80\x80",
+                                      "\xED\xB3\xA9",
+                                      "\xE3\x83\xE3\x83\x95"};
+    for (const filenames::TByteName& name : filenames::ByteNames()) {
+        names.push_back(name.Name);
+        names.push_back(name.Beside);
+    }
+    std::map<std::u16string, std::string> seen;
+    for (const std::string& bytes : names) {
+        const UnicodeString text = UnicodeString::FromFileName(bytes);
+        std::string back;
+        EXPECT_TRUE(text.ToFileName(back)) << testing::PrintToString(bytes);
+        EXPECT_EQ(back, bytes);
+        const auto [at, added] = seen.emplace(text.str(), bytes);
+        EXPECT_TRUE(added || at->second == bytes) << testing::PrintToString(bytes) << " reads as another name's text";
+    }
+    // Well-formed UTF-8 reads as text does; each other byte as U+DC00 + byte.
+    EXPECT_EQ(UnicodeString::FromFileName("caf\xC3\xA9"), UnicodeString::FromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(UnicodeString::FromFileName("\xE3\x83"
+                                          "a\xE9"),
+              UnicodeString(u"\xDCE3\xDC83"
+                            u"a\xDCE9"));
+}
+
+// A text that no bytes spell must not become the name of another file.
+TEST(UnicodeString, TextsThatNoBytesSpellAreNoFileNames) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string lossy;
+    };
+    const Case cases[] = {
+        {"high surrogate alone", u"caf\xD800", "caf\xEF\xBF\xBD"},
+        {"low surrogate below the escapes", u"caf\xDC41", "caf\xEF\xBF\xBD"},
+        {"low surrogate above the escapes", u"caf\xDFFF", "caf\xEF\xBF\xBD"},
+        {"escapes that spell a character", u"caf\xDCC3\xDCA9", "caf\xC3\xA9"},
+        {"escapes that spell a 4-byte character", u"\xDCF0\xDC9F\xDC98\xDC80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        EXPECT_FALSE(UnicodeString(c.text).ToFileName(bytes)) << c.name;
+        EXPECT_EQ(bytes, c.lossy) << c.name;
+    }
+}
+
+TEST(UnicodeString, ShownTextHasReplacementCharactersForUnpairedSurrogates) {
+    EXPECT_EQ(UnicodeString::FromFileName("caf\xE9 \xF0\x9F\x98\x80").Shown(),
+              UnicodeString::FromUtf8("caf\xEF\xBF\xBD \xF0\x9F\x98\x80"));
+    EXPECT_EQ(UnicodeString(u"\xD800|\xDFFF|\xD83D\xDE00").Shown(), UnicodeString(u"\xFFFD|\xFFFD|\xD83D\xDE00"));
+    EXPECT_EQ(UnicodeString::FromFileName("caf\xE9").ToUtf8(), "caf\xEF\xBF\xBD");
 }

@@ -1,6 +1,7 @@
 // The Qt dialogs of the platform, answered from a timer while they run.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +13,10 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "platform/MessageBox.h"
 #include "platform/qt/Dialogs.h"
@@ -111,6 +115,118 @@ TEST(Dialogs, SaveDialogProposesTheNameInTheFolderAndAddsTheDefaultExtension) {
     EXPECT_EQ(filter, "PDFファイル(*.pdf)");
     EXPECT_TRUE(confirmsOverwrite);
     EXPECT_EQ(save.FileName, Text(folder.path() + "/renamed.pdf"));
+}
+
+// A folder whose entries' names are not UTF-8: caf\xE9/a\xE9.pdf alone, and
+// in twins/ the file x\xE9.pdf and the folder d\xE9/ beside x\xEF\xBF\xBD.pdf
+// and d\xEF\xBF\xBD/, which Qt shows the same. (Qt cannot remove them.)
+class ByteNameFolder {
+public:
+    ByteNameFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sandrel-dialog-names-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        for (const std::string file : {"/caf\xE9/a\xE9.pdf", "/twins/x\xE9.pdf", "/twins/x\xEF\xBF\xBD.pdf",
+                                       "/twins/d\xE9/in.pdf", "/twins/d\xEF\xBF\xBD/in.pdf"}) {
+            std::filesystem::create_directories(std::filesystem::path(root_ + file).parent_path());
+            std::ofstream(root_ + file) << "x";
+        }
+    }
+    ~ByteNameFolder() { std::filesystem::remove_all(root_); }
+    ByteNameFolder(const ByteNameFolder&) = delete;
+    ByteNameFolder& operator=(const ByteNameFolder&) = delete;
+
+    UnicodeString Path(const std::string& bytes) const { return UnicodeString::FromFileName(root_ + bytes); }
+    QString Shown(const std::string& bytes) const {
+        return QFile::decodeName(QByteArray::fromStdString(root_ + bytes));
+    }
+
+private:
+    std::string root_;
+};
+
+// Qt cannot open a folder whose name is not UTF-8: the dialog shows the
+// folder above it, with the rest of the proposal in the name field, and
+// confirming it answers the real file; Qt asked nothing about replacing it
+// (it looked at the look-alike), so the dialog asks.
+TEST(Dialogs, SaveDialogAnswersTheRealFileOfAByteName) {
+    const ByteNameFolder folder;
+    QString shownFolder, proposed, question;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    TSaveDialog save;
+    save.DefaultExt = u".pdf";
+    save.InitialDir = folder.Path("/caf\xE9/");
+    save.FileName = UnicodeString::FromFileName("a\xE9.pdf");
+    EXPECT_TRUE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, folder.Path("/caf\xE9/a\xE9.pdf"));
+    EXPECT_EQ(shownFolder, folder.Shown(""));
+    EXPECT_EQ(proposed, QString::fromUtf8("caf\xEF\xBF\xBD/a\xEF\xBF\xBD.pdf"));
+    EXPECT_TRUE(question.startsWith(QString::fromUtf8("a\xEF\xBF\xBD.pdf already exists."))) << question.toStdString();
+}
+
+// Confirms the next file dialog as it is shown, notes the text of the
+// message box that this brings up, and then cancels the dialog.
+void ConfirmAndNoteTheMessage(QString& message) {
+    AnswerNextDialog<QFileDialog>([&message](QFileDialog* dialog) {
+        AnswerNextDialog<QMessageBox>([&message, dialog](QMessageBox* box) {
+            message = box->text();
+            box->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// Two files that Qt shows the same: the dialog never guesses which one was
+// meant, says so, and stays open.
+TEST(Dialogs, DialogsRefuseANameThatCannotBeToldApart) {
+    const ByteNameFolder folder;
+    QString message;
+    ConfirmAndNoteTheMessage(message);
+    TSaveDialog save;
+    save.InitialDir = folder.Path("/twins");
+    save.FileName = UnicodeString::FromFileName("x\xE9.pdf");
+    EXPECT_FALSE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, UnicodeString::FromFileName("x\xE9.pdf"));
+    EXPECT_TRUE(message.startsWith(folder.Shown("/twins/x\xE9.pdf"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("区別できません"))) << message.toStdString();
+
+    message.clear();
+    ConfirmAndNoteTheMessage(message);
+    UnicodeString chosen;
+    EXPECT_FALSE(SelectDirectory(folder.Path("/twins/d\xE9/"), chosen, u"t", u"n", u"ok", nullptr));
+    EXPECT_TRUE(message.contains(QString::fromUtf8("区別できません"))) << message.toStdString();
+}
+
+TEST(Dialogs, FolderPickerAnswersTheRealFolderOfAByteName) {
+    const ByteNameFolder folder;
+    QString shownFolder;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    UnicodeString chosen;
+    EXPECT_TRUE(SelectDirectory(folder.Path("/caf\xE9/"), chosen, u"t", u"n", u"ok", nullptr));
+    EXPECT_EQ(chosen, folder.Path("/caf\xE9"));
+    EXPECT_EQ(shownFolder, folder.Shown(""));
+}
+
+// A message shows a name's bytes that are not UTF-8 as U+FFFD.
+TEST(Dialogs, MessagesShowByteNamesWithReplacementCharacters) {
+    QString text;
+    AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessage(UnicodeString::FromFileName("/d/caf\xE9.pdf"));
+    EXPECT_EQ(text, QString::fromUtf8("/d/caf\xEF\xBF\xBD.pdf"));
 }
 
 TEST(Dialogs, TheBusyCursorStaysUntilTheDefaultIsSet) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/OleDragDrop.h"
 #include "platform/OleObject.h"
 #include "platform/ShellIdListArray.h"
+#include "tests/common/SourceMimeData.h"
 
 namespace {
 
@@ -118,10 +120,12 @@ protected:
 
 }  // namespace
 
+// A file URL's path is decoded from the URL's own bytes: a name's bytes that
+// are not UTF-8, percent-escaped or plain, stay those bytes.
 TEST(QtDropBridge, UrlsBecomeFileSystemItemsOrOtherItems) {
     struct Case {
         const char* uri;
-        std::u16string text;
+        UnicodeString text;
         bool inFileSystem;
     };
     const Case cases[] = {
@@ -130,17 +134,34 @@ TEST(QtDropBridge, UrlsBecomeFileSystemItemsOrOtherItems) {
         {"file:///tmp/日本語 raw.pdf", u"/tmp/日本語 raw.pdf", true},
         {"file:///tmp/100%25%20done%23.pdf", u"/tmp/100% done#.pdf", true},
         {"file://localhost/tmp/c.pdf", u"/tmp/c.pdf", true},
+        {"FILE://LocalHost/tmp/c.pdf", u"/tmp/c.pdf", true},
+        {"file:/tmp/short.pdf", u"/tmp/short.pdf", true},
+        {"file:///tmp/a.pdf?query#fragment", u"/tmp/a.pdf", true},
+        {"file:///tmp/caf%E9.pdf", UnicodeString::FromFileName("/tmp/caf\xE9.pdf"), true},
+        {"file:///tmp/caf\xE9 plain.pdf", UnicodeString::FromFileName("/tmp/caf\xE9 plain.pdf"), true},
+        {"file:///tmp/%97%5C%92%E8%95%5C.pdf", UnicodeString::FromFileName("/tmp/\x97\\\x92\xE8\x95\\.pdf"), true},
+        {"file:///tmp/caf%EF%BF%BD.pdf", u"/tmp/caf\xFFFD.pdf", true},
+        {"file:///tmp/50%.pdf", u"/tmp/50%.pdf", true},
+        {"file:///tmp/nul%00.pdf", u"file:///tmp/nul%00.pdf", false},
         {"file://otherhost/share/d.pdf", u"file://otherhost/share/d.pdf", false},
         {"https://example.com/a%20b.pdf", u"https://example.com/a%20b.pdf", false},
     };
     for (const Case& c : cases) {
-        QMimeData mime;
-        mime.setData("text/uri-list", QByteArray(c.uri) + "\r\n");
+        const SourceMimeData mime(QByteArray(c.uri) + "\r\n");
         const auto items = DraggedItemsFromMime(&mime);
         ASSERT_EQ(items.size(), 1u) << c.uri;
-        EXPECT_EQ(items[0].Text.str(), c.text) << c.uri;
+        EXPECT_EQ(items[0].Text, c.text) << c.uri;
         EXPECT_EQ(items[0].InFileSystem, c.inFileSystem) << c.uri;
     }
+    const SourceMimeData list("# a comment\r\nfile:///tmp/a.pdf\r\n\r\n  file:///tmp/b%E9.pdf  \nfile:///tmp/c.pdf");
+    const auto items = DraggedItemsFromMime(&list);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].Text, UnicodeString::FromFileName("/tmp/b\xE9.pdf"));
+    EXPECT_EQ(items[2].Text, u"/tmp/c.pdf");
+    QMimeData fromUrls;  // a drag inside this program
+    fromUrls.setUrls({QUrl::fromEncoded("file:///tmp/caf%E9.pdf")});
+    ASSERT_EQ(DraggedItemsFromMime(&fromUrls).size(), 1u);
+    EXPECT_EQ(DraggedItemsFromMime(&fromUrls)[0].Text, UnicodeString::FromFileName("/tmp/caf\xE9.pdf"));
     QMimeData textOnly;
     textOnly.setText("/tmp/a.pdf");
     EXPECT_TRUE(DraggedItemsFromMime(&textOnly).empty());

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A real drag under a virtual X display: a small drag source of the tests
-# drags a file onto a window registered as a drop target (orvik::TDrop over
-# the Qt bridge), and the drop callback must receive exactly the file's path.
+# drags two files onto a window registered as a drop target (orvik::TDrop over
+# the Qt bridge), and the drop callback must receive exactly their paths: one
+# in UTF-8 with blanks and signs, one whose name is Latin-1 (not UTF-8), with
+# the file whose name shows the same lying beside it.
 # xvfb-run -a picks a free display from a random start, so that parallel runs
 # do not race for the same number.
 set -euo pipefail
@@ -10,12 +12,13 @@ build="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
 drag_source="$build/tests/drop_tools/drag_source"
 drop_window="$build/tests/drop_tools/drop_window"
 
-# Runs inside the virtual display: $1 the file to drag, $2 the output file.
+# Runs inside the virtual display: $1 the output file, then the files to drag.
 drag_inside_display() {
-  local file="$1" output="$2"
+  local output="$1"
+  shift
   export QT_QPA_PLATFORM=xcb
   "$drop_window" "$output" & window_pid=$!
-  "$drag_source" "$file" & source_pid=$!
+  "$drag_source" "$@" & source_pid=$!
   # Both programs end before the display does.
   trap 'kill "$window_pid" "$source_pid" 2>/dev/null || true; wait "$window_pid" "$source_pid" 2>/dev/null || true' EXIT
 
@@ -50,7 +53,8 @@ drag_inside_display() {
 }
 
 if [[ "${1:-}" == "--inside-display" ]]; then
-  drag_inside_display "$2" "$3"
+  shift
+  drag_inside_display "$@"
   exit
 fi
 
@@ -62,12 +66,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/フォルダー with blank"
 file="$work/フォルダー with blank/ドロップ 100% #1.pdf"
+latin1="$work/フォルダー with blank/caf"$'\xe9'".pdf"
 printf '%%PDF-1.4\n' >"$file"
+printf '%%PDF-1.4\n' >"$latin1"
+printf '%%PDF-1.4\n' >"$work/フォルダー with blank/caf"$'\xef\xbf\xbd'".pdf"
 output="$work/dropped.txt"
 
-timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 800x400x24" bash "$0" --inside-display "$file" "$output"
+timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 800x400x24" bash "$0" --inside-display "$output" "$file" "$latin1"
 
-expected="$file"
+expected="$(printf '%s\n' "$file" "$latin1")"
 actual="$(cat "$output")"
 if [[ "$actual" != "$expected" ]]; then
   echo "dropped paths differ: expected [$expected], got [$actual]" >&2

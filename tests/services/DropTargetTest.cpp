@@ -142,7 +142,14 @@ TEST_F(DropTargetTest, AcceptedDragIsLinkedAndTheDropGetsEveryPathInOrder) {
     EXPECT_EQ(hdrop.tymed, TYMED_HGLOBAL);
     EXPECT_EQ(Target().GetIdListFormat().cfFormat, 0);
 
-    const Paths items{u"/d/b.pdf", u"/d/a b.PDF", u"/d/日本語.pdf", u"/d/b.pdf"};
+    // A name's bytes that are not UTF-8 pass through the item-ID lists as
+    // they are, apart from the name that shows the same.
+    const Paths items{u"/d/b.pdf",
+                      u"/d/a b.PDF",
+                      u"/d/日本語.pdf",
+                      u"/d/b.pdf",
+                      UnicodeString::FromFileName("/d/caf\xE9 \x97\x5C.pdf").str(),
+                      UnicodeString::FromFileName("/d/caf\xEF\xBF\xBD \xEF\xBF\xBD\\.pdf").str()};
     auto data = MakeData({Entry(IdListFormatId), Entry(CF_HDROP)}, items);
     std::uint32_t effect = 0;
     EXPECT_EQ(Enter(data.get(), effect), S_OK);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-UnicodeString U(const fs::path& path) { return UnicodeString::FromUtf8(path.string()); }
+UnicodeString U(const fs::path& path) { return UnicodeString::FromFileName(path.string()); }
 
 }  // namespace
 
@@ -75,9 +75,12 @@ TEST_F(SystemSettingTest, FoldersAndRegistryKeys) {
     }
 }
 
+// The chosen folder's name is Latin-1, not UTF-8, and the folder whose name
+// shows the same lies beside it: the setting names the chosen one itself.
 TEST_F(SystemSettingTest, DataFolderFromTheRegistry) {
-    const fs::path chosen = profile.Home() / "Chosen";
+    const fs::path chosen = profile.Home() / "Chosen \xE9";
     fs::create_directories(chosen);
+    fs::create_directories(profile.Home() / "Chosen \xEF\xBF\xBD");
     fs::create_directories(profile.Home() / "Documents");
     const struct {
         UnicodeString stored;
