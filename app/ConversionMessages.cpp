@@ -8,8 +8,6 @@ namespace {
 
 constexpr char16_t Replacement = u'\uFFFD';
 
-bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
-bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
 bool IsControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
 
 // One plain sentence per kind; the editor's detail follows it.
@@ -42,16 +40,11 @@ UnicodeString Line(const char16_t* label, const UnicodeString& path) { return la
 }  // namespace
 
 UnicodeString DisplayText(const UnicodeString& text) {
-    UnicodeString shown = text;
-    const int length = shown.Length();
-    for (int i = 1; i <= length; ++i) {
-        const char16_t ch = shown[i];
-        if (IsHighSurrogate(ch) && i < length && IsLowSurrogate(shown[i + 1])) {
-            ++i;  // a pair: one character
-        } else if (IsHighSurrogate(ch) || IsLowSurrogate(ch) || IsControl(ch)) {
-            shown[i] = Replacement;
-        }
-    }
+    // Undecodable bytes of a name first, then control characters, which
+    // would break the box's lines.
+    UnicodeString shown = text.Shown();
+    for (int i = 1; i <= shown.Length(); ++i)
+        if (IsControl(shown[i])) shown[i] = Replacement;
     return shown;
 }
 

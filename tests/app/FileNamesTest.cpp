@@ -42,6 +42,7 @@ protected:
             SetCommandLine(2, argv);
             Form->RunFormShow();
             SetCommandLineArguments({});
+            WaitUntilIdle();
             return;
         }
         SetCommandLineArguments({});
@@ -55,6 +56,7 @@ protected:
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(6, 6), offered, &mime, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Form.get(), &drop);
+        WaitUntilIdle();
     }
 
     void ExpectOnlyItsOwnFileConverted() {
