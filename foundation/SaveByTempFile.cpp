@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ProgrammingError.h"
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
 #include "platform/PlainFile.h"
@@ -247,7 +248,7 @@ bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* strea
 
 UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix, bool create,
                                                   const UnicodeString& extension) {
-    if (!DirectoryExists(folder)) throw false;
+    if (!DirectoryExists(folder)) throw EProgrammingError("no such folder for a unique file name: " + folder.ToUtf8());
     const UnicodeString start = prefix.SubString(1, 4);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         UnicodeString name = start + TPath::GetRandomFileName().SubString(1, 8 - start.Length());
@@ -257,7 +258,7 @@ UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, c
         if (create) TFile::Create(path);
         return path;
     }
-    throw false;
+    throw EProgrammingError("no free file name after 1000 tries in " + folder.ToUtf8());
 }
 
 bool TSaveByTempFile::GetBackFileHidden() { return BackFileHidden != 0; }

@@ -57,7 +57,8 @@ public:
     static bool SaveStream(const UnicodeString& file, TMemoryStream* stream);
     // A random name of eight characters (the prefix's first four at most,
     // then random ones) plus "." and extension, not yet present in folder.
-    // Throws false when the folder is missing or 1000 names are all taken.
+    // Throws EProgrammingError when the folder is missing or 1000 names are
+    // all taken.
     static UnicodeString MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix, bool create,
                                             const UnicodeString& extension);
     static bool GetBackFileHidden();

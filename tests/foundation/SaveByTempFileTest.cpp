@@ -1,3 +1,4 @@
+#include "foundation/ProgrammingError.h"
 #include "foundation/SaveByTempFile.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,7 @@ TEST_F(SaveByTempFileTest, MakeUniqueFileNameShapes) {
     EXPECT_EQ(ExtractFileName(TSaveByTempFile::MakeUniqueFileName(folder, u"P", false, u".x")).SubString(9, 3), u"..x");
     const UnicodeString created = TSaveByTempFile::MakeUniqueFileName(folder, u"Q", true, u"");
     EXPECT_TRUE(FileExists(created));
-    EXPECT_THROW(TSaveByTempFile::MakeUniqueFileName(Path("missing"), u"Q", false, u""), bool);
+    EXPECT_THROW(TSaveByTempFile::MakeUniqueFileName(Path("missing"), u"Q", false, u""), orvik::EProgrammingError);
 }
 
 TEST_F(SaveByTempFileTest, BackFileHiddenSwitch) {
