@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 
 namespace orvik {
 
@@ -14,26 +15,8 @@ namespace {
 // no further hard link, so that a copy has to serve.
 bool LinkRefused(int error) { return OperationUnsupported(error) || error == EXDEV || error == EMLINK; }
 
-// Removing or renaming back what a failed step left: where even that fails,
-// the name is one of the pattern and goes with the next save.
-void RemoveQuietly(const UnicodeString& path) {
-    if (path.IsEmpty()) return;
-    try {
-        RemoveFile(path);
-    } catch (const EInOutError&) {
-    }
-}
-
-bool RemovedOrNone(const UnicodeString& path) {
-    if (path.IsEmpty()) return true;
-    try {
-        RemoveFile(path);
-        return true;
-    } catch (const EInOutError&) {
-        return false;
-    }
-}
-
+// Renaming back what a failed step moved: where even that fails, the name
+// is one of the pattern and goes with the next save.
 void RenameBackQuietly(const UnicodeString& from, const UnicodeString& to) {
     try {
         RenameReplacing(from, to);
@@ -44,8 +27,7 @@ void RenameBackQuietly(const UnicodeString& from, const UnicodeString& to) {
 }  // namespace
 
 TSaveByTempFileSwitch::TOutcome TSaveByTempFileSwitch::Run(const UnicodeString& newFile, const UnicodeString& target,
-                                                           const TFileMetadata* original,
-                                                           const UnicodeString& backup) {
+                                                           const TFileMetadata* original, const UnicodeString& backup) {
     try {
         if (original == nullptr) return New(newFile, target);
         struct stat older {};
@@ -101,26 +83,27 @@ TSaveByTempFileSwitch::TOutcome TSaveByTempFileSwitch::Replacing(const UnicodeSt
             second = backup;
         }
     } catch (const EInOutError&) {
-        RemoveQuietly(second);
-        RemoveQuietly(kept);
+        // Temporary names: what cannot go now goes with the next save.
+        DeleteFile(second);
+        DeleteFile(kept);
         throw;
     }
     try {
         RenameReplacing(newFile, target);
     } catch (const EInOutError&) {
         if (backup.IsEmpty())
-            RemoveQuietly(second);
+            DeleteFile(second);
         else if (!kept.IsEmpty())
             RenameBackQuietly(kept, backup);
         else if (!olderExists)
-            RemoveQuietly(backup);
+            DeleteFile(backup);
         throw;
     }
     // Without links nothing can go back: the replaced file has no name left
     // but the backup's copy.
     if (!linked) return SyncFolder() ? TOutcome::Switched : TOutcome::Unsynced;
     const UnicodeString leftOver = backup.IsEmpty() ? second : kept;
-    if (SyncFolder() && RemovedOrNone(leftOver)) return TOutcome::Switched;
+    if (SyncFolder() && (leftOver.IsEmpty() || DeleteFile(leftOver))) return TOutcome::Switched;
     // The replaced file back under the target's name, the older backup
     // under its own.
     try {
@@ -150,7 +133,7 @@ UnicodeString TSaveByTempFileSwitch::CopyBeside(const UnicodeString& path, const
         copy.Close();
         return name;
     } catch (const EInOutError&) {
-        RemoveQuietly(copy.Path());
+        DeleteFile(copy.Path());
         throw;
     }
 }

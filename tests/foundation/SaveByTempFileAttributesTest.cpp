@@ -47,8 +47,11 @@ protected:
     // An access list granting the user 1 read and write besides the owner,
     // with the owning group's own rights and the mask given.
     static std::string ListWithAnotherUser(uint16_t group, uint16_t mask) {
-        return AccessList(
-            {{kUserObject, 6, kNoId}, {kUser, 6, 1}, {kGroupObject, group, kNoId}, {kMask, mask, kNoId}, {kOther, 0, kNoId}});
+        return AccessList({{kUserObject, 6, kNoId},
+                           {kUser, 6, 1},
+                           {kGroupObject, group, kNoId},
+                           {kMask, mask, kNoId},
+                           {kOther, 0, kNoId}});
     }
 
     // Sets an attribute; false where the file system keeps no such attribute.

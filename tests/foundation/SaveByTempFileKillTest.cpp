@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -84,9 +84,9 @@ TEST_F(SaveByTempFileKillTest, ASaveKilledAtEveryCallLosesNothingAndLeavesNothin
                         ASSERT_TRUE(SaveWith("x.txt", "newer", makeBackup));
                     }
                     EXPECT_EQ(Read("x.txt"), "newer");
-                    const std::vector<std::string> expected =
-                        olderBackup || makeBackup ? std::vector<std::string>{"x.bak", "x.txt"}
-                                                  : std::vector<std::string>{"x.txt"};
+                    const std::vector<std::string> expected = olderBackup || makeBackup
+                                                                  ? std::vector<std::string>{"x.bak", "x.txt"}
+                                                                  : std::vector<std::string>{"x.txt"};
                     EXPECT_EQ(Names(), expected);
                 }
             }
