@@ -254,7 +254,7 @@ bool TPlainFile::TrySetAttribute(const std::string& name, const std::string& val
 
 void TPlainFile::RemoveAttribute(const std::string& name) {
     if (Retrying([&] { return SystemCalls().FRemoveXattr(fd_, name.c_str()); }) == 0) return;
-    if (errno == ENODATA || errno == EOPNOTSUPP) return;
+    if (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOSYS) return;
     RaiseInOutError("Cannot remove an attribute of", path_);
 }
 
@@ -297,7 +297,7 @@ std::vector<std::string> AttributeNames(const UnicodeString& path) {
     // The list may grow between asking its size and reading it.
     for (;;) {
         const ssize_t size = Retrying([&] { return SystemCalls().LListXattr(native.c_str(), nullptr, 0); });
-        if (size < 0 && errno == EOPNOTSUPP) return {};
+        if (size < 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) return {};
         if (size < 0) RaiseInOutError("Cannot list the attributes of", path);
         std::string list(static_cast<size_t>(size), '\0');
         const ssize_t got =
