@@ -14,7 +14,7 @@ class TExponential : public TFixFloat {
 public:
     static constexpr uint32_t kTypeCode = 0x2202;
 
-    // Nine or more decimals throw the bool value false. exponentWidth -1
+    // Nine or more decimals throw EProgrammingError. exponentWidth -1
     // prints the exponent plainly, any other value with at least two digits.
     TExponential(unsigned decimals, int32_t exponentWidth, int32_t scaledMantissa);
     TExponential(unsigned decimals, int32_t exponentWidth, double number);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/FixedPointScaling.h"
+#include "foundation/ProgrammingError.h"
 #include "foundation/ValueText.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -25,7 +26,7 @@ UnicodeString Digits(int64_t value, int width) {
 
 // Nine or more decimals: the library's programming error.
 void CheckDecimals(unsigned decimals) {
-    if (decimals >= 9) throw false;
+    if (decimals >= 9) throw EProgrammingError("a fixed-point value holds at most 8 decimals");
 }
 
 }  // namespace
@@ -175,7 +176,7 @@ TFixFloat TFixFloat::Rounded(int n, TRoundMode mode) const {
     // In 64 bits: Decimals - n overflows an int for the smallest n.
     const int64_t k = n == 0 ? Decimals : int64_t{Decimals} - n;
     if (k <= 0) return *this;
-    if (k >= 9) throw false;
+    if (k >= 9) throw EProgrammingError("a fixed-point value is rounded by at most 8 places");
     const int64_t unit = kPowerOfTen[k];
     const int64_t magnitude = Magnitude(Value);
     const int64_t rest = magnitude % unit;

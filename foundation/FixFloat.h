@@ -18,7 +18,7 @@ public:
 
     // 0 decimals, the null value.
     TFixFloat() : TBasicNumeric(kTypeCode, NullInt), Decimals(0) {}
-    // Nine or more decimals throw the bool value false.
+    // Nine or more decimals throw EProgrammingError.
     TFixFloat(unsigned decimals, int32_t scaledValue, uint32_t typeCode = kTypeCode);
     TFixFloat(unsigned decimals, double number, uint32_t typeCode = kTypeCode);
     TFixFloat(const TFixFloat&) = default;

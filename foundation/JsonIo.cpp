@@ -7,6 +7,7 @@
 
 #include "foundation/FileData.h"
 #include "foundation/Node.h"
+#include "foundation/ProgrammingError.h"
 #include "platform/JsonTextReader.h"
 
 namespace orvik::json_io {
@@ -66,7 +67,8 @@ bool BeginNode(TJsonTextWriter& writer, TNode* node, bool inArray, std::vector<T
     const uint32_t kind = KindCode(node);
     if (kind == 0 || kind > 13) return false;
     if (kind >= 2 && kind <= 4) return true;
-    if (IsValueKind(kind) && !node->Children.empty()) throw false;
+    if (IsValueKind(kind) && !node->Children.empty())
+        throw EProgrammingError("a value node with children cannot be written as JSON outside an array");
     if (!inArray && !node->Name.IsEmpty()) writer.WritePropertyName(node->Name);
     if (IsValueKind(kind)) {
         WriteValue(writer, node);

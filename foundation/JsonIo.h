@@ -14,7 +14,7 @@
 // Writing: root and object nodes as objects, the array kinds as arrays, the
 // value kinds as string, bool, integer and double values; declaration,
 // DOCTYPE and reserved nodes are left out. A value node with children outside
-// an array throws false; a child of an object without a name (also one read
+// an array throws EProgrammingError; a child of an object without a name (also one read
 // from an empty member name) makes the JSON writer raise EJsonWriterException.
 //
 // Neither direction recurses: a document of any depth is read and written.

@@ -1,6 +1,7 @@
 #include "foundation/Meter.h"
 
 #include "foundation/FixedPointScaling.h"
+#include "foundation/ProgrammingError.h"
 #include "platform/SysUtils.h"
 
 namespace orvik {
@@ -44,7 +45,8 @@ TMeter& TMeter::operator=(const UnicodeString& text) {
 }
 
 void TMeter::Assign(const TFixFloat& source) {
-    if (source.Decimals != kDecimals) throw false;
+    if (source.Decimals != kDecimals)
+        throw EProgrammingError("a metre or depth value takes only a value of five decimals");
     TypeCode = source.TypeCode;
     Value = source.Value;
 }

@@ -22,7 +22,7 @@ public:
     TMeter& operator=(double metres);
     TMeter& operator=(const UnicodeString& text);
 
-    // Only a value of five decimals can be taken; another throws false.
+    // Only a value of five decimals can be taken; another throws EProgrammingError.
     void Assign(const TFixFloat& source) override;
 
     // The scaled values compared; two null values are equal.

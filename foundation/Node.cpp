@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/NullValues.h"
+#include "foundation/ProgrammingError.h"
 #include "platform/MessageBox.h"
 
 namespace orvik::file {
@@ -13,7 +14,7 @@ uint32_t CodeOf(TNodeDataType type) { return static_cast<uint32_t>(type); }
 
 // A value type outside the defined set is a programming error.
 void CheckDataType(TNodeDataType type) {
-    if (CodeOf(type) > CodeOf(TNodeDataType::Float)) throw false;
+    if (CodeOf(type) > CodeOf(TNodeDataType::Float)) throw EProgrammingError("node value type outside the defined set");
 }
 
 std::shared_ptr<TNodeData> MakeNodeData(TNodeDataType type) {
@@ -25,7 +26,7 @@ std::shared_ptr<TNodeData> MakeNodeData(TNodeDataType type) {
         case TNodeDataType::FixFloat: return std::make_shared<TFixFloatNodeData>();
         case TNodeDataType::Float: return std::make_shared<TFloatNodeData>();
     }
-    throw false;
+    throw EProgrammingError("node value type outside the defined set");
 }
 
 // 0 decimals, no value.
@@ -55,7 +56,7 @@ TNodeKind NodeKindOfType(TNodeDataType type) {
         case TNodeDataType::Int: return TNodeKind::Int;
         case TNodeDataType::Float: return TNodeKind::Float;
     }
-    throw false;
+    throw EProgrammingError("node value type outside the defined set");
 }
 
 // --- Construction, copying, release ---------------------------------------

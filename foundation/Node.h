@@ -44,7 +44,8 @@ public:
 
     // A root: kind Root, no name, an empty string value.
     TNode();
-    // A value node of the type; a type outside the defined set throws false.
+    // A value node of the type; a type outside the defined set throws
+    // EProgrammingError.
     TNode(TNode* parent, TNodeDataType type, const UnicodeString& name);
     // A deep copy of source below parent; the value object is shared.
     TNode(TNode* parent, const TNode& source);
@@ -127,7 +128,7 @@ public:
     TNode* AddInt64(const UnicodeString& name, int64_t value);
     TNode* AddFixFloat(const UnicodeString& name, const TFixFloat& value);
     // Appends the child, then gives it the value with digits decimals; 9 or
-    // more digits throw false with the child left in the list, holding its
+    // more digits throw EProgrammingError with the child left in the list, holding its
     // fresh value (no value, 0 decimals). AppendFixFloat with digits alike.
     TNode* AddFixFloat(const UnicodeString& name, double value, uint16_t digits);
     TNode* AddFloat(const UnicodeString& name, double value);

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 
 #include <utility>
-#include <vector>
 
+#include "foundation/ProgrammingError.h"
+#include "foundation/SaveByTempFileSwitch.h"
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
 #include "platform/PlainFile.h"
@@ -29,39 +30,44 @@ void TSaveByTempFile::SetLoadedFile(const UnicodeString& path, const TFileIdenti
 
 bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
     TargetFile = file;
-    const UnicodeString folder = ExtractFilePath(file);
+    Failure = TSaveFailure::Unwritable;
     // A folder that cannot be made shows up when the temporary file is created.
-    if (!folder.IsEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    MakeMissingFolders(ExtractFilePath(file));
     if (direct) {
         TempFile = file;
+        Failure = TSaveFailure::None;
         return true;
     }
+    bool prepared = false;
     try {
-        const UnicodeString resolved = ResolveFileLinks(file);
-        struct stat status {};
-        const bool exists = PathStatus(resolved, status);
-        if (exists && !S_ISREG(status.st_mode)) return false;
-        ExpectExisting = exists;
-        Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
-        if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
-            ExpectExisting = true;
-            Expected = Loaded;
-        }
-        // Content that replaces a file is private until it takes that file's
-        // mode; a new file is made with the usual default.
-        TempFile = CreateUniqueFile(ExtractFilePath(resolved), Prefix.SubString(1, 3), ExpectExisting ? 0600 : 0666);
-        Resolved = resolved;
-        return true;
+        prepared = PrepareTemporary(file);
     } catch (...) {
         // Whatever failed (the file system, randomness, memory), nothing was made.
+    }
+    if (!prepared) {
+        RemoveMadeFolders();
         return false;
     }
+    Failure = TSaveFailure::None;
+    return true;
 }
 
-bool TSaveByTempFile::IsLoadedFile(const UnicodeString& resolved, const struct stat* status) const {
-    if (LoadedPath.IsEmpty()) return false;
-    if (status != nullptr && TFileIdentity::Of(*status).SameFile(Loaded)) return true;
-    return CanonicalFilePath(resolved) == CanonicalFilePath(LoadedPath);
+bool TSaveByTempFile::PrepareTemporary(const UnicodeString& file) {
+    const UnicodeString resolved = ResolveFileLinks(file);
+    struct stat status {};
+    const bool exists = PathStatus(resolved, status);
+    if (exists && !S_ISREG(status.st_mode)) return false;
+    ExpectExisting = exists;
+    Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
+    if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
+        ExpectExisting = true;
+        Expected = Loaded;
+    }
+    Resolved = resolved;
+    // Content that replaces a file is private until it takes that file's
+    // mode; a new file is made with the usual default.
+    CreateTemporary(ExtractFilePath(resolved), ExpectExisting ? 0600 : 0666);
+    return true;
 }
 
 namespace {
@@ -79,46 +85,113 @@ TPlainFile OpenFolderIfReadable(const UnicodeString& folder) {
 
 }  // namespace
 
+void TSaveByTempFile::CreateTemporary(const UnicodeString& folder, mode_t mode) {
+    try {
+        Temporary = TPlainFile::OpenUnnamed(folder, mode);
+        Unnamed = true;
+        TempFile = Temporary.DescriptorPath();
+        return;
+    } catch (const EInOutError&) {
+        // No unnamed files here, or no /proc to reach them by: a named one.
+    }
+    // Made and locked under the folder's lock, so that another save's
+    // cleanup never takes it for one that a dead saver left.
+    TPlainFile folderLock = OpenFolderIfReadable(folder);
+    folderLock.Lock();
+    TPlainFile file = Names().Create(mode);
+    try {
+        file.Lock();
+    } catch (const EInOutError&) {
+        DeleteFile(file.Path());
+        throw;
+    }
+    Temporary = std::move(file);
+    Unnamed = false;
+    TempFile = Temporary.Path();
+}
+
+void TSaveByTempFile::MakeMissingFolders(const UnicodeString& folder) {
+    MadeFolders.clear();
+    std::vector<UnicodeString> missing;
+    for (UnicodeString current = ExcludeTrailingPathDelimiter(folder);
+         !current.IsEmpty() && !DirectoryExists(current);) {
+        missing.push_back(current);
+        const UnicodeString parent = ExtractFileDir(current);
+        if (parent == current) break;
+        current = parent;
+    }
+    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+        try {
+            MakeFolder(*path);
+            MadeFolders.push_back(*path);
+        } catch (const EInOutError& error) {
+            // Made by someone else meanwhile, or a file in the way (found out later).
+            if (error.ErrorCode != EEXIST) return;
+        }
+    }
+}
+
+void TSaveByTempFile::RemoveMadeFolders() {
+    for (auto path = MadeFolders.rbegin(); path != MadeFolders.rend(); ++path) {
+        try {
+            RemoveFolder(*path);
+        } catch (const EInOutError&) {
+            // Something else is in it now: it stays, and so do its parents.
+            break;
+        }
+    }
+    MadeFolders.clear();
+}
+
+bool TSaveByTempFile::IsLoadedFile(const UnicodeString& resolved, const struct stat* status) const {
+    if (LoadedPath.IsEmpty()) return false;
+    if (status != nullptr && TFileIdentity::Of(*status).SameFile(Loaded)) return true;
+    return CanonicalFilePath(resolved) == CanonicalFilePath(LoadedPath);
+}
+
 bool TSaveByTempFile::Commit(bool makeBackup) {
+    Failure = TSaveFailure::Unwritable;
     try {
         // Prepared directly: the written file already is the target; moving
         // it aside would lose it.
-        if (IsDirect()) return FileExists(TargetFile);
-        if (TempFile.IsEmpty() || Resolved.IsEmpty()) return false;
-        MakeDurable();
+        if (IsDirect()) {
+            if (!FileExists(TargetFile)) return false;
+            Failure = TSaveFailure::None;
+            return true;
+        }
+        if (TempFile.IsEmpty() || Resolved.IsEmpty() || !Temporary.IsOpen()) return false;
+        const std::optional<TFileMetadata> original = MakeDurable();
         TPlainFile folder = OpenFolderIfReadable(ExtractFilePath(Resolved));
         // Without locks on this file system, or on a folder that may be
-        // written but not read, the check below still runs.
-        folder.Lock();
-        return StillAsPrepared() && Switch(makeBackup, folder);
+        // written but not read, the check below still runs (and what dead
+        // savers left stays).
+        if (folder.Lock()) Names().RemoveStale(folder, TempFile);
+        if (!StillAsPrepared()) {
+            Failure = TSaveFailure::Changed;
+            return false;
+        }
+        if (!TemporaryStillOurs()) return false;
+        NameTemporary();
+        if (!Switch(makeBackup, folder, original ? &*original : nullptr)) return false;
+        Failure = TSaveFailure::None;
+        return true;
     } catch (...) {
         // Whatever did not move stays where it is; the new content is kept.
         return false;
     }
 }
 
-// The temporary file takes the replaced file's owner, group and mode, and
-// reaches the disk with them.
-void TSaveByTempFile::MakeDurable() const {
-    struct stat temp {};
-    TPlainFile file = TPlainFile::OpenRegular(TempFile, temp);
+// The temporary file takes the replaced file's metadata, and reaches the
+// disk with it. Answers the replaced file's metadata (none for a new file).
+std::optional<TFileMetadata> TSaveByTempFile::MakeDurable() {
+    std::optional<TFileMetadata> original;
     struct stat target {};
     if (ExpectExisting && PathStatus(Resolved, target) && S_ISREG(target.st_mode)) {
-        mode_t mode = target.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-        bool groupKept = temp.st_gid == target.st_gid;
-        if (temp.st_uid != target.st_uid || !groupKept) {
-            // The owner only where the process may give files away (root).
-            if (file.TryChangeOwner(target.st_uid, target.st_gid))
-                groupKept = true;
-            else if (!groupKept)
-                groupKept = file.TryChangeOwner(static_cast<uid_t>(-1), target.st_gid);
-        }
-        // Rights granted to the old file's group are not handed to another.
-        if (!groupKept) mode &= ~S_IRWXG;
-        if (!file.TryChangeMode(mode)) RaiseInOutError("Cannot set the mode of", TempFile);
+        original = TFileMetadata::Of(Resolved, target);
+        original->GiveTo(Temporary);
     }
-    file.Sync();
-    file.Close();
+    Temporary.Sync();
+    return original;
 }
 
 // Under the folder's lock: the target is still what the save started from.
@@ -129,82 +202,36 @@ bool TSaveByTempFile::StillAsPrepared() const {
     return !exists || TFileIdentity::Of(status) == Expected;
 }
 
-namespace {
-
-// The renames of one switch, undone in reverse order when a later step fails.
-class TRenameJournal {
-public:
-    bool Rename(const UnicodeString& from, const UnicodeString& to) {
-        try {
-            RenameWithoutReplacing(from, to);
-        } catch (const EInOutError&) {
-            return false;
-        }
-        done_.emplace_back(from, to);
-        return true;
-    }
-    // Returns false for the caller's convenience.
-    bool Undo() {
-        for (auto step = done_.rbegin(); step != done_.rend(); ++step) {
-            try {
-                RenameWithoutReplacing(step->second, step->first);
-            } catch (const EInOutError&) {
-                // Nothing better to do: the other steps still go back.
-            }
-        }
-        done_.clear();
-        return false;
-    }
-
-private:
-    std::vector<std::pair<UnicodeString, UnicodeString>> done_;
-};
-
-bool SyncFolder(TPlainFile& folder) {
-    if (!folder.IsOpen()) return true;
-    try {
-        folder.Sync();
-        return true;
-    } catch (const EInOutError&) {
-        return false;
-    }
+// A named temporary file is still the one this save made and synced.
+bool TSaveByTempFile::TemporaryStillOurs() const {
+    if (Unnamed) return true;
+    struct stat named {};
+    return PathStatus(TempFile, named) && TFileIdentity::Of(named).SameFile(TFileIdentity::Of(Temporary.Status()));
 }
 
-}  // namespace
+// Under the folder's lock: an unnamed temporary file takes a name of the
+// pattern, and the descriptor is closed, its last error reported.
+void TSaveByTempFile::NameTemporary() {
+    if (Unnamed) {
+        TempFile = Names().Take([&](const UnicodeString& path) { Temporary.LinkAs(path); });
+        Unnamed = false;
+    }
+    Temporary.Close();
+}
 
-// Old backup aside, target to the backup name (or aside without a backup),
-// new content to the target, the folder synced, and only then the aside file
-// deleted; every failing step puts back what the earlier ones moved.
-bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder) {
-    TRenameJournal journal;
-    UnicodeString aside;
-    const UnicodeString backup = BackupName();
-    if (ExpectExisting && makeBackup) {
-        struct stat status {};
-        if (PathStatus(backup, status)) {
-            // A folder under the backup's name is never moved or removed.
-            if (S_ISDIR(status.st_mode)) return false;
-            aside = MakeAsideName();
-            if (!journal.Rename(backup, aside)) return false;
-        }
-        if (!journal.Rename(Resolved, backup)) return journal.Undo();
-    } else if (ExpectExisting) {
-        aside = MakeAsideName();
-        if (!journal.Rename(Resolved, aside)) return false;
-    }
-    if (!journal.Rename(TempFile, Resolved) || !SyncFolder(folder)) return journal.Undo();
-    if (!aside.IsEmpty()) {
-        if (!DeleteFile(aside)) return journal.Undo();
-        SyncFolder(folder);
-    }
-    if (ExpectExisting && makeBackup && BackFileHidden == 1) {
+bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder, const TFileMetadata* original) {
+    const TSaveTemporaryNames names = Names();
+    const UnicodeString backup = makeBackup && original != nullptr ? BackupName() : UnicodeString();
+    const auto outcome = TSaveByTempFileSwitch(folder, names).Run(TempFile, Resolved, original, backup);
+    if (outcome == TSaveByTempFileSwitch::TOutcome::Unchanged) return false;
+    if (!backup.IsEmpty() && BackFileHidden == 1) {
         try {
             TFile::SetAttributes(backup, faHidden);
         } catch (const Exception&) {
             // The new content is in place; a backup left visible is no failure.
         }
     }
-    return true;
+    return outcome == TSaveByTempFileSwitch::TOutcome::Switched;
 }
 
 UnicodeString TSaveByTempFile::BackupName() const {
@@ -212,21 +239,18 @@ UnicodeString TSaveByTempFile::BackupName() const {
     return backup == Resolved ? Resolved + u".bak" : backup;
 }
 
-// A free name in the target's folder; the folder's lock keeps it free.
-UnicodeString TSaveByTempFile::MakeAsideName() const {
-    const UnicodeString start = ExtractFilePath(Resolved) + Prefix.SubString(1, 3);
-    struct stat status {};
-    UnicodeString path;
-    do {
-        path = start + TPath::GetRandomFileName();
-    } while (PathStatus(path, status));
-    return path;
-}
-
 void TSaveByTempFile::Abort() {
     // Prepared directly, the temporary file is the target: never delete it.
     if (IsDirect()) return;
-    if (!TempFile.IsEmpty()) DeleteFile(TempFile);
+    if (Unnamed) {
+        // An unnamed file goes with its descriptor, and so does its name.
+        TempFile = UnicodeString();
+        Unnamed = false;
+    } else if (!TempFile.IsEmpty()) {
+        DeleteFile(TempFile);
+    }
+    Temporary = TPlainFile();
+    RemoveMadeFolders();
 }
 
 bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* stream) {
@@ -247,7 +271,7 @@ bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* strea
 
 UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix, bool create,
                                                   const UnicodeString& extension) {
-    if (!DirectoryExists(folder)) throw false;
+    if (!DirectoryExists(folder)) throw EProgrammingError("no such folder for a unique file name: " + folder.ToUtf8());
     const UnicodeString start = prefix.SubString(1, 4);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         UnicodeString name = start + TPath::GetRandomFileName().SubString(1, 8 - start.Length());
@@ -257,7 +281,7 @@ UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, c
         if (create) TFile::Create(path);
         return path;
     }
-    throw false;
+    throw EProgrammingError("no free file name after 1000 tries in " + folder.ToUtf8());
 }
 
 bool TSaveByTempFile::GetBackFileHidden() { return BackFileHidden != 0; }

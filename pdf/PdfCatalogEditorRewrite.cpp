@@ -406,6 +406,8 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         if (save.Commit(true)) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
+        if (save.GetFailure() == orvik::TSaveFailure::Changed)
+            return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
         return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
     } catch (...) {
         return RefuseCurrentException(TPdfRefusalKind::Unwritable);

@@ -1,5 +1,6 @@
 #include "platform/PlainFile.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <utility>
@@ -28,6 +31,7 @@ auto Retrying(Call call) {
 }
 
 std::string Native(const UnicodeString& path) { return NativePath(path); }
+UnicodeString FromNative(std::string_view name) { return UnicodeString::FromFileName(name); }
 
 // Errors by which copy_file_range says that it cannot copy between these two
 // files at all (other file systems, kernels without it), as opposed to a
@@ -35,10 +39,6 @@ std::string Native(const UnicodeString& path) { return NativePath(path); }
 bool KernelCopyUnavailable(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
-
-// Errors by which a file system says that it has no such operation (or a
-// filter refused the call), so that another way may serve.
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
 
 // Moderate pieces: one huge write() is several times slower than the same
 // bytes written a megabyte at a time.
@@ -89,6 +89,55 @@ TPlainFile TPlainFile::OpenFolder(const UnicodeString& path) {
     TPlainFile folder = Open(path.IsEmpty() ? UnicodeString(u".") : path, O_RDONLY | O_DIRECTORY);
     folder.path_ = path;
     return folder;
+}
+
+TPlainFile TPlainFile::OpenUnnamed(const UnicodeString& folder, mode_t mode) {
+    const std::string native = Native(folder.IsEmpty() ? UnicodeString(u".") : folder);
+    const int fd =
+        Retrying([&] { return SystemCalls().OpenTemporary(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+    if (fd < 0) RaiseInOutError("Cannot create an unnamed file in", folder);
+    TPlainFile file(fd, folder);
+    // Callers write it by its /proc name: without /proc it is of no use.
+    struct stat info {};
+    const std::string byName = Native(file.DescriptorPath());
+    if (Retrying([&] { return SystemCalls().Stat(byName.c_str(), &info); }) != 0)
+        RaiseInOutError("Cannot reach an unnamed file through", file.DescriptorPath());
+    return file;
+}
+
+UnicodeString TPlainFile::DescriptorPath() const { return u"/proc/self/fd/" + IntToStr(fd_); }
+
+void TPlainFile::LinkAs(const UnicodeString& path) const {
+    const std::string source = Native(DescriptorPath());
+    const std::string target = Native(path);
+    if (Retrying([&] {
+            return SystemCalls().LinkAt(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+        }) != 0)
+        RaiseInOutError("Cannot give the new file the name", path);
+}
+
+std::vector<UnicodeString> TPlainFile::EntryNames() const {
+    // The kernel's own record layout of getdents64.
+    struct TEntryHeader {
+        uint64_t Inode;
+        int64_t Offset;
+        uint16_t Length;
+        uint8_t Type;
+    };
+    std::vector<UnicodeString> names;
+    alignas(TEntryHeader) char buffer[32768];
+    for (;;) {
+        const ssize_t got = Retrying([&] { return SystemCalls().GetDents(fd_, buffer, sizeof buffer); });
+        if (got < 0) RaiseInOutError("Cannot read folder", path_);
+        if (got == 0) return names;
+        for (ssize_t at = 0; at < got;) {
+            TEntryHeader header;
+            std::memcpy(&header, buffer + at, sizeof header);
+            const std::string_view name(buffer + at + offsetof(struct dirent64, d_name));
+            if (name != "." && name != "..") names.push_back(FromNative(name));
+            at += header.Length;
+        }
+    }
 }
 
 struct stat TPlainFile::Status() const {
@@ -199,6 +248,16 @@ bool TPlainFile::TryChangeOwner(uid_t owner, gid_t group) {
     return Retrying([&] { return SystemCalls().FChown(fd_, owner, group); }) == 0;
 }
 
+bool TPlainFile::TrySetAttribute(const std::string& name, const std::string& value) {
+    return Retrying([&] { return SystemCalls().FSetXattr(fd_, name.c_str(), value.data(), value.size(), 0); }) == 0;
+}
+
+void TPlainFile::RemoveAttribute(const std::string& name) {
+    if (Retrying([&] { return SystemCalls().FRemoveXattr(fd_, name.c_str()); }) == 0) return;
+    if (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOSYS) return;
+    RaiseInOutError("Cannot remove an attribute of", path_);
+}
+
 void TPlainFile::StartWriteBack() {
     Retrying([&] { return SystemCalls().SyncFileRange(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); });
 }
@@ -212,6 +271,10 @@ bool TPlainFile::Lock() {
     if (Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX); }) == 0) return true;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return false;
     RaiseInOutError("Cannot lock file", path_);
+}
+
+bool TPlainFile::TryLock() {
+    return Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX | LOCK_NB); }) == 0;
 }
 
 void TPlainFile::Close() {
@@ -234,6 +297,39 @@ bool PathStatus(const UnicodeString& path, struct stat& info) {
     if (Retrying([&] { return SystemCalls().LStat(native.c_str(), &info); }) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     RaiseInOutError("Cannot read file", path);
+}
+
+std::vector<std::string> AttributeNames(const UnicodeString& path) {
+    const std::string native = Native(path);
+    // The list may grow between asking its size and reading it.
+    for (;;) {
+        const ssize_t size = Retrying([&] { return SystemCalls().LListXattr(native.c_str(), nullptr, 0); });
+        if (size < 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) return {};
+        if (size < 0) RaiseInOutError("Cannot list the attributes of", path);
+        std::string list(static_cast<size_t>(size), '\0');
+        const ssize_t got =
+            Retrying([&] { return SystemCalls().LListXattr(native.c_str(), list.data(), list.size()); });
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) RaiseInOutError("Cannot list the attributes of", path);
+        std::vector<std::string> names;
+        for (size_t at = 0; at < static_cast<size_t>(got);) {
+            names.emplace_back(list.c_str() + at);
+            at += names.back().size() + 1;
+        }
+        return names;
+    }
+}
+
+std::string AttributeValue(const UnicodeString& path, const std::string& name) {
+    // The kernel's limit for one value.
+    constexpr size_t kLargestValue = 65536;
+    const std::string native = Native(path);
+    std::string value(kLargestValue, '\0');
+    const ssize_t got =
+        Retrying([&] { return SystemCalls().LGetXattr(native.c_str(), name.c_str(), value.data(), value.size()); });
+    if (got < 0) RaiseInOutError("Cannot read an attribute of", path);
+    value.resize(static_cast<size_t>(got));
+    return value;
 }
 
 UnicodeString ResolveFileLinks(const UnicodeString& path) {
@@ -284,7 +380,7 @@ void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to) 
     if (Retrying(
             [&] { return calls.RenameAt2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) == 0)
         return;
-    if (!Unsupported(errno)) RaiseInOutError("Cannot rename file", from);
+    if (!OperationUnsupported(errno)) RaiseInOutError("Cannot rename file", from);
     // A new link fails when the name is taken; the old name then goes.
     if (Retrying([&] { return calls.Link(source.c_str(), target.c_str()); }) == 0) {
         if (Retrying([&] { return calls.Unlink(source.c_str()); }) == 0) return;
@@ -292,7 +388,7 @@ void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to) 
         Retrying([&] { return calls.Unlink(target.c_str()); });
         RaiseInOutError("Cannot rename file", from, error);
     }
-    if (!Unsupported(errno)) RaiseInOutError("Cannot rename file", from);
+    if (!OperationUnsupported(errno)) RaiseInOutError("Cannot rename file", from);
     struct stat info {};
     if (PathStatus(to, info)) RaiseInOutError("Cannot rename file", from, EEXIST);
     if (Retrying([&] { return calls.Rename(source.c_str(), target.c_str()); }) != 0)
@@ -323,6 +419,16 @@ void MakeFolder(const UnicodeString& path) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().MkDir(native.c_str(), 0777); }) != 0)
         RaiseInOutError("Cannot create folder", path);
+}
+
+void RemoveFolder(const UnicodeString& path) {
+    const std::string native = Native(path);
+    if (Retrying([&] { return SystemCalls().RmDir(native.c_str()); }) != 0)
+        RaiseInOutError("Cannot remove folder", path);
+}
+
+bool OperationUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
 UnicodeString CreateUniqueFile(const UnicodeString& folder, const UnicodeString& prefix, mode_t mode) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/UnicodeString.h"
 
@@ -45,10 +46,25 @@ public:
     static TPlainFile Open(const UnicodeString& path, int flags, mode_t mode = 0666);
     // A folder, for locking and syncing; "" is the current folder.
     static TPlainFile OpenFolder(const UnicodeString& path);
+    // A new file without a name in folder ("" is the current folder), open
+    // for reading and writing, with mode (less the umask): it vanishes when
+    // closed unless LinkAs names it first. Raises EInOutError; its
+    // ErrorCode says, among others, that the file system has no unnamed
+    // files (see OperationUnsupported) or that /proc, through which the
+    // file is reached by name, is not there (ENOENT).
+    static TPlainFile OpenUnnamed(const UnicodeString& folder, mode_t mode);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
     const UnicodeString& Path() const { return path_; }
+    // A path that names this open file while the descriptor stays open
+    // (under /proc/self/fd), also for a file without a name of its own.
+    UnicodeString DescriptorPath() const;
+    // Gives the open file (also one without a name) the name path, which
+    // must be free. Raises EInOutError.
+    void LinkAs(const UnicodeString& path) const;
+    // The names in this folder, "." and ".." left out.
+    std::vector<UnicodeString> EntryNames() const;
 
     struct stat Status() const;
     // Reads from the file's offset until count bytes are read or the file
@@ -69,6 +85,12 @@ public:
     // Changes mode bits and owner; false (nothing raised) when refused.
     bool TryChangeMode(mode_t mode);
     bool TryChangeOwner(uid_t owner, gid_t group);
+    // Sets an extended attribute (the access list is system.posix_acl_access);
+    // false (nothing raised) when refused.
+    bool TrySetAttribute(const std::string& name, const std::string& value);
+    // Removes an extended attribute; one that is not there, or a file system
+    // without them, is no failure. Raises EInOutError.
+    void RemoveAttribute(const std::string& name);
     // Has the kernel start writing the file's changed pages to the disk now,
     // without waiting, so that a later Sync waits for less. A failure is left
     // for Sync to report.
@@ -79,6 +101,9 @@ public:
     // Takes the exclusive advisory lock (flock), waiting for it; released
     // when the descriptor closes. False when the file system has no locks.
     bool Lock();
+    // The same without waiting: false when another open file holds a lock
+    // on this file, or the file system has no locks.
+    bool TryLock();
     // Closes now, raising for an error reported only then.
     void Close();
 
@@ -99,6 +124,11 @@ std::string NativePath(const UnicodeString& path);
 // The status of the path itself (a link is not followed); false when
 // nothing has that name. Raises for other failures.
 bool PathStatus(const UnicodeString& path, struct stat& info);
+// The names of the extended attributes of path (a link itself is not
+// followed); none where the file system has none. Raises EInOutError.
+std::vector<std::string> AttributeNames(const UnicodeString& path);
+// The value of one of them. Raises EInOutError (ENODATA when it is gone).
+std::string AttributeValue(const UnicodeString& path, const std::string& name);
 // The path with a symbolic link at its end followed, through a chain of
 // links, relative ones against their own folder. A path that is no link, or
 // names nothing, comes back as it is; a link leading nowhere (or in a loop)
@@ -122,6 +152,12 @@ void RenameReplacing(const UnicodeString& from, const UnicodeString& to);
 void LinkFile(const UnicodeString& from, const UnicodeString& to);
 void RemoveFile(const UnicodeString& path);
 void MakeFolder(const UnicodeString& path);
+// Removes an empty folder; raises EInOutError (ENOTEMPTY when it is not).
+void RemoveFolder(const UnicodeString& path);
+// Whether an error number says that the file system (or a filter in front
+// of it) has no such operation, so that another way may serve: EINVAL,
+// ENOSYS, EOPNOTSUPP, EPERM.
+bool OperationUnsupported(int error);
 // Creates a new empty file named folder + prefix + six random hexadecimal
 // digits + ".tmp" with the given mode (less the umask) and answers its path;
 // folder is "" or ends with the delimiter ("" is the current folder).

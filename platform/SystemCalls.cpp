@@ -1,7 +1,9 @@
 #include "platform/SystemCalls.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -9,12 +11,15 @@ namespace {
 // open is variadic; the table wants a fixed signature.
 int OpenFile(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
 
+ssize_t ReadEntries(int fd, void* buffer, size_t size) { return getdents64(fd, buffer, size); }
+
 ssize_t CopyRange(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count, unsigned flags) {
     return copy_file_range(from, fromOffset, to, toOffset, count, flags);
 }
 
 const TSystemCalls kRealCalls = {
     .Open = OpenFile,
+    .OpenTemporary = OpenFile,
     .Close = close,
     .Read = read,
     .PRead = pread,
@@ -34,8 +39,15 @@ const TSystemCalls kRealCalls = {
     .RenameAt2 = renameat2,
     .Rename = rename,
     .Link = link,
+    .LinkAt = linkat,
     .Unlink = unlink,
     .MkDir = mkdir,
+    .RmDir = rmdir,
+    .GetDents = ReadEntries,
+    .LListXattr = llistxattr,
+    .LGetXattr = lgetxattr,
+    .FSetXattr = fsetxattr,
+    .FRemoveXattr = fremovexattr,
 };
 
 const TSystemCalls* current = &kRealCalls;

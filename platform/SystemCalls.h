@@ -11,6 +11,8 @@
 
 struct TSystemCalls {
     int (*Open)(const char* path, int flags, mode_t mode);
+    // open(2) of a folder with O_TMPFILE in flags: an unnamed file in it.
+    int (*OpenTemporary)(const char* folder, int flags, mode_t mode);
     int (*Close)(int fd);
     ssize_t (*Read)(int fd, void* buffer, size_t count);
     ssize_t (*PRead)(int fd, void* buffer, size_t count, off_t offset);
@@ -30,8 +32,15 @@ struct TSystemCalls {
     int (*RenameAt2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
     int (*Rename)(const char* from, const char* to);
     int (*Link)(const char* from, const char* to);
+    int (*LinkAt)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*Unlink)(const char* path);
     int (*MkDir)(const char* path, mode_t mode);
+    int (*RmDir)(const char* path);
+    ssize_t (*GetDents)(int fd, void* buffer, size_t size);
+    ssize_t (*LListXattr)(const char* path, char* list, size_t size);
+    ssize_t (*LGetXattr)(const char* path, const char* name, void* value, size_t size);
+    int (*FSetXattr)(int fd, const char* name, const void* value, size_t size, int flags);
+    int (*FRemoveXattr)(int fd, const char* name);
 };
 
 // The table in force: the system's own calls unless a test replaced it.

@@ -1,4 +1,5 @@
 #include "foundation/Exponential.h"
+#include "foundation/ProgrammingError.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ TEST(Exponential, TextForm) {
     EXPECT_EQ(Exp(1, -15, -12, -1).ToText(), u"-1.5E-12");
     EXPECT_EQ(Exp(2, NullInt, 3).ToText(), u"");
     EXPECT_EQ(Exp(2, NullInt, 3).ToDouble(), NullFloat);
-    EXPECT_THROW(TExponential(9, 0, 0), bool);
-    EXPECT_THROW(TExponential::FromInt(1, 9), bool);
-    EXPECT_THROW(TExponential::Parse(u"1", 10, 0), bool);
+    EXPECT_THROW(TExponential(9, 0, 0), orvik::EProgrammingError);
+    EXPECT_THROW(TExponential::FromInt(1, 9), orvik::EProgrammingError);
+    EXPECT_THROW(TExponential::Parse(u"1", 10, 0), orvik::EProgrammingError);
 }
 
 TEST(Exponential, TextRoundTrip) {

@@ -1,4 +1,5 @@
 #include "foundation/FixFloat.h"
+#include "foundation/ProgrammingError.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,15 @@ TEST(FixFloat, ConstructionAndDecimalLimit) {
     EXPECT_EQ(TFixFloat(3, 5, 0x1202).TypeCode, 0x1202u);
     ExpectFix(TFixFloat(2, 0.125), 2, 13);
     ExpectFix(TFixFloat::FromInt(7, 3), 3, 7000);
-    EXPECT_THROW(TFixFloat(9, 0), bool);
-    EXPECT_THROW(TFixFloat(9, 1.0), bool);
-    EXPECT_THROW(TFixFloat::FromInt(1, 12), bool);
-    EXPECT_THROW(TFixFloat::Parse(u"1", 9, 0, 0), bool);
+    EXPECT_THROW(TFixFloat(9, 0), orvik::EProgrammingError);
+    EXPECT_THROW(TFixFloat(9, 1.0), orvik::EProgrammingError);
+    EXPECT_THROW(TFixFloat::FromInt(1, 12), orvik::EProgrammingError);
+    EXPECT_THROW(TFixFloat::Parse(u"1", 9, 0, 0), orvik::EProgrammingError);
     EXPECT_NO_THROW(TFixFloat(8, 0));
     try {
         TFixFloat(10, 0);
-    } catch (bool thrown) {
-        EXPECT_FALSE(thrown);
+    } catch (const orvik::EProgrammingError& error) {
+        EXPECT_STRNE(error.what(), "") << "a window shows what went wrong";
     }
 }
 
@@ -276,9 +277,9 @@ TEST(FixFloat, RoundingToDecimals) {
     ExpectFix(Fix(2, 1250).Round(0), 2, 1300);
     ExpectFix(Fix(2, 123).Round(5), 2, 123);
     ExpectFix(Fix(2, NullInt).Round(1), 2, NullInt);
-    EXPECT_THROW(Fix(2, 1).Round(-7), bool);
-    EXPECT_THROW(Fix(2, 1).Ceil(-7), bool);
-    EXPECT_THROW(Fix(2, 1).Truncate(INT32_MIN), bool);
+    EXPECT_THROW(Fix(2, 1).Round(-7), orvik::EProgrammingError);
+    EXPECT_THROW(Fix(2, 1).Ceil(-7), orvik::EProgrammingError);
+    EXPECT_THROW(Fix(2, 1).Truncate(INT32_MIN), orvik::EProgrammingError);
     ExpectFix(Fix(2, 125).Round(INT32_MAX), 2, 125);
     EXPECT_EQ(TFixFloat(2, 125, 0x1202).Round(1).TypeCode, 0x1202u);
     ExpectFix(Fix(0, 2147483647).Round(-1), 0, NullInt);  // the carry leaves the range

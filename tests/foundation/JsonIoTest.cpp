@@ -1,4 +1,5 @@
 #include "foundation/JsonIo.h"
+#include "foundation/ProgrammingError.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -293,7 +294,7 @@ TEST(JsonIoWrite, FailuresLeaveTheLinesAlone) {
 
     TFileData withChildren;
     withChildren.Root.AddStr(u"s", u"v")->AddStr(u"c", u"x");
-    EXPECT_THROW(WrittenText(withChildren), bool);
+    EXPECT_THROW(WrittenText(withChildren), orvik::EProgrammingError);
 
     TFileData unnamed;
     unnamed.Root.AddStr(u"", u"v");

@@ -1,4 +1,5 @@
 #include "foundation/Meter.h"
+#include "foundation/ProgrammingError.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,13 @@ TEST(Meter, EqualityOrderingAndAssign) {
     EXPECT_TRUE(TMeter(1.5) < 2);
     EXPECT_TRUE(TMeter() < TMeter(-5.0));
     TMeter target(1.0);
-    EXPECT_THROW(target.Assign(TFixFloat(2, 5)), bool);
+    EXPECT_THROW(target.Assign(TFixFloat(2, 5)), orvik::EProgrammingError);
     EXPECT_EQ(target.Value, 100000);
     target.Assign(TMeter(7, 0x11202));
     EXPECT_EQ(target.Value, 7);
     EXPECT_EQ(target.TypeCode, 0x11202u);
     TDepth depth(1.0);
-    EXPECT_THROW(depth.Assign(TFixFloat(2, 5)), bool);
+    EXPECT_THROW(depth.Assign(TFixFloat(2, 5)), orvik::EProgrammingError);
     depth.Assign(TFixFloat(5, 42));
     EXPECT_EQ(depth.Value, 42);
 }

@@ -1,4 +1,5 @@
 #include "foundation/Node.h"
+#include "foundation/ProgrammingError.h"
 
 #include <gtest/gtest.h>
 
@@ -190,33 +191,33 @@ TEST(Node, FindDescendantPrefersDirectChildrenThenEarlierSubtrees) {
     EXPECT_EQ(other.FindDescendant(u"none"), nullptr);
 }
 
-TEST(Node, RefusedTypesThrowFalseAndChangeNothing) {
+TEST(Node, RefusedTypesThrowAProgrammingErrorAndChangeNothing) {
     TNode root;
     TNode* node = root.AddStr(u"n", u"keep");
     const auto bad = static_cast<TNodeDataType>(9);
-    const auto expectFalse = [](auto action) {
+    const auto expectError = [](auto action) {
         try {
             action();
             ADD_FAILURE() << "no exception";
-        } catch (bool thrown) {
-            EXPECT_FALSE(thrown);
+        } catch (const orvik::EProgrammingError& error) {
+            EXPECT_STRNE(error.what(), "") << "a window shows what went wrong";
         }
     };
-    expectFalse([&] { root.AddValueText(u"x", u"1", bad); });
-    expectFalse([&] { root.AddChild(u"x", static_cast<TNodeDataType>(6)); });
-    expectFalse([&] { root.InsertChild(0, u"x", bad); });
-    expectFalse([&] { node->SetDataType(bad); });
-    expectFalse([&] { node->SetValueText(u"1", bad); });
-    expectFalse([&] { TNode made(&root, bad, u"x"); });
-    expectFalse([&] { node->SetFixFloat(1.5, 9); });
-    expectFalse([&] { node->GetFixFloat(9, 0); });
-    expectFalse([&] { root.GetChildFixFloat(u"missing", 9, 0); });
+    expectError([&] { root.AddValueText(u"x", u"1", bad); });
+    expectError([&] { root.AddChild(u"x", static_cast<TNodeDataType>(6)); });
+    expectError([&] { root.InsertChild(0, u"x", bad); });
+    expectError([&] { node->SetDataType(bad); });
+    expectError([&] { node->SetValueText(u"1", bad); });
+    expectError([&] { TNode made(&root, bad, u"x"); });
+    expectError([&] { node->SetFixFloat(1.5, 9); });
+    expectError([&] { node->GetFixFloat(9, 0); });
+    expectError([&] { root.GetChildFixFloat(u"missing", 9, 0); });
     EXPECT_EQ(root.Children.size(), 1u);
     EXPECT_EQ(node->Kind, TNodeKind::String);
     EXPECT_EQ(node->GetStr(), u"keep");
 }
 
-// Nine or more digits throw false after the child is appended: it stays in
+// Nine or more digits throw after the child is appended: it stays in
 // the list with its fresh fixed-point value.
 TEST(Node, BuildersWithADoubleAppendBeforeMakingTheValue) {
     struct Case {
@@ -235,8 +236,7 @@ TEST(Node, BuildersWithADoubleAppendBeforeMakingTheValue) {
         try {
             c.build(*array);
             ADD_FAILURE() << "no exception";
-        } catch (bool thrown) {
-            EXPECT_FALSE(thrown);
+        } catch (const orvik::EProgrammingError&) {
         }
         ASSERT_EQ(array->Children.size(), 2u);
         const TNode& child = *array->Children.back();

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "foundation/SaveByTempFile.h"
+#include "platform/FileStream.h"
 #include "platform/PlainFile.h"
 #include "platform/SysUtils.h"
+#include "tests/foundation/SaveTestFolder.h"
 #include "tests/platform/FaultySystemCalls.h"
 
 namespace fs = std::filesystem;
@@ -27,59 +29,7 @@ using orvik::TSaveByTempFile;
 
 namespace {
 
-class SaveByTempFileSafetyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sandrel-safe-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    UnicodeString Path(const std::string& name) const { return UnicodeString::FromUtf8((dir_ / name).string()); }
-    void Write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
-        fs::create_directories((dir_ / name).parent_path());
-        std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << content;
-        chmod((dir_ / name).c_str(), mode);
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    struct stat Status(const std::string& name) const {
-        struct stat info {};
-        EXPECT_EQ(lstat((dir_ / name).c_str(), &info), 0) << name;
-        return info;
-    }
-    mode_t Mode(const std::string& name) const { return Status(name).st_mode & 07777; }
-    // Every entry below the folder: kind, mode, group, content or link text,
-    // and with inodes which file it is.
-    std::map<std::string, std::string> Snapshot(bool inodes = true) const {
-        std::map<std::string, std::string> entries;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            const std::string name = entry.path().lexically_relative(dir_).string();
-            const struct stat info = Status(name);
-            std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_gid);
-            if (inodes) text += " #" + std::to_string(info.st_ino);
-            if (S_ISREG(info.st_mode)) text += " " + Read(name);
-            if (S_ISLNK(info.st_mode)) text += " -> " + fs::read_symlink(entry.path()).string();
-            entries[name] = text;
-        }
-        return entries;
-    }
-    static std::vector<std::string> Names(const std::map<std::string, std::string>& snapshot) {
-        std::vector<std::string> names;
-        for (const auto& [name, text] : snapshot) names.push_back(name);
-        return names;
-    }
-    bool SaveText(const std::string& target, const std::string& content) const {
-        TMemoryStream stream;
-        stream.Write(content.data(), static_cast<int64_t>(content.size()));
-        return TSaveByTempFile::SaveStream(Path(target), &stream);
-    }
-
-    fs::path dir_;
-};
+class SaveByTempFileSafetyTest : public TSaveTestFolder {};
 
 mode_t CurrentUmask() {
     const mode_t mask = umask(022);
@@ -259,6 +209,7 @@ TEST_F(SaveByTempFileSafetyTest, AFileChangedBehindTheSaveIsLeftAlone) {
         auto changed = Snapshot();
         changed.erase(ExtractFileName(save.TempFile).ToUtf8());
         EXPECT_FALSE(save.Commit(true));
+        EXPECT_EQ(save.GetFailure(), orvik::TSaveFailure::Changed);
         save.Abort();
         EXPECT_EQ(Snapshot(), changed);
     }
@@ -275,6 +226,7 @@ TEST_F(SaveByTempFileSafetyTest, AFileChangedBehindTheSaveIsLeftAlone) {
     ASSERT_TRUE(save.Prepare(Path("link"), false));
     std::ofstream(save.TempFile.ToUtf8()) << "new";
     EXPECT_FALSE(save.Commit(true));
+    EXPECT_EQ(save.GetFailure(), orvik::TSaveFailure::Changed);
     save.Abort();
     EXPECT_EQ(Read("x.txt"), "their version");
     EXPECT_FALSE(fs::exists(dir_ / "x.bak"));
@@ -308,88 +260,153 @@ TEST_F(SaveByTempFileSafetyTest, TwoSaversAtOnceNeverLoseTheOriginal) {
     }
 }
 
+// The roads a save takes on the file systems users have: what it replaces,
+// how the caller fills the temporary file, and which calls the file system
+// lacks.
+struct TSaveRoad {
+    const char* name;
+    bool target;       // a file to replace
+    bool olderBackup;  // an older x.bak beside it
+    bool makeBackup;
+    bool copied;  // the content copied in by the kernel, as the editor does, not written
+    std::map<std::string, int> missing;
+    bool Linked() const { return !missing.contains("Link"); }
+};
+
+// FAT through FUSE: no unnamed files, no RENAME_NOREPLACE, no hard links.
+const std::map<std::string, int> kFat = {
+    {"OpenTemporary", EOPNOTSUPP}, {"RenameAt2", EINVAL}, {"Link", EPERM}, {"LinkAt", EPERM}};
+
+// The calls that fill the new file and make it durable: when one fails, the
+// save must fail.
+bool FillsTheNewFile(const std::string& call) {
+    return call == "Write" || call == "CopyFileRange" || call == "FSync" || call == "Close" || call == "FTruncate";
+}
+
 // Every system call of a save fails in turn, on every kind of file system:
 // the save either succeeds completely or reports failure with the folder
-// exactly as it was; the original is never lost and nothing is left behind.
+// exactly as it was (without hard links: with the original under its name
+// or as the backup, and nothing left behind). A failure to write, copy,
+// sync or close the new file always fails the save, and the new file
+// reaches the disk before it takes the name, the folder's entries after.
 TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
-    struct Scenario {
-        const char* name;
-        bool target;
-        bool olderBackup;
-        bool makeBackup;
-        std::map<std::string, int> missing;
+    const TSaveRoad roads[] = {
+        {"replace and keep the backup", true, true, true, false, {}},
+        {"replace, the content copied in", true, true, true, true, {}},
+        {"new file", false, false, true, false, {}},
+        {"replace without backup", true, false, false, false, {}},
+        {"no unnamed files", true, true, true, false, {{"OpenTemporary", EOPNOTSUPP}}},
+        {"new file without RENAME_NOREPLACE (network mount)", false, false, true, false, {{"RenameAt2", EINVAL}}},
+        {"FAT", true, true, true, false, kFat},
+        {"FAT, without backup", true, false, false, false, kFat},
+        {"FAT, new file", false, false, true, false, kFat},
     };
-    const Scenario scenarios[] = {
-        {"replace and keep the backup", true, true, true, {}},
-        {"new file", false, false, true, {}},
-        {"replace without backup", true, false, false, {}},
-        {"no RENAME_NOREPLACE (network mount)", true, true, true, {{"RenameAt2", EINVAL}}},
-        {"no RENAME_NOREPLACE, no hard links (vfat)", true, true, true, {{"RenameAt2", EINVAL}, {"Link", EPERM}}},
-    };
-    for (const Scenario& scenario : scenarios) {
-        SCOPED_TRACE(scenario.name);
+    for (const TSaveRoad& road : roads) {
+        SCOPED_TRACE(road.name);
         const auto reset = [&] {
-            fs::remove_all(dir_);
-            fs::create_directories(dir_);
-            if (scenario.target) Write("x.txt", "original", 0640);
-            if (scenario.olderBackup) Write("x.bak", "older");
+            Reset();
+            if (road.target) Write("x.txt", "original", 0640);
+            if (road.olderBackup) Write("x.bak", "older");
+            if (road.copied) Write("source", "new");
         };
         const auto save = [&] {
-            TMemoryStream stream;
-            stream.Write("new", 3);
-            if (scenario.makeBackup) return TSaveByTempFile::SaveStream(Path("x.txt"), &stream);
+            if (!road.copied) return SaveWith("x.txt", "new", road.makeBackup);
             TSaveByTempFile saver;
             if (!saver.Prepare(Path("x.txt"), false)) return false;
             try {
-                stream.SaveToFile(saver.TempFile);
+                struct stat info {};
+                const TPlainFile source = TPlainFile::OpenRegular(Path("source"), info);
+                TFileStream file(saver.TempFile, fmCreate);
+                source.CopyTo(file.File(), 0, info.st_size);
+                file.Close();
             } catch (...) {
                 saver.Abort();
                 return false;
             }
-            if (saver.Commit(false)) return true;
+            if (saver.Commit(road.makeBackup)) return true;
             saver.Abort();
             return false;
         };
         std::map<std::string, std::string> expected;
-        std::vector<std::string> calls;
+        std::vector<TFaultySystemCalls::TCall> calls;
+        uint64_t newFile = 0;
         {
             reset();
             TFaultySystemCalls faults;
-            for (const auto& [call, error] : scenario.missing) faults.FailAlways(call, error);
+            for (const auto& [call, error] : road.missing) faults.FailAlways(call, error);
             ASSERT_TRUE(save());
-            calls = faults.Log();
+            calls = faults.Details();
             expected = Snapshot(false);
-            // Without hard links the switch takes the checked plain rename.
-            EXPECT_EQ(std::count(calls.begin(), calls.end(), "Rename") > 0, scenario.missing.count("Link") > 0);
             EXPECT_EQ(Read("x.txt"), "new");
-            EXPECT_EQ(Mode("x.txt"), scenario.target ? 0640u : 0666u & ~CurrentUmask());
-            if (scenario.target && scenario.makeBackup) {
+            EXPECT_EQ(Mode("x.txt"), road.target ? 0640u : 0666u & ~CurrentUmask());
+            if (road.target && road.makeBackup) {
                 EXPECT_EQ(Read("x.bak"), "original");
             }
+            newFile = Status("x.txt").st_ino;
+        }
+        // Unnamed files take their name at the switch.
+        EXPECT_EQ(std::ranges::count(calls, std::string("LinkAt"), &TFaultySystemCalls::TCall::Name) > 0,
+                  !road.missing.contains("OpenTemporary"));
+        {
+            const uint64_t folder = Status(".").st_ino;
+            const auto first = [&](auto found) { return std::ranges::find_if(calls, found) - calls.begin(); };
+            const auto last = [&](auto found) {
+                return calls.rend() - std::ranges::find_if(calls.rbegin(), calls.rend(), found) - 1;
+            };
+            const auto newSynced =
+                first([&](const auto& call) { return call.Name == "FSync" && call.Inode == newFile; });
+            const auto named = last([&](const auto& call) {
+                return (call.Name == "Rename" || call.Name == "RenameAt2" || call.Name == "Link") &&
+                       call.Path == Native("x.txt");
+            });
+            const auto folderSynced =
+                last([&](const auto& call) { return call.Name == "FSync" && call.Inode == folder; });
+            ASSERT_LT(newSynced, static_cast<std::ptrdiff_t>(calls.size()));
+            ASSERT_GE(folderSynced, 0);
+            EXPECT_LT(newSynced, named) << "the new file is synced before it takes the name";
+            EXPECT_LT(named, folderSynced) << "the folder is synced after the new file took the name";
         }
         int failed = 0;
         for (int error : {EIO, EINTR}) {
             for (size_t call = 0; call < calls.size(); ++call) {
-                SCOPED_TRACE("call " + std::to_string(call) + " (" + calls[call] + ") failing with " +
+                const std::string& name = calls[call].Name;
+                SCOPED_TRACE("call " + std::to_string(call) + " (" + name + " " + calls[call].Path + ") failing with " +
                              std::to_string(error));
                 reset();
                 const auto before = Snapshot();
                 bool saved = false;
                 {
                     TFaultySystemCalls faults;
-                    for (const auto& [name, always] : scenario.missing) faults.FailAlways(name, always);
+                    for (const auto& [missing, always] : road.missing) faults.FailAlways(missing, always);
                     faults.FailCall(static_cast<int>(call), error);
                     saved = save();
                 }
                 if (saved) {
                     EXPECT_EQ(Snapshot(false), expected);
                 } else {
-                    EXPECT_EQ(Snapshot(), before);
                     ++failed;
+                    if (road.Linked()) {
+                        EXPECT_EQ(Snapshot(), before);
+                    } else {
+                        // The backup copy may have taken the older backup's
+                        // name, or the switch been made without its sync.
+                        EXPECT_EQ(Names(), Names(before));
+                        const std::string now = Read("x.txt");
+                        EXPECT_TRUE(now == (road.target ? "original" : "") || now == "new") << now;
+                        if (now == "new" && road.makeBackup) {
+                            EXPECT_EQ(Read("x.bak"), "original");
+                        }
+                        if (road.olderBackup) {
+                            EXPECT_TRUE(Read("x.bak") == "older" || Read("x.bak") == "original");
+                        }
+                    }
+                }
+                if (error == EIO && calls[call].Inode == newFile && FillsTheNewFile(name)) {
+                    EXPECT_FALSE(saved) << "a failed " << name << " of the new file fails the save";
                 }
                 // An interrupted call is repeated; only an interrupted close
                 // (the descriptor is gone) may fail the save.
-                if (error == EINTR && calls[call] != "Close") {
+                if (error == EINTR && name != "Close") {
                     EXPECT_TRUE(saved);
                 }
             }

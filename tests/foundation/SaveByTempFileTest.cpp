@@ -1,14 +1,19 @@
+#include "foundation/ProgrammingError.h"
 #include "foundation/SaveByTempFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/SysUtils.h"
+#include "tests/platform/FaultySystemCalls.h"
 
 namespace fs = std::filesystem;
 using orvik::TSaveByTempFile;
@@ -43,14 +48,35 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SaveByTempFileTest, PrepareCreatesTempFileWithPrefixInTargetFolder) {
-    TSaveByTempFile save(u"ABCZZZ");
-    ASSERT_TRUE(save.Prepare(Path("new/sub/report.pdf"), false));
-    EXPECT_EQ(save.TargetFile, Path("new/sub/report.pdf"));
-    EXPECT_TRUE(FileExists(save.TempFile));
-    EXPECT_EQ(ExtractFilePath(save.TempFile), Path("new/sub/"));
-    EXPECT_EQ(ExtractFileName(save.TempFile).SubString(1, 3), u"ABC");
-    EXPECT_NE(ExtractFileName(save.TempFile)[4], u'Z') << "only the first three characters";
+// Where the file system has unnamed files, the temporary file has no name
+// until the switch; elsewhere it is named after its target and the prefix's
+// first three characters. Either way it is made in the target's folder,
+// which Prepare makes when it is missing.
+TEST_F(SaveByTempFileTest, PrepareCreatesTheTemporaryFileInTheTargetFolder) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        fs::remove_all(dir_ / "new");
+        TFaultySystemCalls faults;
+        if (!unnamed) faults.FailAlways("OpenTemporary", EOPNOTSUPP);
+        TSaveByTempFile save(u"ABCZZZ");
+        ASSERT_TRUE(save.Prepare(Path("new/sub/report.pdf"), false));
+        EXPECT_EQ(save.TargetFile, Path("new/sub/report.pdf"));
+        const std::vector<fs::path> entries(fs::directory_iterator(dir_ / "new/sub"), {});
+        if (unnamed) {
+            EXPECT_EQ(save.TempFile.SubString(1, 14), u"/proc/self/fd/");
+            EXPECT_TRUE(entries.empty());
+        } else {
+            EXPECT_EQ(ExtractFilePath(save.TempFile), Path("new/sub/"));
+            const UnicodeString name = ExtractFileName(save.TempFile);
+            EXPECT_EQ(name.SubString(1, 15), u".report.pdf.ABC");
+            EXPECT_EQ(name.Length(), 21) << "only the first three characters of the prefix, then six random ones";
+            EXPECT_EQ(entries.size(), 1u);
+        }
+        std::ofstream(save.TempFile.ToUtf8(), std::ios::binary) << "new";
+        EXPECT_TRUE(save.Commit(true));
+        EXPECT_EQ(Read("new/sub/report.pdf"), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "new/sub"), {}), 1);
+    }
     EXPECT_EQ(TSaveByTempFile().Prefix, u"OV~");
 }
 
@@ -59,11 +85,11 @@ TEST_F(SaveByTempFileTest, BareFileNameUsesCurrentFolder) {
     fs::current_path(dir_);
     TSaveByTempFile save;
     EXPECT_TRUE(save.Prepare(u"bare.txt", false));
-    EXPECT_EQ(ExtractFilePath(save.TempFile), u"");
     std::ofstream(save.TempFile.ToUtf8()) << "x";
     EXPECT_TRUE(save.Commit(true));
     fs::current_path(previous);
     EXPECT_EQ(Read("bare.txt"), "x");
+    EXPECT_EQ(CountFiles(), 1);
 }
 
 TEST_F(SaveByTempFileTest, CommitWithoutTargetOnlyRenames) {
@@ -109,23 +135,81 @@ TEST_F(SaveByTempFileTest, CommitWithoutBackupReplacesTarget) {
 }
 
 // The backup name is taken by a folder, so the old target cannot move: the
-// commit fails and neither the old target nor the new content is lost.
+// commit fails and neither the old target nor the new content is lost. A
+// named temporary file that vanished fails the commit too.
 TEST_F(SaveByTempFileTest, FailedCommitReportsFalseAndDeletesNothing) {
     Write("report.pdf", "old");
     fs::create_directories(dir_ / "report.bak" / "inside");
     TSaveByTempFile save;
     PrepareWith(save, Path("report.pdf"), "new");
     EXPECT_FALSE(save.Commit(true));
+    EXPECT_EQ(save.GetFailure(), orvik::TSaveFailure::Unwritable);
     EXPECT_EQ(Read("report.pdf"), "old");
     EXPECT_TRUE(FileExists(save.TempFile));
     std::ifstream temp(save.TempFile.ToUtf8());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(temp), {}), "new");
+    save.Abort();
 
+    TFaultySystemCalls faults;
+    faults.FailAlways("OpenTemporary", EOPNOTSUPP);
     TSaveByTempFile vanished;
     PrepareWith(vanished, Path("report.pdf"), "new");
     DeleteFile(vanished.TempFile);
     EXPECT_FALSE(vanished.Commit(false));
     EXPECT_EQ(Read("report.pdf"), "old");
+}
+
+// The folders that Prepare made for the target go again when the save is
+// aborted or fails: only those, and only while they are empty.
+TEST_F(SaveByTempFileTest, AFailedSaveRemovesTheFoldersItMade) {
+    struct Case {
+        const char* name;
+        std::string existing;  // a folder there before
+        std::string target;
+        std::function<bool(const UnicodeString&)> save;
+        std::string left;  // a file put into a made folder meanwhile
+    };
+    const auto aborted = [](const UnicodeString& target) {
+        TSaveByTempFile save;
+        if (save.Prepare(target, false)) save.Abort();
+        return false;
+    };
+    const auto outOfSpace = [](const UnicodeString& target) {
+        TFaultySystemCalls faults;
+        faults.FailAlways("Write", ENOSPC);
+        TMemoryStream stream;
+        stream.Write("new", 3);
+        return TSaveByTempFile::SaveStream(target, &stream);
+    };
+    const Case cases[] = {
+        {"aborted", "", "new/deeper/x.txt", aborted, ""},
+        {"out of space", "", "new/deeper/x.txt", outOfSpace, ""},
+        {"below a folder that was there", "old", "old/new/x.txt", outOfSpace, ""},
+        {"a made folder that took another file", "", "new/deeper/x.txt",
+         [&](const UnicodeString& target) {
+             TSaveByTempFile save;
+             EXPECT_TRUE(save.Prepare(target, false));
+             Write("new/other.txt", "someone else's");
+             save.Abort();
+             return false;
+         },
+         "new/other.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (!c.existing.empty()) fs::create_directories(dir_ / c.existing);
+        EXPECT_FALSE(c.save(Path(c.target)));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            left.push_back(entry.path().lexically_relative(dir_).string());
+        std::vector<std::string> expected;
+        if (!c.existing.empty()) expected.push_back(c.existing);
+        if (!c.left.empty()) expected = {"new", c.left};
+        std::ranges::sort(left);
+        EXPECT_EQ(left, expected);
+    }
 }
 
 TEST_F(SaveByTempFileTest, AbortDeletesTempFileOnly) {
@@ -172,7 +256,7 @@ TEST_F(SaveByTempFileTest, MakeUniqueFileNameShapes) {
     EXPECT_EQ(ExtractFileName(TSaveByTempFile::MakeUniqueFileName(folder, u"P", false, u".x")).SubString(9, 3), u"..x");
     const UnicodeString created = TSaveByTempFile::MakeUniqueFileName(folder, u"Q", true, u"");
     EXPECT_TRUE(FileExists(created));
-    EXPECT_THROW(TSaveByTempFile::MakeUniqueFileName(Path("missing"), u"Q", false, u""), bool);
+    EXPECT_THROW(TSaveByTempFile::MakeUniqueFileName(Path("missing"), u"Q", false, u""), orvik::EProgrammingError);
 }
 
 TEST_F(SaveByTempFileTest, BackFileHiddenSwitch) {

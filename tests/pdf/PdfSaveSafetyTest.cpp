@@ -91,6 +91,7 @@ TEST_F(PdfSaveSafetyTest, AFileReplacedAfterLoadingIsNotOverwritten) {
     fs::rename(dir_ / "theirs.tmp", dir_ / "doc.pdf");
     const auto before = Snapshot();
     EXPECT_FALSE(editor.SaveToFile(Path("doc.pdf")));
+    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed) << editor.GetRefusal().Text;
     EXPECT_EQ(Snapshot(), before);
     // Saved elsewhere, the edit of what was loaded is still whole.
     EXPECT_TRUE(editor.SaveToFile(Path("copy.pdf")));
