@@ -95,7 +95,8 @@ TEST_F(RegistrySafeSaveTest, ClosingAfterTheTenValuesOfAPlacementIsOneDurableWri
     auto syncsOfAClose = [&](size_t values) {
         TFaultySystemCalls calls;
         EXPECT_TRUE(StorePlacement(placement, values));
-        return std::count(calls.Log().begin(), calls.Log().end(), "FSync");
+        const std::vector<std::string> log = calls.Log();
+        return std::count(log.begin(), log.end(), "FSync");
     };
     const auto syncsOfOneValue = syncsOfAClose(1);
     EXPECT_GT(syncsOfOneValue, 0);
