@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
@@ -256,8 +257,12 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
     UnicodeString text = LocateDictionary(entry, dictionaryPosition);
     if (text.IsEmpty()) return {};
     oldLength = text.Length();
-    const int pageMode = TPdfSyntax::FindKey(text, u"/PageMode");
-    const int pageLayout = TPdfSyntax::FindKey(text, u"/PageLayout");
+    // The first occurrence of either key marks the place: every occurrence
+    // goes below, and none stands before it.
+    const std::vector<int> pageModes = TPdfSyntax::FindKeys(text, u"/PageMode");
+    const std::vector<int> pageLayouts = TPdfSyntax::FindKeys(text, u"/PageLayout");
+    const int pageMode = pageModes.empty() ? 0 : pageModes.front();
+    const int pageLayout = pageLayouts.empty() ? 0 : pageLayouts.front();
     int insertion = pageMode == 0 ? pageLayout : pageLayout == 0 ? pageMode : std::min(pageMode, pageLayout);
     if (insertion == 0) {
         const int pages = TPdfSyntax::FindKey(text, u"/Pages");

@@ -56,6 +56,14 @@ TEST(PdfCatalogEditor, CatalogTexts) {
          "<</Type/Catalog/Pages 2 0 R/Viewer#50references<</Direction/R2L>>>>"},
         {"a lone # is part of the name", "<</Type/Catalog/Pages 2 0 R/PageMode#/UseNone>>", 1, 0, 0,
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageMode#/UseNone/ViewerPreferences<<>>>>"},
+        {"the last of two viewer preferences set",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>/ViewerPreferences<</FitWindow true>>>>", 0, 0,
+         2,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>/ViewerPreferences<</Direction/R2L/FitWindow "
+         "true>>>>"},
+        {"every direction removed, names or not",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction(R2L)/FitWindow true/Direction 7 0 R>>>>", 0, 0, 1,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R/FitWindow true>>>>"},
         {"two-column layouts and comments", "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
          "<</Type/Catalog % a comment\n/Pages 2 0 R/PageLayout/TwoColumnRight/ViewerPreferences<</Direction/L2R>>>>"},
     };
