@@ -200,23 +200,28 @@ int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t c
 
 int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
     const std::string key = text.ToBytes();
-    const int64_t size = File.LoadedSize();
-    if (key.empty() || size < 2) return 0;
-    // The one search that reads the whole file.
-    const uint8_t* data = File.LoadedBytes(0, size);
+    const auto length = static_cast<int64_t>(key.size());
+    if (key.empty() || File.LoadedSize() < 2) return 0;
+    // The one search that reads the whole file, a window at a time: a match
+    // with the line ends around it lies whole in some window.
+    const int64_t overlap = length + 1;
     // An object written again by an update has the same header line: the
     // last one in the file is the current one.
     int64_t found = 0;
-    int64_t from = 1;
-    while (from < size) {
-        const void* hit = memmem(data + from, static_cast<size_t>(size - from), key.data(), key.size());
-        if (hit == nullptr) break;
-        const int64_t at = static_cast<const uint8_t*>(hit) - data;
-        const int64_t after = at + static_cast<int64_t>(key.size());
-        if (after < size && (data[at - 1] == 13 || data[at - 1] == 10) && (data[after] == 13 || data[after] == 10))
-            found = at;
-        from = at + 1;
-    }
+    File.ScanLoaded(
+        std::max(ScanWindow, 2 * overlap), overlap, [&](int64_t position, const uint8_t* data, int64_t size, bool) {
+            for (int64_t from = 1; from < size;) {
+                const void* hit = memmem(data + from, static_cast<size_t>(size - from), key.data(), key.size());
+                if (hit == nullptr) break;
+                const int64_t at = static_cast<const uint8_t*>(hit) - data;
+                const int64_t after = at + length;
+                if (after < size && (data[at - 1] == 13 || data[at - 1] == 10) &&
+                    (data[after] == 13 || data[after] == 10))
+                    found = position + at;
+                from = at + 1;
+            }
+            return true;
+        });
     return found;
 }
 

@@ -33,6 +33,9 @@ public:
     // A dictionary that does not close within its window is read on up to
     // this many bytes (a catalog with large inline values).
     static constexpr int32_t LongestDictionary = 8 << 20;
+    // A search of the whole file reads it in windows of this many bytes, so
+    // that its memory does not follow the file's size.
+    static constexpr int64_t ScanWindow = 1 << 20;
 
     TPdfCatalogEditor();
     ~TPdfCatalogEditor();
