@@ -469,21 +469,28 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
     return true;
 }
 
-// The position in the window of the dictionary that follows the header
-// "N G obj" of the given object at the window's start, on the header's line
-// or after white space and comments; NullInt when the header or the
-// dictionary is not there.
-int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber) {
+// The position in the window of the value that follows the header "N G obj"
+// of the given object at the window's start (and generation, unless
+// negative), on the header's line or after white space and comments; NullInt
+// when the header is not there.
+int32_t TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
     const TPdfScanner scan(window);
     // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
     if (IsNullInt(first)) return NullInt;
     int32_t afterNumber = first;
     if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
+    int32_t afterGeneration = scan.SkipPdfWhite(afterNumber);
+    if (generation >= 0 && ReadNumber(window, afterGeneration) != generation) return NullInt;
     const int32_t keywordEnd = scan.AfterObjectHeader(first);
     if (keywordEnd < 0) return NullInt;
-    const int32_t open = scan.SkipPdfSpace(keywordEnd);
-    return scan.HasAt(open, "<<") ? open : NullInt;
+    return scan.SkipPdfSpace(keywordEnd);
+}
+
+// The same for a dictionary value: the position of its "<<".
+int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
+    const int32_t open = ValueAfterHeader(window, objectNumber, generation);
+    return !IsNullInt(open) && TPdfScanner(window).HasAt(open, "<<") ? open : NullInt;
 }
 
 // The dictionary on the line after the header of the object at the
@@ -556,6 +563,17 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
     return std::nullopt;
 }
 
+std::optional<TXrefEntry> TPdfCatalogEditor::ResolveReference(int32_t objectNumber, int64_t generation) const {
+    if (objectNumber <= 0) return std::nullopt;
+    const std::optional<TXrefEntry> entry = FindEntry(objectNumber);
+    if (!entry || entry->Kind == TXrefEntryKind::Unknown) return entry;
+    // An object inside an object stream has generation 0 (its entry's
+    // Generation is its index there).
+    const int64_t listed = entry->Kind == TXrefEntryKind::Compressed ? 0 : entry->Generation;
+    if (generation != listed) return std::nullopt;
+    return entry;
+}
+
 TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
     TXrefEntry entry;
     entry.ObjectNumber = objectNumber;
@@ -586,13 +604,6 @@ std::vector<TXrefEntry> TPdfCatalogEditor::AllEntries() const {
         }
     }
     return all;
-}
-
-bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
-    return std::any_of(Entries.begin(), Entries.end(),
-                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; }) ||
-           std::any_of(XrefStreams.begin(), XrefStreams.end(),
-                       [&](const TXrefStreamRecord& record) { return record.Data.RowOf(objectNumber) >= 0; });
 }
 
 // Classic entries name a position unless free; a stream's rows only when of

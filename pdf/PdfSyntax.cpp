@@ -1,5 +1,7 @@
 #include "pdf/PdfSyntax.h"
 
+#include <cstdint>
+
 #include "pdf/PdfScanner.h"
 
 namespace {
@@ -31,18 +33,28 @@ int TPdfSyntax::SkipSpace(const UnicodeString& text, int pos) {
 int TPdfSyntax::SkipDigits(const UnicodeString& text, int pos) { return pos + TPdfScanner::DigitCount(text, pos); }
 
 bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition) {
+    int64_t generation = 0;
+    return ReadReference(text, pos, number, generation, rPosition);
+}
+
+bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& number, int64_t& generation,
+                               int& rPosition) {
     const int n = text.Length();
     int p = SkipDigits(text, pos);
     if (p == pos || p - pos > 18 || p > n || !IsWhite(text[p])) return false;
     int64_t value = 0;
     for (int i = pos; i < p; ++i) value = value * 10 + (text[i] - u'0');
     while (p <= n && IsWhite(text[p])) ++p;
-    const int generation = p;
+    const int generationStart = p;
     p = SkipDigits(text, p);
-    if (p == generation || p > n || !IsWhite(text[p])) return false;
+    if (p == generationStart || p > n || !IsWhite(text[p])) return false;
+    int64_t generationValue = 0;
+    for (int i = generationStart; i < p && generationValue != INT64_MAX; ++i)
+        generationValue = i - generationStart < 18 ? generationValue * 10 + (text[i] - u'0') : INT64_MAX;
     while (p <= n && IsWhite(text[p])) ++p;
     if (p > n || text[p] != u'R' || (p < n && IsRegular(text[p + 1]))) return false;
     number = value;
+    generation = generationValue;
     rPosition = p;
     return true;
 }

@@ -45,6 +45,9 @@ public:
     // The reference "n g R" at pos: its first number, the position of its
     // "R"; false when no reference stands there.
     static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition);
+    // The same with the reference's generation: its value, or INT64_MAX when
+    // it has more digits than that holds.
+    static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int64_t& generation, int& rPosition);
 
 private:
     static int SkipValueAt(const UnicodeString& text, int pos, int depth);
