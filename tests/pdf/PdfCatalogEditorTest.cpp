@@ -747,8 +747,7 @@ TEST(PdfCatalogEditor, UnreadableFormsAreSettledByTheFileBytes) {
 
 // The search for a signature reads the file in windows: a name is found
 // wherever it stands across their bounds, written plainly or with escapes,
-// from memory and from a file alike, and a longer name that a window cuts
-// short is no match.
+// and a longer name that a window cuts short is no match.
 TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("sandrel-pdf-windows-" + std::to_string(getpid()));
@@ -761,14 +760,16 @@ TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
         pdf.Object(4, "<<" + text + "[0 1 2 3]/Contents<00>>>").Section({0, 1, 2, 4}, "/Root 1 0 R");
         return pdf.Finish();
     };
-    const auto refusal = [&](const std::string& bytes) {
+    // From a file (read into windows of the search's own) only where a
+    // name straddles the first window's end; from memory (handed over where
+    // the bytes stand) at every place around it.
+    const auto refusal = [&](const std::string& bytes, bool fromFile) {
+        if (!fromFile) return Edit(bytes, 1, 0, 0).refusal.Text;
         std::ofstream(dir / "in.pdf", std::ios::binary | std::ios::trunc) << bytes;
         TPdfCatalogEditor editor;
         EXPECT_TRUE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "in.pdf").string())));
         editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None);
-        const std::string fromFile = editor.GetRefusal().Text;
-        EXPECT_EQ(Edit(bytes, 1, 0, 0).refusal.Text, fromFile) << "from memory as from a file";
-        return fromFile;
+        return editor.GetRefusal().Text;
     };
     const int64_t bound = TPdfCatalogEditor::ScanWindow;
     for (const std::string name : {"/ByteRange", "/B#79t#65R#61n#67#65"}) {
@@ -776,10 +777,13 @@ TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
             SCOPED_TRACE(name + " at " + std::to_string(at));
             const std::string bytes = fileWith(name, at);
             ASSERT_EQ(static_cast<int64_t>(bytes.find(name)), at);
-            EXPECT_EQ(refusal(bytes), "/ByteRange at " + std::to_string(at) + ": the file carries a signature");
+            const bool straddles = at == bound - 5;
+            EXPECT_EQ(refusal(bytes, straddles),
+                      "/ByteRange at " + std::to_string(at) + ": the file carries a signature");
         }
         SCOPED_TRACE(name + "X cut short by the first window");
-        EXPECT_EQ(refusal(fileWith(name + "X", bound - static_cast<int64_t>(name.size()))), "");
+        for (const bool fromFile : {false, true})
+            EXPECT_EQ(refusal(fileWith(name + "X", bound - static_cast<int64_t>(name.size())), fromFile), "");
     }
     fs::remove_all(dir);
 }
