@@ -111,17 +111,6 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string noRoot = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
     noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
 
-    // No cross-reference data: startxref names an object with /Root.
-    std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
-    noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
-    noTable.replace(noTable.rfind("\n9\n"), 3, "\n" + std::to_string(noTable.find("8 0 obj")) + "\n");
-
-    PdfBuilder otherGeneration;
-    otherGeneration.Object(1, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 4 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
-        .ObjectText(4, "4 1 obj\n<</Direction/L2R>>")
-        .Section({0, 1, 2, 4}, "/Root 1 0 R");
-
     using Kind = TPdfRefusalKind;
     const std::tuple<const char*, std::string, Kind, const char*> cases[] = {
         {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>"),
@@ -136,10 +125,6 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
          "no /Pages"},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
          "not well formed"},
-        {"viewer preferences nowhere in a file without cross-reference data", noTable, Kind::NoCatalog,
-         "viewer preferences (object 9) not found"},
-        {"viewer preferences whose header has another generation", otherGeneration.Finish(), Kind::MalformedObject,
-         "header is not \"4 0 obj\" followed by a dictionary"},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
          Kind::MalformedObject, "/ViewerPreferences"},
         {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
@@ -279,18 +264,19 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         const char* name;
         std::string value;
         std::vector<int> listed;
+        bool freed;  // object 5's entry marks it free
         unsigned direction;
         std::string dictionary;
     };
     const std::string data = "\n9 0 obj\n<</Direction/L2R/FitWindow true>>\n";
     const NullCase cases[] = {
-        {"object 0", "0 0 R", {0, 1, 2, 5, 6}, 2, "<</Direction/R2L>>"},
-        {"object 0, no direction", "0 0 R", {0, 1, 2, 5, 6}, 0, "<<>>"},
-        {"an object that no section lists", "5 0 R", {0, 1, 2, 6}, 2, "<</Direction/R2L>>"},
-        {"a header only inside a stream's data", "9 0 R", {0, 1, 2, 5, 6}, 2, "<</Direction/R2L>>"},
-        {"another generation", "5 1 R", {0, 1, 2, 5, 6}, 1, "<</Direction/L2R>>"},
-        {"a freed object", "5 0 R", {0, 1, 2, 5, 6}, 2, "<</Direction/R2L>>"},
-        {"the keyword null", "null", {0, 1, 2, 5, 6}, 2, "<</Direction/R2L>>"},
+        {"object 0", "0 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"object 0, no direction", "0 0 R", {0, 1, 2, 5, 6}, false, 0, "<<>>"},
+        {"an object that no section lists", "5 0 R", {0, 1, 2, 6}, false, 2, "<</Direction/R2L>>"},
+        {"a header only inside a stream's data", "9 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"another generation", "5 1 R", {0, 1, 2, 5, 6}, false, 1, "<</Direction/L2R>>"},
+        {"a freed object", "5 0 R", {0, 1, 2, 5, 6}, true, 2, "<</Direction/R2L>>"},
+        {"the keyword null", "null", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
     };
     for (const NullCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +288,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
             .Object(6, "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream")
             .Section(c.listed, "/Root 1 0 R");
         std::string original = pdf.Finish();
-        if (std::string(c.name) == "a freed object") {
+        if (c.freed) {
             char line[21];
             std::snprintf(line, sizeof line, "%010ld 00000 n", pdf.OffsetOf(5));
             original.replace(original.find(line), 18, "0000000000 00001 f");
@@ -316,6 +302,35 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         EXPECT_EQ(result.bytes.substr(0, xref), expected.substr(0, xref))
             << "only the catalog changed before the table";
         ExpectPositionsValid(result.bytes);
+    }
+}
+
+// A viewer-preferences object that is listed but cannot be found is refused:
+// in a file without cross-reference data, no line holds its header; in one
+// with them, its header names another generation than its entry.
+TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
+    std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
+    noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
+    noTable.replace(noTable.rfind("\n9\n"), 3, "\n" + std::to_string(noTable.find("8 0 obj")) + "\n");
+    PdfBuilder otherGeneration;
+    otherGeneration.Object(1, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 4 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
+        .ObjectText(4, "4 1 obj\n<</Direction/L2R>>")
+        .Section({0, 1, 2, 4}, "/Root 1 0 R");
+    const std::string header = "object 4 at " + std::to_string(otherGeneration.OffsetOf(4)) +
+                               ": header is not \"4 0 obj\" followed by a dictionary";
+    const std::tuple<const char*, std::string, TPdfRefusalKind, std::string> cases[] = {
+        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog,
+         "viewer preferences (object 9) not found"},
+        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, header},
+    };
+    for (const auto& [name, pdf, kind, text] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind);
+        EXPECT_EQ(result.refusal.Text, text);
     }
 }
 
