@@ -200,23 +200,28 @@ int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t c
 
 int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
     const std::string key = text.ToBytes();
-    const int64_t size = File.LoadedSize();
-    if (key.empty() || size < 2) return 0;
-    // The one search that reads the whole file.
-    const uint8_t* data = File.LoadedBytes(0, size);
+    const auto length = static_cast<int64_t>(key.size());
+    if (key.empty() || File.LoadedSize() < 2) return 0;
+    // The one search that reads the whole file, a window at a time: a match
+    // with the line ends around it lies whole in some window.
+    const int64_t overlap = length + 1;
     // An object written again by an update has the same header line: the
     // last one in the file is the current one.
     int64_t found = 0;
-    int64_t from = 1;
-    while (from < size) {
-        const void* hit = memmem(data + from, static_cast<size_t>(size - from), key.data(), key.size());
-        if (hit == nullptr) break;
-        const int64_t at = static_cast<const uint8_t*>(hit) - data;
-        const int64_t after = at + static_cast<int64_t>(key.size());
-        if (after < size && (data[at - 1] == 13 || data[at - 1] == 10) && (data[after] == 13 || data[after] == 10))
-            found = at;
-        from = at + 1;
-    }
+    File.ScanLoaded(
+        std::max(ScanWindow, 2 * overlap), overlap, [&](int64_t position, const uint8_t* data, int64_t size, bool) {
+            for (int64_t from = 1; from < size;) {
+                const void* hit = memmem(data + from, static_cast<size_t>(size - from), key.data(), key.size());
+                if (hit == nullptr) break;
+                const int64_t at = static_cast<const uint8_t*>(hit) - data;
+                const int64_t after = at + length;
+                if (after < size && (data[at - 1] == 13 || data[at - 1] == 10) &&
+                    (data[after] == 13 || data[after] == 10))
+                    found = position + at;
+                from = at + 1;
+            }
+            return true;
+        });
     return found;
 }
 
@@ -464,21 +469,28 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
     return true;
 }
 
-// The position in the window of the dictionary that follows the header
-// "N G obj" of the given object at the window's start, on the header's line
-// or after white space and comments; NullInt when the header or the
-// dictionary is not there.
-int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber) {
+// The position in the window of the value that follows the header "N G obj"
+// of the given object at the window's start (and generation, unless
+// negative), on the header's line or after white space and comments; NullInt
+// when the header is not there.
+int32_t TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
     const TPdfScanner scan(window);
     // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
     if (IsNullInt(first)) return NullInt;
     int32_t afterNumber = first;
     if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
+    int32_t afterGeneration = scan.SkipPdfWhite(afterNumber);
+    if (generation >= 0 && ReadNumber(window, afterGeneration) != generation) return NullInt;
     const int32_t keywordEnd = scan.AfterObjectHeader(first);
     if (keywordEnd < 0) return NullInt;
-    const int32_t open = scan.SkipPdfSpace(keywordEnd);
-    return scan.HasAt(open, "<<") ? open : NullInt;
+    return scan.SkipPdfSpace(keywordEnd);
+}
+
+// The same for a dictionary value: the position of its "<<".
+int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
+    const int32_t open = ValueAfterHeader(window, objectNumber, generation);
+    return !IsNullInt(open) && TPdfScanner(window).HasAt(open, "<<") ? open : NullInt;
 }
 
 // The dictionary on the line after the header of the object at the
@@ -551,6 +563,17 @@ std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) con
     return std::nullopt;
 }
 
+std::optional<TXrefEntry> TPdfCatalogEditor::ResolveReference(int32_t objectNumber, int64_t generation) const {
+    if (objectNumber <= 0) return std::nullopt;
+    const std::optional<TXrefEntry> entry = FindEntry(objectNumber);
+    if (!entry || entry->Kind == TXrefEntryKind::Unknown) return entry;
+    // An object inside an object stream has generation 0 (its entry's
+    // Generation is its index there).
+    const int64_t listed = entry->Kind == TXrefEntryKind::Compressed ? 0 : entry->Generation;
+    if (generation != listed) return std::nullopt;
+    return entry;
+}
+
 TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
     TXrefEntry entry;
     entry.ObjectNumber = objectNumber;
@@ -581,13 +604,6 @@ std::vector<TXrefEntry> TPdfCatalogEditor::AllEntries() const {
         }
     }
     return all;
-}
-
-bool TPdfCatalogEditor::IsListed(int32_t objectNumber) const {
-    return std::any_of(Entries.begin(), Entries.end(),
-                       [&](const TXrefEntry& entry) { return entry.ObjectNumber == objectNumber; }) ||
-           std::any_of(XrefStreams.begin(), XrefStreams.end(),
-                       [&](const TXrefStreamRecord& record) { return record.Data.RowOf(objectNumber) >= 0; });
 }
 
 // Classic entries name a position unless free; a stream's rows only when of

@@ -33,6 +33,9 @@ public:
     // A dictionary that does not close within its window is read on up to
     // this many bytes (a catalog with large inline values).
     static constexpr int32_t LongestDictionary = 8 << 20;
+    // A search of the whole file reads it in windows of this many bytes, so
+    // that its memory does not follow the file's size.
+    static constexpr int64_t ScanWindow = 1 << 20;
 
     TPdfCatalogEditor();
     ~TPdfCatalogEditor();
@@ -65,6 +68,13 @@ public:
     static int FindChar(const UnicodeString& text, int start, char16_t ch);
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
+    // The entry that a reference "objectNumber generation R" names, as readers
+    // resolve it through the cross-reference data: the newest entry of the
+    // object when it is in use with that generation, inside an object stream
+    // with generation 0, or of an unknown kind; none when the reference
+    // stands for null (object 0, listed in use by no section, another
+    // generation). Never a text search.
+    std::optional<TXrefEntry> ResolveReference(int32_t objectNumber, int64_t generation) const;
     // Every entry read, the rows of cross-reference streams included (as
     // entries of source StreamRow, of any kind), section by
     // section from the newest; a copy made for checks and tests.
@@ -128,33 +138,39 @@ private:
     bool SkipBlankBytes(int64_t& position) const;
     bool StaysLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
-    static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
+    static int32_t ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation);
+    static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation = -1);
     UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
     UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
                                       int64_t& dictionaryPosition, int32_t& oldLength);
-    bool LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition, TXrefEntry& viewerPreferences);
+    bool LocateViewerPreferences(const UnicodeString& reference, int32_t number, int64_t generation,
+                                 TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
 
-    // The text of object number's value (a dictionary, an array, a number)
-    // as the newest section lists it: empty, and true, for an object not
-    // listed in use (a reference to it stands for null); false when it
-    // cannot be read: its header or value is not well formed, or it lies
-    // inside an object stream (where a reader of object streams plugs in).
-    bool ObjectText(int32_t number, UnicodeString& text);
-    // A reference's object text, any other value as it stands; object is
-    // the referred object's number, 0 for a direct value. False as ObjectText.
+    // The text of the value (a dictionary, a number) of the object that
+    // entry lists in use or inside an object stream; false when it cannot be
+    // read: its header or value is not well formed, its kind is unknown, its
+    // object stream cannot be read.
+    bool ObjectText(const TXrefEntry& entry, UnicodeString& text);
+    // A reference's object text (empty, and true, for a reference that
+    // stands for null), any other value as it stands; object is the referred
+    // object's number, 0 for a direct value. False as ObjectText.
     bool ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object);
-    // True when the file carries no signature that an edit would break:
-    // no /Perms in the catalog, no /SigFlags marking signatures and no
-    // signature field with a value in its form; or, where the form cannot be
-    // read, no /ByteRange name anywhere in the file (reading it all).
-    // Otherwise the refusal is recorded (Signed, or FormUnreadable when the
-    // form could not be read) and the result is false.
-    bool RuleOutSignatures();
-    // The same from the catalog and form alone: false, with the refusal
-    // recorded, for a signed file and for a form that cannot be read.
-    bool RuleOutSignaturesByForm();
-    bool RuleOutSignatureFields(const UnicodeString& form);
+    // True when the edit breaks no signature or certification: no /Perms in
+    // the catalog, no /SigFlags in its form marking signatures or changes
+    // by appending only, and no /ByteRange name anywhere in the file (where
+    // every signature's dictionary stands as plain text, whatever revision
+    // made it and however its field is reached). Otherwise the refusal is
+    // recorded (Signed) and the result is false.
+    bool RuleOutSignatures(const TXrefEntry& root);
+    // The catalog's and form's part: false, with the refusal recorded, when
+    // they mark the file signed; true otherwise, also when they cannot be
+    // read (the search of the file's bytes still tells).
+    bool RuleOutSignaturesByForm(const TXrefEntry& root);
+    // Where the first /ByteRange name stands in the loaded file, -1 when
+    // nowhere: searched once per edit, in windows.
+    int64_t SignatureNamePosition();
+    std::optional<int64_t> SignatureName;
 
     // A splice of the edited file (see TSplicedFile).
     using TSplice = TSplicedFile::TSplice;
@@ -166,7 +182,6 @@ private:
     using TShift = std::pair<int64_t, int64_t>;  // anchor, delta
     void ShiftPositions(std::vector<TShift> shifts);
     void WriteXrefOffsets();
-    bool IsListed(int32_t objectNumber) const;
     static bool NamesPosition(const TXrefEntry& entry);
     static void FormatOffset(int64_t offset, uint8_t* digits);
 

@@ -46,11 +46,13 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
     const UnicodeString catalog = LocateDictionary(root, position);
     const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
     int64_t number = 0;
+    int64_t generation = 0;
     int r = 0;
-    if (key == 0 || !TPdfSyntax::ReadReference(catalog, TPdfSyntax::ValueAfterKey(catalog, key), number, r) ||
+    if (key == 0 ||
+        !TPdfSyntax::ReadReference(catalog, TPdfSyntax::ValueAfterKey(catalog, key), number, generation, r) ||
         number <= 0 || number > std::numeric_limits<int32_t>::max())
         return false;
-    const std::optional<TXrefEntry> preferences = FindEntry(static_cast<int32_t>(number));
+    const std::optional<TXrefEntry> preferences = ResolveReference(static_cast<int32_t>(number), generation);
     return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 

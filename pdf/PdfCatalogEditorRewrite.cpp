@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
@@ -64,6 +65,8 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
+    // The loaded bytes may be those of an earlier edit: searched afresh.
+    SignatureName.reset();
     try {
         // A linearized file keeps claiming to be one while its length
         // matches its linearization dictionary, and its hints then no longer
@@ -140,7 +143,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     const std::optional<TXrefEntry> root = FindRootEntry();
     if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
         return RefuseCatalogEntry(root);
-    if (!RuleOutSignatures()) return false;
+    if (!RuleOutSignatures(*root)) return false;
     if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root, padCatalog);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
@@ -235,11 +238,15 @@ UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64
     if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
-    // The header must name the object the entry stands for.
-    const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber);
+    // The header must name the object and generation the entry stands for
+    // (a file without cross-reference data has only the object's number).
+    const bool listed = !Entries.empty() || !XrefStreams.empty();
+    const int64_t generation = listed ? entry.Generation : -1;
+    const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber, generation);
     if (IsNullInt(start)) {
-        Refuse(TPdfRefusalKind::MalformedObject,
-               where + ": header is not \"" + std::to_string(entry.ObjectNumber) + " G obj\" followed by a dictionary");
+        Refuse(TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
+                                                     (listed ? " " + std::to_string(generation) : " G") +
+                                                     " obj\" followed by a dictionary");
         return {};
     }
     const UnicodeString dictionary = DictionaryAt(window, entry.Offset, start);
@@ -256,8 +263,12 @@ UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageL
     UnicodeString text = LocateDictionary(entry, dictionaryPosition);
     if (text.IsEmpty()) return {};
     oldLength = text.Length();
-    const int pageMode = TPdfSyntax::FindKey(text, u"/PageMode");
-    const int pageLayout = TPdfSyntax::FindKey(text, u"/PageLayout");
+    // The first occurrence of either key marks the place: every occurrence
+    // goes below, and none stands before it.
+    const std::vector<int> pageModes = TPdfSyntax::FindKeys(text, u"/PageMode");
+    const std::vector<int> pageLayouts = TPdfSyntax::FindKeys(text, u"/PageLayout");
+    const int pageMode = pageModes.empty() ? 0 : pageModes.front();
+    const int pageLayout = pageLayouts.empty() ? 0 : pageLayouts.front();
     int insertion = pageMode == 0 ? pageLayout : pageLayout == 0 ? pageMode : std::min(pageMode, pageLayout);
     if (insertion == 0) {
         const int pages = TPdfSyntax::FindKey(text, u"/Pages");
@@ -317,35 +328,49 @@ UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TV
         return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
                catalog.SubString(end, catalog.Length());
     }
+    // A value that readers take as null gives way to a dictionary of its own.
+    const auto replaced = [&](int end) {
+        return catalog.SubString(1, value - 1) + u"<<" + addition + u">>" + catalog.SubString(end, catalog.Length());
+    };
+    const int end = TPdfSyntax::SkipValue(catalog, value);
+    if (end != 0 && catalog.SubString(value, end - value) == u"null") return replaced(end);
     int64_t number = 0;
+    int64_t generation = 0;
     int r = 0;
-    if (!TPdfSyntax::ReadReference(catalog, value, number, r) || number > std::numeric_limits<int32_t>::max()) {
+    if (!TPdfSyntax::ReadReference(catalog, value, number, generation, r) ||
+        number > std::numeric_limits<int32_t>::max()) {
         Refuse(TPdfRefusalKind::MalformedObject,
                "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
         return {};
     }
-    viewerPreferences.ObjectNumber = static_cast<int32_t>(number);
-    if (number == 0) return catalog;
-    if (!LocateViewerPreferences(catalog, value, r, viewerPreferences)) return {};
-    return catalog;
+    if (!LocateViewerPreferences(catalog.SubString(value, r - value), static_cast<int32_t>(number), generation,
+                                 viewerPreferences))
+        return {};
+    return viewerPreferences.ObjectNumber == 0 ? replaced(r + 1) : catalog;
 }
 
-// The newest in-use entry of the object, or, when no section lists it, the
-// last line that holds exactly its header.
-bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& catalog, int at, int rPosition,
+// The object that the reference (its text up to the "R") names, through
+// the newest entries; its object number 0 when the reference stands for
+// null. Only a file without cross-reference data has its object found by a
+// text search: the last line that holds exactly its header.
+bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& reference, int32_t number, int64_t generation,
                                                 TXrefEntry& viewerPreferences) {
-    const int32_t number = viewerPreferences.ObjectNumber;
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
-    if (const std::optional<TXrefEntry> entry = FindEntry(number)) {
-        // One inside an object stream is edited with its stream.
-        if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
-            return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
-        viewerPreferences = *entry;
+    viewerPreferences = {};
+    viewerPreferences.ObjectNumber = 0;
+    if (number == 0) return true;
+    if (Entries.empty() && XrefStreams.empty()) {
+        viewerPreferences.ObjectNumber = number;
+        viewerPreferences.Offset = FindKeywordLine(reference + u"obj");
+        if (viewerPreferences.Offset == 0) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
         return true;
     }
-    if (IsListed(number)) return Refuse(TPdfRefusalKind::NoCatalog, object + " free in the newest section listing it");
-    viewerPreferences.Offset = FindKeywordLine(catalog.SubString(at, rPosition - at) + u"obj");
-    if (viewerPreferences.Offset == 0) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
+    const std::optional<TXrefEntry> entry = ResolveReference(number, generation);
+    if (!entry) return true;
+    // One inside an object stream is edited with its stream.
+    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
+        return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+    viewerPreferences = *entry;
     return true;
 }
 

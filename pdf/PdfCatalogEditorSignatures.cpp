@@ -1,25 +1,27 @@
 // Signed files: an edit in place would break every signature (its
 // /ByteRange would no longer name the signed bytes), so such a file is
-// refused before any byte changes. The catalog's /Perms, the form's
-// /SigFlags and the form's signature fields that hold a value tell. Where the
-// form cannot be read (encrypted object streams, a damaged or very large
-// form), the file's own bytes still tell: a signature's dictionary, with its
-// /ByteRange, always stands among them as plain text.
+// refused before any byte changes. A signature signs the file's bytes but its
+// own /Contents, which must therefore stand in the file as they are, outside
+// any compressed or encrypted stream, and so does the dictionary around them,
+// whose names are never encrypted. One search of the file's bytes for a
+// /ByteRange name so finds every signature, whichever revision made it and
+// however its field is reached (the form, a page's annotations, a widget
+// below a field of another type). The catalog's /Perms and the form's
+// /SigFlags tell besides, also of a form that allows changes only by
+// appending.
 
 #include <limits>
 #include <string>
-#include <unordered_set>
-#include <vector>
+#include <string_view>
 
+#include "foundation/NullValues.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
 
-namespace {
+using orvik::IsNullInt;
 
-// Form fields read at most: a signature in a larger form cannot be ruled
-// out, and such a file is refused.
-constexpr size_t kMostFormObjects = 4096;
+namespace {
 
 // The value that starts at pos in text ("" when none).
 UnicodeString ValueAt(const UnicodeString& text, int pos) {
@@ -44,173 +46,90 @@ bool ReadInteger(const UnicodeString& text, int64_t& value) {
     return true;
 }
 
-// True when value is the reference "n g R"; its object number in number.
-bool IsReference(const UnicodeString& value, int64_t& number) {
-    int r = 0;
-    return TPdfSyntax::ReadReference(value, 1, number, r) && r == value.Length();
-}
+// /SigFlags bits: signatures exist; the file may be changed only by appending.
+constexpr int64_t kSignaturesExist = 1;
+constexpr int64_t kAppendOnly = 2;
+
+constexpr std::string_view kSignatureName = "ByteRange";
 
 }  // namespace
 
-bool TPdfCatalogEditor::ObjectText(int32_t number, UnicodeString& text) {
+bool TPdfCatalogEditor::ObjectText(const TXrefEntry& entry, UnicodeString& text) {
     text = {};
-    std::optional<TXrefEntry> entry;
-    if (Entries.empty() && XrefStreams.empty()) {
-        // A file without cross-reference data: only its catalog is located.
-        if (number != RootEntry.ObjectNumber) return false;
-        entry = RootEntry;
-    } else {
-        entry = FindEntry(number);
-        // Not listed in use: a reference to it stands for null.
-        if (!entry) return true;
-    }
-    if (entry->Kind == TXrefEntryKind::Compressed) return CompressedObjectText(*entry, text);
-    if (entry->Kind != TXrefEntryKind::InUse) return false;
-    const TBytes window = Window(entry->Offset, ObjectWindow);
-    const UnicodeString head = UnicodeString::FromBytes(window.data(), window.size());
-    // "N G obj", then the value.
-    int p = TPdfSyntax::SkipSpace(head, 1);
-    UnicodeString header[3];
-    for (UnicodeString& token : header) {
-        const int end = TPdfSyntax::SkipValue(head, p);
-        if (end == 0) return false;
-        token = head.SubString(p, end - p);
-        p = TPdfSyntax::SkipSpace(head, end);
-    }
-    int64_t generation = 0;
-    if (header[0] != UnicodeString::FromAscii(std::to_string(number)) || !ReadInteger(header[1], generation) ||
-        header[2] != u"obj")
-        return false;
-    if (p + 1 <= head.Length() && head[p] == u'<' && head[p + 1] == u'<') {
-        text = DictionaryAt(window, entry->Offset, p - 1);
+    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedObjectText(entry, text);
+    if (entry.Kind != TXrefEntryKind::InUse) return false;
+    const TBytes window = Window(entry.Offset, ObjectWindow);
+    // The header as the edit reads it: the object's number, then "G obj".
+    const int32_t start = ValueAfterHeader(window, entry.ObjectNumber, -1);
+    if (IsNullInt(start)) return false;
+    if (TPdfScanner(window).HasAt(start, "<<")) {
+        text = DictionaryAt(window, entry.Offset, start);
         return !text.IsEmpty() && TPdfSyntax::IsWellFormedDictionary(text);
     }
-    text = ValueAt(head, p);
-    if (text.IsEmpty() && p <= head.Length()) {
-        // An array longer than the window.
-        const int64_t start = entry->Offset + p - 1;
-        const TBytes longer = Window(start, std::min<int64_t>(File.EditedSize() - start, LongestDictionary));
-        text = ValueAt(UnicodeString::FromBytes(longer.data(), longer.size()), 1);
-    }
+    // Any other value read here (a number) is short.
+    text = ValueAt(UnicodeString::FromBytes(window.data() + start, window.size() - static_cast<size_t>(start)), 1);
     return !text.IsEmpty();
 }
 
 bool TPdfCatalogEditor::ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object) {
     int64_t number = 0;
+    int64_t generation = 0;
+    int r = 0;
     object = 0;
-    if (!IsReference(value, number)) {
+    resolved = {};
+    if (!TPdfSyntax::ReadReference(value, 1, number, generation, r) || r != value.Length()) {
         resolved = value;
         return true;
     }
     if (number > std::numeric_limits<int32_t>::max()) return false;
     object = static_cast<int32_t>(number);
-    return ObjectText(object, resolved);
+    // A file without cross-reference data: only its catalog is located.
+    if (Entries.empty() && XrefStreams.empty()) return false;
+    const std::optional<TXrefEntry> entry = ResolveReference(object, generation);
+    return !entry || ObjectText(*entry, resolved);
 }
 
-bool TPdfCatalogEditor::RuleOutSignatures() {
-    if (RuleOutSignaturesByForm() || Refusal.Kind == TPdfRefusalKind::Signed) return !Refusal;
-    // The form could not be read whole. A signature signs the file's bytes
-    // but its own /Contents, which must therefore stand in the file as they
-    // are, outside any compressed or encrypted stream, and so does the
-    // dictionary around them, whose names are never encrypted. Without a
-    // /ByteRange name anywhere in the file, nothing is signed.
-    const uint8_t* bytes = File.LoadedBytes(0, File.LoadedSize());
-    const int64_t byteRange = TPdfScanner::FindName(bytes, File.LoadedSize(), "ByteRange");
-    if (byteRange < 0) {
-        Refusal = {};
-        return true;
-    }
-    Refusal = {TPdfRefusalKind::FormUnreadable,
-               Refusal.Text + "; /ByteRange at " + std::to_string(byteRange) + ": a signature cannot be ruled out"};
-    return false;
+bool TPdfCatalogEditor::RuleOutSignatures(const TXrefEntry& root) {
+    // A form that cannot be read (inside an encrypted object stream, say)
+    // refuses nothing by itself: what its reading recorded goes.
+    const TPdfRefusal before = Refusal;
+    if (!RuleOutSignaturesByForm(root)) return false;
+    Refusal = before;
+    const int64_t at = SignatureNamePosition();
+    if (at < 0) return true;
+    return Refuse(TPdfRefusalKind::Signed, "/ByteRange at " + std::to_string(at) + ": the file carries a signature");
 }
 
-bool TPdfCatalogEditor::RuleOutSignaturesByForm() {
+bool TPdfCatalogEditor::RuleOutSignaturesByForm(const TXrefEntry& root) {
     UnicodeString catalog;
     // A catalog that cannot be read is refused by its own reading.
-    if (!ObjectText(RootObjectNumber, catalog) || catalog.IsEmpty()) return true;
+    if (!ObjectText(root, catalog) || !TPdfSyntax::IsWellFormedDictionary(catalog)) return true;
     if (TPdfSyntax::FindKey(catalog, u"/Perms") != 0)
         return Refuse(TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
-    const UnicodeString formValue = EntryValue(catalog, u"/AcroForm");
-    if (formValue.IsEmpty()) return true;
     UnicodeString form;
-    int32_t formObject = 0;
-    if (!ResolveValue(formValue, form, formObject))
-        return Refuse(TPdfRefusalKind::FormUnreadable,
-                      "the form dictionary (object " + std::to_string(formObject) + ") cannot be read");
-    if (form.IsEmpty() || form == u"null") return true;
-    if (!TPdfSyntax::IsWellFormedDictionary(form))
-        return Refuse(TPdfRefusalKind::FormUnreadable, "the form dictionary is not a well-formed dictionary");
-
-    const UnicodeString flagsValue = EntryValue(form, u"/SigFlags");
-    if (!flagsValue.IsEmpty()) {
-        UnicodeString flags;
-        int32_t flagsObject = 0;
-        int64_t value = 0;
-        // An empty text: a reference to no object, which stands for null.
-        if (!ResolveValue(flagsValue, flags, flagsObject) || (!flags.IsEmpty() && !ReadInteger(flags, value)))
-            return Refuse(TPdfRefusalKind::FormUnreadable, "the form's /SigFlags cannot be read");
-        if ((value & 1) != 0)
-            return Refuse(TPdfRefusalKind::Signed,
-                          "the form's /SigFlags " + flags.ToUtf8() + " mark the file as signed");
-    }
-    return RuleOutSignatureFields(form);
+    int32_t object = 0;
+    if (!ResolveValue(EntryValue(catalog, u"/AcroForm"), form, object) || !TPdfSyntax::IsWellFormedDictionary(form))
+        return true;
+    UnicodeString flags;
+    int64_t value = 0;
+    if (!ResolveValue(EntryValue(form, u"/SigFlags"), flags, object) || !ReadInteger(flags, value)) return true;
+    if ((value & kSignaturesExist) != 0)
+        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + flags.ToUtf8() + " mark the file as signed");
+    if ((value & kAppendOnly) != 0)
+        return Refuse(TPdfRefusalKind::Signed,
+                      "the form's /SigFlags " + flags.ToUtf8() + " allow changes only by appending");
+    return true;
 }
 
-// Walks the form's fields (and their kids where the field type may be a
-// signature's) for a signature field that holds a value.
-bool TPdfCatalogEditor::RuleOutSignatureFields(const UnicodeString& form) {
-    struct TField {
-        UnicodeString Value;  // a reference or a dictionary
-        UnicodeString Type;   // /FT inherited from the parent, "" when none
-    };
-    std::vector<TField> pending;
-    std::unordered_set<int32_t> seen;
-    size_t read = 0;
-    // The items of an array value, or of the array object it refers to.
-    const auto addItems = [&](const UnicodeString& value, const UnicodeString& type) {
-        UnicodeString array;
-        int32_t object = 0;
-        if (value.IsEmpty()) return true;
-        if (!ResolveValue(value, array, object)) return false;
-        if (array.IsEmpty() || array == u"null") return true;
-        if (array[1] != u'[') return false;
-        for (int p = TPdfSyntax::SkipSpace(array, 2); p <= array.Length() && array[p] != u']';) {
-            const int end = TPdfSyntax::SkipValue(array, p);
-            if (end == 0) return false;
-            pending.push_back({array.SubString(p, end - p), type});
-            p = TPdfSyntax::SkipSpace(array, end);
-        }
-        return true;
-    };
-    const auto unreadable = [&](const std::string& what) { return Refuse(TPdfRefusalKind::FormUnreadable, what); };
-    if (!addItems(EntryValue(form, u"/Fields"), {})) return unreadable("the form's /Fields cannot be read");
-    while (!pending.empty()) {
-        const TField field = pending.back();
-        pending.pop_back();
-        UnicodeString dictionary;
-        int32_t object = 0;
-        int64_t number = 0;
-        if (IsReference(field.Value, number) && !seen.insert(static_cast<int32_t>(number)).second) continue;
-        if (++read > kMostFormObjects)
-            return unreadable("more than " + std::to_string(kMostFormObjects) + " form fields");
-        const std::string name =
-            "form field" + (number > 0 ? " (object " + std::to_string(number) + ")" : std::string());
-        if (!ResolveValue(field.Value, dictionary, object)) return unreadable(name + " cannot be read");
-        if (dictionary.IsEmpty() || dictionary == u"null") continue;
-        if (!TPdfSyntax::IsWellFormedDictionary(dictionary)) return unreadable(name + " is not a dictionary");
-        const int typeKey = TPdfSyntax::FindKey(dictionary, u"/FT");
-        const UnicodeString type =
-            typeKey == 0 ? field.Type
-                         : TPdfSyntax::DecodedName(dictionary, TPdfSyntax::ValueAfterKey(dictionary, typeKey));
-        if (type == u"/Sig") {
-            const UnicodeString value = EntryValue(dictionary, u"/V");
-            if (!value.IsEmpty() && value != u"null")
-                return Refuse(TPdfRefusalKind::Signed, "signature " + name + " holds a signature");
-        }
-        // Below a field of another type lie its widgets, no signatures.
-        if ((type.IsEmpty() || type == u"/Sig") && !addItems(EntryValue(dictionary, u"/Kids"), type))
-            return unreadable(name + ": /Kids cannot be read");
-    }
-    return true;
+int64_t TPdfCatalogEditor::SignatureNamePosition() {
+    if (SignatureName) return *SignatureName;
+    int64_t found = -1;
+    File.ScanLoaded(ScanWindow, TPdfScanner::LongestNameToken(kSignatureName) - 1,
+                    [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
+                        const int64_t at = TPdfScanner::FindName(bytes, size, kSignatureName, !last);
+                        if (at >= 0) found = position + at;
+                        return found < 0;
+                    });
+    SignatureName = found;
+    return found;
 }

@@ -29,7 +29,9 @@ TPdfDictionaryKeys::TPdfDictionaryKeys(const UnicodeString& text) : Source(text)
 
 const TPdfDictionaryKeys::TKey* TPdfDictionaryKeys::Find(std::u16string_view key) const {
     const std::u16string_view text = Source.str();
-    for (const TKey& entry : Keys) {
+    // From the end: the last occurrence of a key written twice counts.
+    for (auto it = Keys.rbegin(); it != Keys.rend(); ++it) {
+        const TKey& entry = *it;
         const std::u16string_view name =
             text.substr(static_cast<size_t>(entry.Name - 1), static_cast<size_t>(entry.NameEnd - entry.Name));
         // Most names are written plainly and compare in place; one with an

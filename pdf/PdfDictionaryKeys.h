@@ -9,8 +9,9 @@
 // dictionary's own level, compared with their "#xx" escapes decoded
 // ("/Le#6Egth" is "/Length"); names inside nested dictionaries, arrays,
 // strings or comments are not keys. A key written more than once is found
-// at its first occurrence, as FindKey finds it. A text that is not one
-// well-formed dictionary has no keys.
+// at its last occurrence, as FindKey finds it: readers take the last value
+// of a key written twice. A text that is not one well-formed dictionary has
+// no keys.
 
 #include <cstdint>
 #include <string_view>
@@ -37,7 +38,7 @@ public:
     // True when the text is one dictionary whose last two characters close
     // it, as TPdfSyntax::IsWellFormedDictionary says.
     bool IsWellFormed() const { return WellFormed; }
-    // The first occurrence of key ("/" included); nullptr when absent.
+    // The last occurrence of key ("/" included); nullptr when absent.
     const TKey* Find(std::u16string_view key) const;
     // The position of key's name, as TPdfSyntax::FindKey gives it; 0 when absent.
     int Position(std::u16string_view key) const;

@@ -21,7 +21,6 @@ enum class TPdfRefusalKind {
     TooLarge,           // offsets or sizes that the edited file could not hold
     Changed,            // the file changed on disk after it was loaded
     Unwritable,         // the edited file could not be written or put in place
-    FormUnreadable,     // a form dictionary that cannot be read, so a signature cannot be ruled out
 };
 
 // The kind's name as written above ("NoStartXref"), for messages and logs.
@@ -41,7 +40,6 @@ inline const char* RefusalKindName(TPdfRefusalKind kind) {
         case TPdfRefusalKind::TooLarge: return "TooLarge";
         case TPdfRefusalKind::Changed: return "Changed";
         case TPdfRefusalKind::Unwritable: return "Unwritable";
-        case TPdfRefusalKind::FormUnreadable: return "FormUnreadable";
     }
     return "Unknown";
 }

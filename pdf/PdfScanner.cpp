@@ -115,7 +115,7 @@ int TPdfScanner::DictionaryClose(const UnicodeString& text, int open) {
     return CloseOfDictionary<int>(at, open, size + 1);
 }
 
-int64_t TPdfScanner::FindName(const uint8_t* data, int64_t size, std::string_view name) {
+int64_t TPdfScanner::FindName(const uint8_t* data, int64_t size, std::string_view name, bool more) {
     const auto hex = [](uint8_t ch) {
         if (ch >= '0' && ch <= '9') return ch - '0';
         if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
@@ -139,7 +139,7 @@ int64_t TPdfScanner::FindName(const uint8_t* data, int64_t size, std::string_vie
             same = matched < name.size() && static_cast<uint8_t>(name[matched]) == ch;
             ++matched;
         }
-        if (same && matched == name.size()) return slash - data;
+        if (same && matched == name.size() && !(more && p == end)) return slash - data;
         ++slash;
     }
     return -1;

@@ -72,8 +72,15 @@ public:
 
     // The position of the first name token in size bytes at data that reads
     // as name (without its "/") once its "#xx" escapes are decoded; -1 when
-    // none stands there. Every "/" counts, wherever it stands.
-    static int64_t FindName(const uint8_t* data, int64_t size, std::string_view name);
+    // none stands there. Every "/" counts, wherever it stands. With more set
+    // the bytes are a window of longer data: a name that runs up to their
+    // end may go on beyond it and is not taken.
+    static int64_t FindName(const uint8_t* data, int64_t size, std::string_view name, bool more = false);
+    // The longest a name token's bytes can be for FindName to take it: its
+    // "/", each character as an escape, and the byte that ends it.
+    static constexpr int64_t LongestNameToken(std::string_view name) {
+        return 1 + 3 * static_cast<int64_t>(name.size()) + 1;
+    }
 
     // The same on text.
     static int DigitCount(const UnicodeString& text, int p);

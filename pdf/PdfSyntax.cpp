@@ -1,5 +1,7 @@
 #include "pdf/PdfSyntax.h"
 
+#include <cstdint>
+
 #include "pdf/PdfScanner.h"
 
 namespace {
@@ -31,18 +33,28 @@ int TPdfSyntax::SkipSpace(const UnicodeString& text, int pos) {
 int TPdfSyntax::SkipDigits(const UnicodeString& text, int pos) { return pos + TPdfScanner::DigitCount(text, pos); }
 
 bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition) {
+    int64_t generation = 0;
+    return ReadReference(text, pos, number, generation, rPosition);
+}
+
+bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& number, int64_t& generation,
+                               int& rPosition) {
     const int n = text.Length();
     int p = SkipDigits(text, pos);
     if (p == pos || p - pos > 18 || p > n || !IsWhite(text[p])) return false;
     int64_t value = 0;
     for (int i = pos; i < p; ++i) value = value * 10 + (text[i] - u'0');
     while (p <= n && IsWhite(text[p])) ++p;
-    const int generation = p;
+    const int generationStart = p;
     p = SkipDigits(text, p);
-    if (p == generation || p > n || !IsWhite(text[p])) return false;
+    if (p == generationStart || p > n || !IsWhite(text[p])) return false;
+    int64_t generationValue = 0;
+    for (int i = generationStart; i < p && generationValue != INT64_MAX; ++i)
+        generationValue = i - generationStart < 18 ? generationValue * 10 + (text[i] - u'0') : INT64_MAX;
     while (p <= n && IsWhite(text[p])) ++p;
     if (p > n || text[p] != u'R' || (p < n && IsRegular(text[p + 1]))) return false;
     number = value;
+    generation = generationValue;
     rPosition = p;
     return true;
 }
@@ -169,11 +181,11 @@ bool TPdfSyntax::IsName(const UnicodeString& text, int pos, const UnicodeString&
 
 namespace {
 
-// Walks the dictionary's own key/value pairs, noting the positions of key
-// (the first only, unless all is given); false when the text is not one
-// well-formed dictionary.
-bool WalkTopLevel(const UnicodeString& text, const UnicodeString& key, std::vector<int>* all, int& first) {
-    first = 0;
+// Walks the dictionary's own key/value pairs, noting the position of the
+// last occurrence of key (and of every one, when all is given); false when
+// the text is not one well-formed dictionary.
+bool WalkTopLevel(const UnicodeString& text, const UnicodeString& key, std::vector<int>* all, int& last) {
+    last = 0;
     const int open = TPdfSyntax::DictionaryOpening(text);
     if (open == 0) return false;
     int p = open + 2;
@@ -183,8 +195,8 @@ bool WalkTopLevel(const UnicodeString& text, const UnicodeString& key, std::vect
         if (At(text, p, u'>', u'>')) return p + 1 == text.Length();
         if (text[p] != u'/') return false;
         const int keyEnd = TPdfSyntax::SkipValue(text, p);
-        if (!key.IsEmpty() && (first == 0 || all != nullptr) && TPdfSyntax::IsName(text, p, key)) {
-            if (first == 0) first = p;
+        if (!key.IsEmpty() && TPdfSyntax::IsName(text, p, key)) {
+            last = p;
             if (all != nullptr) all->push_back(p);
         }
         p = TPdfSyntax::SkipValue(text, TPdfSyntax::SkipSpace(text, keyEnd));
@@ -195,18 +207,18 @@ bool WalkTopLevel(const UnicodeString& text, const UnicodeString& key, std::vect
 }  // namespace
 
 bool TPdfSyntax::IsWellFormedDictionary(const UnicodeString& text) {
-    int first = 0;
-    return WalkTopLevel(text, {}, nullptr, first);
+    int last = 0;
+    return WalkTopLevel(text, {}, nullptr, last);
 }
 
 int TPdfSyntax::FindKey(const UnicodeString& text, const UnicodeString& key) {
-    int first = 0;
-    return WalkTopLevel(text, key, nullptr, first) ? first : 0;
+    int last = 0;
+    return WalkTopLevel(text, key, nullptr, last) ? last : 0;
 }
 
 std::vector<int> TPdfSyntax::FindKeys(const UnicodeString& text, const UnicodeString& key) {
     std::vector<int> all;
-    int first = 0;
-    if (!WalkTopLevel(text, key, &all, first)) all.clear();
+    int last = 0;
+    if (!WalkTopLevel(text, key, &all, last)) all.clear();
     return all;
 }

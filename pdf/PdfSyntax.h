@@ -28,7 +28,8 @@ public:
     static bool IsWellFormedDictionary(const UnicodeString& text);
     // Position of key among the dictionary's own keys (not in nested values
     // or strings); 0 when absent or when the text is not well formed. Keys
-    // compare as names: "/Page#4Dode" is the key "/PageMode".
+    // compare as names: "/Page#4Dode" is the key "/PageMode". A key written
+    // more than once is found at its last occurrence, whose value readers take.
     static int FindKey(const UnicodeString& text, const UnicodeString& key);
     // Every position of key among the dictionary's own keys, in order; none
     // when the text is not well formed. One walk over the text.
@@ -44,6 +45,9 @@ public:
     // The reference "n g R" at pos: its first number, the position of its
     // "R"; false when no reference stands there.
     static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition);
+    // The same with the reference's generation: its value, or INT64_MAX when
+    // it has more digits than that holds.
+    static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int64_t& generation, int& rPosition);
 
 private:
     static int SkipValueAt(const UnicodeString& text, int pos, int depth);

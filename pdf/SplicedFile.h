@@ -45,6 +45,11 @@ public:
     // range must lie inside them: std::out_of_range otherwise; EInOutError
     // when reading fails or the file changed).
     const uint8_t* LoadedBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
+    // The loaded bytes in overlapping windows, as TLazyFileBuffer::Scan from
+    // position 0: a search of the whole file in memory of one window's size.
+    void ScanLoaded(int64_t window, int64_t overlap, const TLazyFileBuffer::TVisitor& visit) const {
+        Loaded.Scan(0, window, overlap, visit);
+    }
     // The file loaded (empty for bytes from memory or after Materialize)
     // and what it was when opened, so that saving over it can check it.
     const UnicodeString& LoadedPath() const { return Loaded.Path(); }

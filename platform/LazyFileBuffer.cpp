@@ -139,6 +139,48 @@ void TLazyFileBuffer::Load(int64_t position, int64_t length) const {
     }
 }
 
+void TLazyFileBuffer::Scan(int64_t position, int64_t window, int64_t overlap, const TVisitor& visit) const {
+    CheckRange(position, 0);
+    if (overlap < 0 || window <= overlap) throw std::invalid_argument("scan window not larger than its overlap");
+    std::vector<uint8_t> scratch;
+    for (int64_t at = position; at < size_; at += window - overlap) {
+        const int64_t length = std::min(window, size_ - at);
+        const bool last = at + length == size_;
+        // Bytes in memory are handed over where they stand, the others copied.
+        const uint8_t* bytes = data_.get() + at;
+        if (!IsRangeLoaded(at, length)) {
+            scratch.resize(static_cast<size_t>(length));
+            CopyOut(at, length, scratch.data());
+            bytes = scratch.data();
+        }
+        if (!visit(at, bytes, length, last) || last) return;
+    }
+}
+
+bool TLazyFileBuffer::IsRangeLoaded(int64_t position, int64_t length) const {
+    for (int64_t chunk = position / ChunkSize; chunk * ChunkSize < position + length; ++chunk)
+        if (!IsLoaded(chunk)) return false;
+    return true;
+}
+
+// The bytes as Bytes would give them, without reading any chunk into the buffer.
+void TLazyFileBuffer::CopyOut(int64_t position, int64_t length, uint8_t* out) const {
+    const int64_t end = position + length;
+    for (int64_t at = position; at < end;) {
+        const bool loaded = IsLoaded(at / ChunkSize);
+        int64_t runEnd = std::min((at / ChunkSize + 1) * ChunkSize, end);
+        while (runEnd < end && IsLoaded(runEnd / ChunkSize) == loaded) runEnd = std::min(runEnd + ChunkSize, end);
+        if (loaded) {
+            std::memcpy(out + (at - position), data_.get() + at, static_cast<size_t>(runEnd - at));
+        } else {
+            CheckUnchanged();
+            if (file_.ReadAt(out + (at - position), runEnd - at, at) < runEnd - at)
+                RaiseInOutError("File became shorter while it was read", path_, EIO);
+        }
+        at = runEnd;
+    }
+}
+
 void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
     CheckUnchanged();
     const int64_t begin = firstChunk * ChunkSize;

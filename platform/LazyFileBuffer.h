@@ -9,6 +9,7 @@
 // Bytes put in from memory count as read throughout.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,17 @@ public:
     // the buffer (std::out_of_range otherwise); a read failure raises EInOutError.
     const uint8_t* Bytes(int64_t position, int64_t length) const;
     uint8_t* WritableBytes(int64_t position, int64_t length);
+    // Hands the bytes from position to the end to visit in windows of at
+    // most window bytes, each after the first starting overlap bytes before
+    // the end of the one before, so that any run of up to overlap + 1 bytes
+    // lies whole in some window. visit(position, bytes, size, last) sees one
+    // window (last: it ends where the buffer does) and returns false to
+    // stop. Chunks not yet read are read into a window of the scan's own and
+    // not kept: a pass over a whole file costs one window's memory, and
+    // saving still copies them file to file. Needs 0 <= overlap < window
+    // (std::invalid_argument otherwise); raises as Bytes.
+    using TVisitor = std::function<bool(int64_t position, const uint8_t* bytes, int64_t size, bool last)>;
+    void Scan(int64_t position, int64_t window, int64_t overlap, const TVisitor& visit) const;
     // Writes the range to the file: chunks read from memory, the rest copied
     // from the source file.
     void WriteTo(TFileStream& file, int64_t position, int64_t length) const;
@@ -56,6 +68,8 @@ public:
 private:
     void CheckRange(int64_t position, int64_t length) const;
     void Load(int64_t position, int64_t length) const;
+    bool IsRangeLoaded(int64_t position, int64_t length) const;
+    void CopyOut(int64_t position, int64_t length, uint8_t* out) const;
     void ReadChunks(int64_t firstChunk, int64_t endChunk) const;
     void CheckUnchanged() const;
     void CopyFromFile(TFileStream& file, int64_t position, int64_t length) const;

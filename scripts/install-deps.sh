@@ -24,8 +24,9 @@ else
 fi
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
-    # independent PDF oracles and fixture makers
-    qpdf python3-pikepdf ghostscript
+    # independent PDF oracles and fixture makers (python3-cryptography signs
+    # fixtures that pdfsig, of poppler-utils below, verifies)
+    qpdf python3-pikepdf ghostscript python3-cryptography
     # the format check
     clang-format
     # more PDF producers for the real-world corpus test

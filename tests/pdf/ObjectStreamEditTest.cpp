@@ -309,6 +309,47 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
     }
 }
 
+// Read as readers read them: the last of a key written twice in a
+// cross-reference stream's dictionary counts, and a reference to an object
+// inside an object stream names it only with generation 0 (else it stands
+// for null, and the catalog gets a dictionary of its own).
+TEST(ObjectStreamEdit, StreamKeysAndReferencesAreReadAsReadersReadThem) {
+    const std::string plain = ObjStmWriter({"plain catalog, preferences in a stream", false, "same"}).Write();
+    const std::string twice = Replaced(plain, "/Root 1 0 R", "/Root 6 0 R/Root 1 0 R");
+    const Outcome lastRoot = EditWithReason(twice, 1, 0, 2);
+    ASSERT_TRUE(lastRoot.ok) << lastRoot.refusal.Text;
+    EXPECT_EQ(ObjectText(lastRoot.bytes, 1),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences 5 0 R>>");
+    EXPECT_EQ(ObjectText(lastRoot.bytes, 5).substr(0, 35), "<</Direction/R2L/HideToolbar true>>");
+    ExpectPositionsValid(lastRoot.bytes);
+
+    const std::string other = Replaced(plain, "/ViewerPreferences 5 0 R", "/ViewerPreferences 5 1 R");
+    const Outcome null = EditWithReason(other, 1, 0, 2);
+    ASSERT_TRUE(null.ok) << null.refusal.Text;
+    EXPECT_EQ(ObjectText(null.bytes, 1),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences <</Direction/R2L>>>>");
+    EXPECT_EQ(ObjectText(null.bytes, 5), ObjectText(other, 5));
+    ExpectPositionsValid(null.bytes);
+}
+
+// A form inside an encrypted object stream cannot be read; the file's bytes
+// still tell whether it is signed.
+TEST(ObjectStreamEdit, AFormInAnEncryptedStreamLeavesTheFileBytesToTell) {
+    const std::string encrypted =
+        Replaced(ObjStmWriter({"", false, "inline", "/Filter/FlateDecode", false, "/Encrypt 99 0 R"}).Write(),
+                 "/PageMode/UseNone", "/AcroForm 6 0 R  ");
+    const Outcome edited = EditWithReason(encrypted, 1, 0, 2);
+    EXPECT_TRUE(edited.ok);
+    EXPECT_EQ(edited.refusal.Kind, Kind::None) << edited.refusal.Text;
+    ExpectPositionsValid(edited.bytes);
+    const std::string signedToo = encrypted + "%/ByteRange\n";
+    const Outcome refused = EditWithReason(signedToo, 1, 0, 2);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.refusal.Kind, Kind::Signed);
+    EXPECT_EQ(refused.refusal.Text,
+              "/ByteRange at " + std::to_string(encrypted.size() + 1) + ": the file carries a signature");
+}
+
 // Numbers that name blank bytes just before a cross-reference stream's
 // header are read past the blanks and still name the same blank afterwards.
 TEST(ObjectStreamEdit, BlankBytesBeforeAStreamHeader) {

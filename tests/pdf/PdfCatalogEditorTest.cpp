@@ -56,6 +56,14 @@ TEST(PdfCatalogEditor, CatalogTexts) {
          "<</Type/Catalog/Pages 2 0 R/Viewer#50references<</Direction/R2L>>>>"},
         {"a lone # is part of the name", "<</Type/Catalog/Pages 2 0 R/PageMode#/UseNone>>", 1, 0, 0,
          "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageMode#/UseNone/ViewerPreferences<<>>>>"},
+        {"the last of two viewer preferences set",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>/ViewerPreferences<</FitWindow true>>>>", 0, 0,
+         2,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R>>/ViewerPreferences<</Direction/R2L/FitWindow "
+         "true>>>>"},
+        {"every direction removed, names or not",
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction(R2L)/FitWindow true/Direction 7 0 R>>>>", 0, 0, 1,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</Direction/L2R/FitWindow true>>>>"},
         {"two-column layouts and comments", "<</Type/Catalog % a comment\n/Pages 2 0 R>>", 0, 6, 1,
          "<</Type/Catalog % a comment\n/Pages 2 0 R/PageLayout/TwoColumnRight/ViewerPreferences<</Direction/L2R>>>>"},
     };
@@ -117,8 +125,6 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
          "no /Pages"},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
          "not well formed"},
-        {"viewer preferences nowhere", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>"),
-         Kind::NoCatalog, "viewer preferences (object 9) not found"},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
          Kind::MalformedObject, "/ViewerPreferences"},
         {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
@@ -245,6 +251,103 @@ TEST(PdfCatalogEditor, NewestCatalogOfAnUpdateIsEdited) {
     EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/Version/1.4>>"), std::string::npos);
     EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R>>"), std::string::npos);
     EXPECT_NE(result.bytes.find("<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/Lang(de)"), std::string::npos);
+    ExpectPositionsValid(result.bytes);
+}
+
+// A /ViewerPreferences that readers take as null (a reference to object 0,
+// to an object that no section lists in use or lists with another
+// generation, the keyword null) gives way to a dictionary of its own. An
+// object is never looked for by its header's text in a file with
+// cross-reference data, so such text inside a stream stays as it was.
+TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
+    struct NullCase {
+        const char* name;
+        std::string value;
+        std::vector<int> listed;
+        bool freed;  // object 5's entry marks it free
+        unsigned direction;
+        std::string dictionary;
+    };
+    const std::string data = "\n9 0 obj\n<</Direction/L2R/FitWindow true>>\n";
+    const NullCase cases[] = {
+        {"object 0", "0 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"object 0, no direction", "0 0 R", {0, 1, 2, 5, 6}, false, 0, "<<>>"},
+        {"an object that no section lists", "5 0 R", {0, 1, 2, 6}, false, 2, "<</Direction/R2L>>"},
+        {"a header only inside a stream's data", "9 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"another generation", "5 1 R", {0, 1, 2, 5, 6}, false, 1, "<</Direction/L2R>>"},
+        {"a freed object", "5 0 R", {0, 1, 2, 5, 6}, true, 2, "<</Direction/R2L>>"},
+        {"the keyword null", "null", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+    };
+    for (const NullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string catalog = "<</Type/Catalog/Pages 2 0 R/ViewerPreferences " + c.value + ">>";
+        PdfBuilder pdf;
+        pdf.Object(1, catalog)
+            .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
+            .Object(5, "<</FitWindow true/Direction/L2R>>")
+            .Object(6, "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream")
+            .Section(c.listed, "/Root 1 0 R");
+        std::string original = pdf.Finish();
+        if (c.freed) {
+            char line[21];
+            std::snprintf(line, sizeof line, "%010ld 00000 n", pdf.OffsetOf(5));
+            original.replace(original.find(line), 18, "0000000000 00001 f");
+        }
+        const EditResult result = Edit(original, 1, 0, c.direction);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        const std::string edited =
+            "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences " + c.dictionary + ">>";
+        const std::string expected = Replaced(original, catalog, edited);
+        const size_t xref = expected.find("xref\n");
+        EXPECT_EQ(result.bytes.substr(0, xref), expected.substr(0, xref))
+            << "only the catalog changed before the table";
+        ExpectPositionsValid(result.bytes);
+    }
+}
+
+// A viewer-preferences object that is listed but cannot be found is refused:
+// in a file without cross-reference data, no line holds its header; in one
+// with them, its header names another generation than its entry.
+TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
+    std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
+    noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
+    noTable.replace(noTable.rfind("\n9\n"), 3, "\n" + std::to_string(noTable.find("8 0 obj")) + "\n");
+    PdfBuilder otherGeneration;
+    otherGeneration.Object(1, "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 4 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
+        .ObjectText(4, "4 1 obj\n<</Direction/L2R>>")
+        .Section({0, 1, 2, 4}, "/Root 1 0 R");
+    const std::string header = "object 4 at " + std::to_string(otherGeneration.OffsetOf(4)) +
+                               ": header is not \"4 0 obj\" followed by a dictionary";
+    const std::tuple<const char*, std::string, TPdfRefusalKind, std::string> cases[] = {
+        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog,
+         "viewer preferences (object 9) not found"},
+        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, header},
+    };
+    for (const auto& [name, pdf, kind, text] : cases) {
+        SCOPED_TRACE(name);
+        const EditResult result = Edit(pdf, 1, 1, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, pdf);
+        EXPECT_EQ(result.refusal.Kind, kind);
+        EXPECT_EQ(result.refusal.Text, text);
+    }
+}
+
+// Readers take the last of a key written twice in a trailer: its catalog is
+// the one edited.
+TEST(PdfCatalogEditor, TheLastRootOfATrailerIsEdited) {
+    PdfBuilder pdf;
+    pdf.Object(4, "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>")
+        .Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
+        .Section({0, 1, 2, 4}, "/Root 4 0 R/Root 1 0 R");
+    const EditResult result = Edit(pdf.Finish(), 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_EQ(DictionaryAt(result.bytes, static_cast<size_t>(pdf.OffsetOf(4))),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>");
+    EXPECT_EQ(DictionaryAt(result.bytes, static_cast<size_t>(pdf.OffsetOf(1))),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>");
     ExpectPositionsValid(result.bytes);
 }
 
@@ -480,12 +583,16 @@ TEST(PdfCatalogEditor, EveryRevisionStillReadsWhenCut) {
 
 namespace {
 
-// A document whose catalog (object 1) carries extra entries, with extra
-// objects from 5 on (number, dictionary or other value).
-std::string DocumentWithForm(const std::string& catalogEntries, const std::vector<std::string>& objects) {
+// A document whose catalog (object 1) carries extra entries, with one page
+// (object 3) carrying others, and extra objects from 5 on (number,
+// dictionary or other value).
+std::string DocumentWithForm(const std::string& catalogEntries, const std::vector<std::string>& objects,
+                             const std::string& pageEntries = "") {
     PdfBuilder pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + catalogEntries + ">>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
-    std::vector<int> numbers = {0, 1, 2};
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + catalogEntries + ">>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]" + pageEntries + ">>");
+    std::vector<int> numbers = {0, 1, 2, 3};
     for (size_t i = 0; i < objects.size(); ++i) {
         pdf.Object(static_cast<int>(5 + i), objects[i]);
         numbers.push_back(static_cast<int>(5 + i));
@@ -494,32 +601,96 @@ std::string DocumentWithForm(const std::string& catalogEntries, const std::vecto
     return pdf.Finish();
 }
 
+// A signature's dictionary (as object 6 of DocumentWithForm) and its field
+// (object 5), a widget of page 3.
+const std::string kSignature = "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>";
+const std::string kSignatureField = "<</FT/Sig/T(s)/V 6 0 R/Type/Annot/Subtype/Widget/Rect[0 0 0 0]/P 3 0 R>>";
+
+// The refusal of a file whose first /ByteRange name stands where marker (the
+// name as written) first does.
+std::string SignatureRefusal(const std::string& pdf, const std::string& marker = "/ByteRange") {
+    return "/ByteRange at " + std::to_string(pdf.find(marker)) + ": the file carries a signature";
+}
+
+// Signed in the first revision; the update's catalog has no form.
+std::string SignedInAnEarlierRevision() {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]/SigFlags 3>>>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[5 0 R]>>")
+        .Object(5, kSignatureField)
+        .Object(6, kSignature)
+        .Section({0, 1, 2, 3, 5, 6}, "/Root 1 0 R")
+        .Revision();
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    return pdf.Section({1, 3}, "/Root 1 0 R").Finish();
+}
+
+struct SignedCase {
+    const char* name;
+    std::string pdf;
+    std::string text;  // the refusal's; empty: SignatureRefusal(pdf)
+};
+
 }  // namespace
 
 // An edit in place would break a signature: a signed file is refused with
-// every byte as it was; a form without a signature is edited.
+// every byte as it was, told by the catalog's /Perms, the form's /SigFlags or
+// a signature's /ByteRange anywhere in the file, however its field is reached;
+// a form without a signature is edited.
 TEST(PdfCatalogEditor, SignedFilesAreRefused) {
-    const std::string signature = "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>";
-    using Kind = TPdfRefusalKind;
-    const std::tuple<const char*, std::string, Kind> cases[] = {
-        {"/Perms in the catalog", DocumentWithForm("/Perms<</DocMDP 5 0 R>>", {signature}), Kind::Signed},
-        {"/SigFlags in an inline form", DocumentWithForm("/AcroForm<</Fields[]/SigFlags 3>>", {}), Kind::Signed},
+    const std::string annotations = "/Annots[5 0 R]";
+    const std::string escaped = DocumentWithForm("", {"<</Byte#52ange[0 10 20 30]/Contents<00>>>"});
+    const SignedCase cases[] = {
+        {"/Perms in the catalog", DocumentWithForm("/Perms<</DocMDP 5 0 R>>", {"<</Type/Sig>>"}),
+         "the catalog holds /Perms: the file is certified or signed"},
+        {"/Perms in a catalog whose header has leading zeros",
+         DocumentWithCatalogObject("01 00 obj\n<</Type/Catalog/Pages 2 0 R/Perms<</DocMDP 5 0 R>>>>"),
+         "the catalog holds /Perms: the file is certified or signed"},
+        {"/SigFlags in an inline form", DocumentWithForm("/AcroForm<</Fields[]/SigFlags 3>>", {}),
+         "the form's /SigFlags 3 mark the file as signed"},
         {"/SigFlags in a form object", DocumentWithForm("/AcroForm 5 0 R", {"<</Fields[]/SigFl#61gs 1>>"}),
-         Kind::Signed},
-        {"/SigFlags in an object of its own", DocumentWithForm("/AcroForm<</SigFlags 5 0 R>>", {"3"}), Kind::Signed},
-        {"a signature field with a value",
-         DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {"<</FT/Sig/T(s)/V 6 0 R>>", signature}), Kind::Signed},
+         "the form's /SigFlags 1 mark the file as signed"},
+        {"/SigFlags in an object of its own", DocumentWithForm("/AcroForm<</SigFlags 5 0 R>>", {"3"}),
+         "the form's /SigFlags 3 mark the file as signed"},
+        {"changes only by appending", DocumentWithForm("/AcroForm<</Fields[]/SigFlags 2>>", {}),
+         "the form's /SigFlags 2 allow changes only by appending"},
+        {"the last of two forms", DocumentWithForm("/AcroForm<</Fields[]>>/AcroForm<</Fields[]/SigFlags 1>>", {}),
+         "the form's /SigFlags 1 mark the file as signed"},
+        {"the last of two /SigFlags", DocumentWithForm("/AcroForm<</SigFlags 0/SigFlags 3>>", {}),
+         "the form's /SigFlags 3 mark the file as signed"},
+        {"a signature field in the form",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]>>", {kSignatureField, kSignature}), ""},
+        {"a field reached only through a page's annotations",
+         DocumentWithForm("", {kSignatureField, kSignature}, annotations), ""},
+        {"empty /Fields, the field among the annotations",
+         DocumentWithForm("/AcroForm<</Fields[]>>", {kSignatureField, kSignature}, annotations), ""},
+        {"the field's type in an object of its own",
+         DocumentWithForm("/AcroForm<</Fields[5 0 R]>>",
+                          {Replaced(kSignatureField, "/FT/Sig", "/FT 7 0 R"), kSignature, "/Sig"}),
+         ""},
+        {"a signature widget below a text field",
+         DocumentWithForm(
+             "/AcroForm<</Fields[7 0 R]>>",
+             {Replaced(kSignatureField, "/T(s)", "/Parent 7 0 R"), kSignature, "<</FT/Tx/T(text)/Kids[5 0 R]>>"},
+             annotations),
+         ""},
+        {"the first of two /Fields empty",
+         DocumentWithForm("/AcroForm<</Fields[]/Fields[5 0 R]>>", {kSignatureField, kSignature}), ""},
         {"a signature below a parent field, type inherited",
          DocumentWithForm("/AcroForm 5 0 R", {"<</Fields 6 0 R>>", "[7 0 R]", "<</FT/Sig/T(p)/Kids[8 0 R]>>",
-                                              "<</Parent 7 0 R/V 9 0 R>>", signature}),
-         Kind::Signed},
+                                              "<</Parent 7 0 R/V 9 0 R>>", kSignature}),
+         ""},
+        {"a signature in an earlier revision only", SignedInAnEarlierRevision(), ""},
+        {"an escaped /ByteRange without any form", escaped, SignatureRefusal(escaped, "/Byte#52ange")},
     };
-    for (const auto& [name, pdf, kind] : cases) {
-        SCOPED_TRACE(name);
-        const EditResult result = Edit(pdf, 1, 1, 1);
+    for (const SignedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.bytes, pdf);
-        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
+        EXPECT_EQ(result.bytes, c.pdf);
+        EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::Signed);
+        EXPECT_EQ(result.refusal.Text, c.text.empty() ? SignatureRefusal(c.pdf) : c.text);
     }
     const std::pair<const char*, std::string> unsignedForms[] = {
         {"empty signature field, flags 0",
@@ -528,6 +699,8 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
          DocumentWithForm("/AcroForm<</Fields[5 0 R 9 0 R]>>",
                           {"<</FT/Tx/T(t)/V(text)/Kids[6 0 R]>>", "<</V 7 0 R>>"})},
         {"form referring to a missing object", DocumentWithForm("/AcroForm 9 0 R", {})},
+        {"form referring to another generation", DocumentWithForm("/AcroForm 5 1 R", {"<</Fields[]/SigFlags 3>>"})},
+        {"the last of two /SigFlags 0", DocumentWithForm("/AcroForm<</SigFlags 3/SigFlags 0>>", {})},
     };
     for (const auto& [name, pdf] : unsignedForms) {
         SCOPED_TRACE(name);
@@ -536,10 +709,10 @@ TEST(PdfCatalogEditor, SignedFilesAreRefused) {
     }
 }
 
-// A form that cannot be read (damaged, too large, inside an encrypted object
-// stream) cannot tell whether the file is signed; its bytes still can, since
-// a signature's dictionary always stands in them as plain text. Without a
-// /ByteRange name anywhere the file is edited, with one it is refused.
+// A form that cannot be read (damaged, inside an encrypted object stream)
+// or a large one does not tell whether the file is signed; its bytes still
+// do. Without a /ByteRange name anywhere the file is edited, with one it is
+// refused.
 TEST(PdfCatalogEditor, UnreadableFormsAreSettledByTheFileBytes) {
     std::string manyFields = "[";
     for (int i = 0; i < 4097; ++i) manyFields += "<</T(f" + std::to_string(i) + ")>> ";
@@ -560,7 +733,7 @@ TEST(PdfCatalogEditor, UnreadableFormsAreSettledByTheFileBytes) {
              std::string pdf = DocumentWithForm("/AcroForm 5 0 R", objects);
              return pdf.replace(pdf.find("5 0 obj"), 7, "9 0 obj");
          }},
-        {"more fields than are read",
+        {"many fields",
          [&](const std::vector<std::string>& extra) {
              std::vector<std::string> objects = {manyFields};
              objects.insert(objects.end(), extra.begin(), extra.end());
@@ -568,21 +741,64 @@ TEST(PdfCatalogEditor, UnreadableFormsAreSettledByTheFileBytes) {
          }},
     };
     const std::pair<const char*, std::string> signatures[] = {
-        {"plain /ByteRange", "<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>"},
-        {"escaped /ByteRange", "<</Byte#52ange[0 10 20 30]/Contents<00>>>"},
+        {"/ByteRange", "<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>"},
+        {"/Byte#52ange", "<</Byte#52ange[0 10 20 30]/Contents<00>>>"},
     };
     for (const auto& [name, make] : unreadable) {
         SCOPED_TRACE(name);
         const EditResult result = Edit(make({}), 1, 1, 1);
         EXPECT_TRUE(result.ok) << result.refusal.Text;
-        for (const auto& [kind, signature] : signatures) {
-            SCOPED_TRACE(kind);
+        for (const auto& [marker, signature] : signatures) {
+            SCOPED_TRACE(marker);
             const std::string pdf = make({signature});
             const EditResult refused = Edit(pdf, 1, 1, 1);
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.bytes, pdf);
-            EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::FormUnreadable) << refused.refusal.Text;
-            EXPECT_NE(refused.refusal.Text.find("/ByteRange at "), std::string::npos) << refused.refusal.Text;
+            EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::Signed);
+            EXPECT_EQ(refused.refusal.Text, SignatureRefusal(pdf, marker));
         }
     }
+}
+
+// The search for a signature reads the file in windows: a name is found
+// wherever it stands across their bounds, written plainly or with escapes,
+// and a longer name that a window cuts short is no match.
+TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sandrel-pdf-windows-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // A file whose object 4 holds text at position at, after a long comment.
+    const auto fileWith = [](const std::string& text, int64_t at) {
+        PdfBuilder pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        pdf.Raw("%" + std::string(static_cast<size_t>(at - pdf.Size() - 12), 'x') + "\n");
+        pdf.Object(4, "<<" + text + "[0 1 2 3]/Contents<00>>>").Section({0, 1, 2, 4}, "/Root 1 0 R");
+        return pdf.Finish();
+    };
+    // From a file (read into windows of the search's own) only where a
+    // name straddles the first window's end; from memory (handed over where
+    // the bytes stand) at every place around it.
+    const auto refusal = [&](const std::string& bytes, bool fromFile) {
+        if (!fromFile) return Edit(bytes, 1, 0, 0).refusal.Text;
+        std::ofstream(dir / "in.pdf", std::ios::binary | std::ios::trunc) << bytes;
+        TPdfCatalogEditor editor;
+        EXPECT_TRUE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "in.pdf").string())));
+        editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None);
+        return editor.GetRefusal().Text;
+    };
+    const int64_t bound = TPdfCatalogEditor::ScanWindow;
+    for (const std::string name : {"/ByteRange", "/B#79t#65R#61n#67#65"}) {
+        for (int64_t at = bound - 40; at <= bound + 1; ++at) {
+            SCOPED_TRACE(name + " at " + std::to_string(at));
+            const std::string bytes = fileWith(name, at);
+            ASSERT_EQ(static_cast<int64_t>(bytes.find(name)), at);
+            const bool straddles = at == bound - 5;
+            EXPECT_EQ(refusal(bytes, straddles),
+                      "/ByteRange at " + std::to_string(at) + ": the file carries a signature");
+        }
+        SCOPED_TRACE(name + "X cut short by the first window");
+        for (const bool fromFile : {false, true})
+            EXPECT_EQ(refusal(fileWith(name + "X", bound - static_cast<int64_t>(name.size())), fromFile), "");
+    }
+    fs::remove_all(dir);
 }

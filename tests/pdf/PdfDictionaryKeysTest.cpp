@@ -14,7 +14,8 @@ struct TKeyCase {
     const char* value;
 };
 
-// Each key is found where TPdfSyntax::FindKey finds it, with its whole value.
+// Each key is found where TPdfSyntax::FindKey finds it, with its whole value;
+// a key written more than once at its last occurrence, as readers take it.
 TEST(PdfDictionaryKeys, FindsTheDictionarysOwnKeys) {
     const TKeyCase cases[] = {
         {"plain", "<</Type/XRef/Length 12>>", u"/Length", "12"},
@@ -23,7 +24,8 @@ TEST(PdfDictionaryKeys, FindsTheDictionarysOwnKeys) {
         {"escape that is no escape", "<</Le#6Xgth 12>>", u"/Length", nullptr},
         {"longer name", "<</LengthX 5/Length 6>>", u"/Length", "6"},
         {"shorter name", "<</Len 5>>", u"/Length", nullptr},
-        {"first of two", "<</Length 5/Le#6Egth 6/Length 7>>", u"/Length", "5"},
+        {"last of three", "<</Length 5/Le#6Egth 6/Length 7>>", u"/Length", "7"},
+        {"last written with an escape", "<</Length 5/Le#6Egth 6>>", u"/Length", "6"},
         {"reference", "<</Length 7 0 R/Size 3>>", u"/Length", "7 0 R"},
         {"nested dictionary", "<</DecodeParms<</Length 5>>/Size 3>>", u"/Length", nullptr},
         {"nested value", "<</DecodeParms<</Columns 5>>/Size 3>>", u"/DecodeParms", "<</Columns 5>>"},

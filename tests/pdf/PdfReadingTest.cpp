@@ -232,6 +232,24 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
         << failed.refusal.Text;
 }
 
+// The search reads the file in windows: a header line is found wherever it
+// stands across their bounds (the last of several), and text that a window
+// cuts short is no header line.
+TEST(PdfReading, HeaderLinesAreFoundAcrossTheSearchWindows) {
+    const int64_t bound = TPdfCatalogEditor::ScanWindow;
+    const auto found = [](const std::string& bytes) {
+        TPdfCatalogEditor editor;
+        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return editor.FindKeywordLine(u"12 0 obj");
+    };
+    for (int64_t at = bound - 12; at <= bound + 1; ++at) {
+        SCOPED_TRACE(at);
+        const std::string before = "\n12 0 obj\n" + std::string(static_cast<size_t>(at - 11), 'x');
+        EXPECT_EQ(found(before + "\n12 0 obj\n<<>>\n"), at);
+        EXPECT_EQ(found(before + "\n12 0 objx\n"), 1) << "a longer line is no header line";
+    }
+}
+
 }  // namespace
 
 namespace {

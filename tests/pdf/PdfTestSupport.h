@@ -45,6 +45,11 @@ inline EditResult Edit(const std::string& pdf, unsigned mode, unsigned layout, u
     return result;
 }
 
+// The text with the first occurrence of from replaced by to.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
 // A document whose catalog (object 1) has the given dictionary text.
 inline std::string SimpleDocument(const std::string& catalog, const std::string& eol = "\n") {
     PdfBuilder pdf(eol);

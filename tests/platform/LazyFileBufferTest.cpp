@@ -122,6 +122,42 @@ TEST_F(LazyFileBufferTest, CopiesBetweenFileSystemsThroughABuffer) {
     fs::remove(source);
 }
 
+// A scan hands every byte over in overlapping windows, read already or not,
+// and keeps none that it reads: a pass over a whole file costs one window's
+// memory, and the save still copies those bytes file to file.
+TEST_F(LazyFileBufferTest, ScansInOverlappingWindowsWithoutKeepingWhatItReads) {
+    const std::string original = Pattern(5 * kChunk + 123);
+    WriteFile(dir_ / "in", original);
+    TLazyFileBuffer buffer;
+    buffer.Open(Name(dir_ / "in"));
+    buffer.Bytes(2 * kChunk + 10, 5);
+    const int64_t window = kChunk + 1000;
+    const int64_t overlap = 300;
+    int64_t next = 100;
+    bool ended = false;
+    buffer.Scan(100, window, overlap, [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
+        EXPECT_EQ(position, next);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)),
+                  original.substr(static_cast<size_t>(position), static_cast<size_t>(size)));
+        EXPECT_EQ(last, position + size == buffer.Size());
+        EXPECT_EQ(size, last ? buffer.Size() - position : window);
+        next = position + window - overlap;
+        ended = last;
+        return true;
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(buffer.BytesRead(), kChunk) << "the scan kept nothing it read";
+    EXPECT_EQ(Written(buffer, 0, buffer.Size()), original);
+
+    int visits = 0;
+    const auto stop = [&](int64_t, const uint8_t*, int64_t, bool) { return ++visits < 2; };
+    buffer.Scan(0, window, overlap, stop);
+    EXPECT_EQ(visits, 2) << "a visit that returns false ends the scan";
+    EXPECT_THROW(buffer.Scan(0, overlap, overlap, stop), std::invalid_argument);
+    std::ofstream(dir_ / "in", std::ios::binary | std::ios::app) << "more";
+    EXPECT_THROW(buffer.Scan(0, window, overlap, stop), EInOutError);
+}
+
 TEST_F(LazyFileBufferTest, BytesFromMemoryAndMissingFiles) {
     TLazyFileBuffer buffer;
     buffer.Assign("hello", 5);

@@ -2,6 +2,7 @@
 tables in every shape the editor must handle) and by qpdf, pikepdf and
 Ghostscript. Each maker writes one file; FIXTURES lists them by name."""
 
+import datetime
 import os
 import subprocess
 import tempfile
@@ -23,12 +24,13 @@ class Classic:
         self.compressed = {}
         self.last_section = None
 
-    def obj(self, number, body, same_line=False):
+    def obj(self, number, body, same_line=False, header=None):
+        """An object; header, when given, is written in place of "N 0 obj"."""
         self.offsets[number] = len(self.data)
         self.free.pop(number, None)
         self.compressed.pop(number, None)
         sep = b" " if same_line else self.eol
-        self.data += b"%d 0 obj" % number + sep + body + self.eol + b"endobj" + self.eol
+        self.data += (header or b"%d 0 obj" % number) + sep + body + self.eol + b"endobj" + self.eol
         return self
 
     def obj_stream(self, number, objects, flate=True, predictor=False, length_ref=False, extends=None):
@@ -378,6 +380,110 @@ def signed(path):
     write(path, pdf.section([0, 1, 2, 3, 4, 5, 6], b"/Root 1 0 R").finish())
 
 
+# A signature dictionary to be filled in by sign(): its /ByteRange and
+# /Contents are placeholders of the size a signer reserves.
+SIGNATURE = (b"<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached"
+             b"/ByteRange[0000000000 0000000000 0000000000 0000000000]/Contents<" + b"0" * 8192 + b">>>")
+SIGNATURE_FIELD = b"<</FT/Sig/T(Signature1)/V 6 0 R/Type/Annot/Subtype/Widget/Rect[0 0 0 0]/P 3 0 R/F 132>>"
+PAGE_WITH_FIELD = b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[5 0 R]>>"
+_signer = []
+
+
+def sign(data):
+    """The bytes with their last SIGNATURE filled in as a signer does: a
+    detached CMS signature, by a throwaway key, of every byte but the
+    /Contents value, which its /ByteRange names. pdfsig verifies it."""
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.hazmat.primitives.serialization import pkcs7
+    from cryptography.x509.oid import NameOID
+    if not _signer:
+        key = ec.generate_private_key(ec.SECP256R1())
+        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Sandrel test signer")])
+        start = datetime.datetime(2020, 1, 1)
+        certificate = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+                       .serial_number(1).not_valid_before(start).not_valid_after(start + datetime.timedelta(days=36500))
+                       .sign(key, hashes.SHA256()))
+        _signer.extend([key, certificate])
+    key, certificate = _signer
+    data = bytearray(data)
+    placeholder = data.rindex(b"/ByteRange[0000000000 0000000000 0000000000 0000000000]") + 10
+    contents = data.index(b"/Contents<", placeholder) + 9
+    end = data.index(b">", contents) + 1
+    data[placeholder:placeholder + 45] = b"[%010d %010d %010d %010d]" % (0, contents, end, len(data) - end)
+    options = [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary, pkcs7.PKCS7Options.NoCapabilities]
+    cms = (pkcs7.PKCS7SignatureBuilder().set_data(bytes(data[:contents] + data[end:]))
+           .add_signer(certificate, key, hashes.SHA256()).sign(serialization.Encoding.DER, options)).hex().encode()
+    assert len(cms) <= end - contents - 2, "the signature does not fit its placeholder"
+    data[contents + 1:contents + 1 + len(cms)] = cms
+    return bytes(data)
+
+
+def signed_form(catalog, field=SIGNATURE_FIELD, page=PAGE_WITH_FIELD, extra=(), catalog_header=None):
+    """A signed file whose signature field (object 5, with the signature as
+    object 6) is reached as the catalog and page say; extra objects from 7."""
+    def make(path):
+        pdf = Classic()
+        pdf.obj(1, catalog, header=catalog_header).obj(2, PAGES).obj(3, page).obj(4, CONTENT).obj(5, field)
+        for number, body in enumerate(extra, 7):
+            pdf.obj(number, body)
+        pdf.obj(6, SIGNATURE)
+        write(path, sign(pdf.section(range(7 + len(extra)), b"/Root 1 0 R").finish()))
+    return make
+
+
+def signed_earlier_revision(path):
+    """Signed, then updated by a writer that dropped the form: the signature
+    stands in the first revision only."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]/SigFlags 3>>>>").obj(2, PAGES)
+    pdf.obj(3, PAGE_WITH_FIELD).obj(4, CONTENT).obj(5, SIGNATURE_FIELD).obj(6, SIGNATURE)
+    pdf.data = bytearray(sign(pdf.section(range(7), b"/Root 1 0 R").revision().data))
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(3, PAGE)
+    write(path, pdf.section([1, 3], b"/Root 1 0 R").finish())
+
+
+def append_only_form(path):
+    write(path, basic(b"\n", b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/SigFlags 2>>>>").finish())
+
+
+def preferences_reference(reference, listed=True, decoy=False):
+    """A catalog whose /ViewerPreferences is a reference that readers take as
+    null. Object 5 is a viewer-preferences dictionary, listed or not; with
+    decoy, object 6 is a stream whose data holds the text of a header "9 0
+    obj" and a dictionary, which no section lists."""
+    def make(path):
+        pdf = Classic()
+        pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences " + reference + b">>").obj(2, PAGES)
+        pdf.obj(3, PAGE).obj(4, CONTENT).obj(5, b"<</FitWindow true/Direction/L2R>>")
+        if decoy:
+            data = b"\n9 0 obj\n<</Direction/L2R/FitWindow true>>\n"
+            pdf.obj(6, b"<</Length %d>>\nstream\n" % len(data) + data + b"\nendstream")
+        numbers = [0, 1, 2, 3, 4] + ([5] if listed else []) + ([6] if decoy else [])
+        write(path, pdf.section(numbers, b"/Root 1 0 R").finish())
+    return make
+
+
+def preferences_freed(path):
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT).obj(5, b"<</FitWindow true/Direction/L2R>>").section(range(6), b"/Root 1 0 R")
+    write(path, pdf.delete(5).section([0, 5], b"/Root 1 0 R").finish())
+
+
+def duplicate_keys(path):
+    """Keys written twice, of which readers take the last: the trailer's
+    /Root (the first names an old catalog), the catalog's /PageMode and
+    /ViewerPreferences, the viewer preferences' /Direction."""
+    pdf = Classic()
+    pdf.obj(5, b"<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>")
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences 6 0 R/PageMode 7 0 R"
+               b"/ViewerPreferences<</Direction/L2R/FitWindow true/Direction 7 0 R>>>>")
+    pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT).obj(6, b"<</Direction/R2L>>").obj(7, b"/UseNone")
+    write(path, pdf.section(range(8), b"/Root 5 0 R/Root 1 0 R").finish())
+
+
 INFO = b"<</Producer(in an object stream)/Title(x >> y)>>"
 CATALOG_INLINE = b"<</Type/Catalog/Pages 2 0 R/PageMode/UseNone/ViewerPreferences<</FitWindow true>>>>"
 CATALOG_REFERENCE = b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 6 0 R>>"
@@ -472,13 +578,20 @@ def text_form(path):
 
 def objstm_form(signed_field):
     """A plain catalog whose form and fields sit in an object stream: a text
-    field, or a signature field holding a signature."""
+    field (and, compressed beside it, a dictionary that reads like a
+    signature's but signs nothing), or a signature field holding a signature,
+    whose dictionary stands plain beside the stream, as signers write it."""
     def make(path):
         field = (b"<</FT/Sig/T(Signature1)/V 10 0 R>>" if signed_field else b"<</FT/Tx/T(Name)/V(value)>>")
         pdf = objstm_objects().obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm 6 0 R>>")
-        pdf.obj_stream(5, [(6, b"<</Fields 7 0 R>>"), (7, b"[8 0 R]"), (8, field),
-                           (10, b"<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>")])
-        write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 6, 7, 8, 10]), b"/Root 1 0 R").finish())
+        objects = [(6, b"<</Fields 7 0 R>>"), (7, b"[8 0 R]"), (8, field)]
+        if not signed_field:
+            objects.append((10, b"<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>"))
+        pdf.obj_stream(5, objects)
+        if signed_field:
+            pdf.obj(10, SIGNATURE)
+        data = pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 6, 7, 8, 10]), b"/Root 1 0 R").finish()
+        write(path, sign(data) if signed_field else data)
     return make
 
 
@@ -607,6 +720,14 @@ FIXTURES = {
     # Its form and field inside encrypted object streams: no signature among
     # the plain bytes.
     "qpdf_encrypted_form": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], text_form),
+    # Viewer-preferences references that readers take as null: the catalog
+    # gets a dictionary of its own in their place.
+    "preferences_object_zero": preferences_reference(b"0 0 R"),
+    "preferences_unlisted": preferences_reference(b"5 0 R", listed=False),
+    "preferences_other_generation": preferences_reference(b"5 1 R"),
+    "preferences_decoy_in_stream": preferences_reference(b"9 0 R", decoy=True),
+    "preferences_freed": preferences_freed,
+    "duplicate_keys": duplicate_keys,
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
@@ -617,6 +738,21 @@ UNEDITABLE = {
     "objstm_signed_form": objstm_form(True),
     # The form in encrypted object streams, the signature plain beside them.
     "qpdf_encrypted_signed": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], signed),
+    # Signed for real, the signature field reached in every way a reader may.
+    "signed_through_annotations": signed_form(b"<</Type/Catalog/Pages 2 0 R>>"),
+    "signed_empty_fields": signed_form(b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]>>>>"),
+    "signed_indirect_type": signed_form(b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>",
+                                        field=SIGNATURE_FIELD.replace(b"/FT/Sig", b"/FT 7 0 R"), extra=[b"/Sig"]),
+    "signed_kid_of_text_field": signed_form(
+        b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[7 0 R]>>>>",
+        field=SIGNATURE_FIELD.replace(b"/T(Signature1)", b"/Parent 7 0 R/T(s)"),
+        extra=[b"<</FT/Tx/T(parent)/Kids[5 0 R]>>"]),
+    "signed_duplicate_form": signed_form(
+        b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]>>/AcroForm<</Fields[]/Fields[5 0 R]/SigFlags 0>>>>"),
+    "signed_unusual_catalog_header": signed_form(b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>",
+                                                 catalog_header=b"01 00 obj"),
+    "signed_earlier_revision": signed_earlier_revision,
+    "append_only_form": append_only_form,
 }
 
 # The refusal kind an uneditable fixture must be refused with, where fixed.
@@ -624,5 +760,26 @@ REFUSAL_KINDS = {
     "encrypted_objstm": "Encrypted",
     "signed": "Signed",
     "objstm_signed_form": "Signed",
-    "qpdf_encrypted_signed": "FormUnreadable",
+    "qpdf_encrypted_signed": "Signed",
+    "signed_through_annotations": "Signed",
+    "signed_empty_fields": "Signed",
+    "signed_indirect_type": "Signed",
+    "signed_kid_of_text_field": "Signed",
+    "signed_duplicate_form": "Signed",
+    "signed_unusual_catalog_header": "Signed",
+    "signed_earlier_revision": "Signed",
+    "append_only_form": "Signed",
+}
+
+# The signed fixtures that pdfsig verifies, with the revision (counted from
+# the first %%EOF, -1 for the whole file) whose signature it checks.
+VERIFIED_SIGNATURES = {
+    "objstm_signed_form": -1,
+    "signed_through_annotations": -1,
+    "signed_empty_fields": -1,
+    "signed_indirect_type": -1,
+    "signed_kid_of_text_field": -1,
+    "signed_duplicate_form": -1,
+    "signed_unusual_catalog_header": -1,
+    "signed_earlier_revision": 0,
 }

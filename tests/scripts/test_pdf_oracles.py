@@ -15,7 +15,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE  # noqa: E402
+from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE, VERIFIED_SIGNATURES  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -37,7 +37,8 @@ def qpdf_warnings(path):
 def xref_listing(path):
     """Object number -> ("offset", offset) of the live copy, or ("stream",
     object stream, index) for one inside an object stream, as qpdf reads it."""
-    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True, check=True)
+    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True)
+    assert run.returncode in (0, 3), f"qpdf --show-xref {path} failed:\n{run.stdout}{run.stderr}"
     listing = {}
     for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
                          run.stdout, re.M):
@@ -135,6 +136,19 @@ def check_revisions(name, before, after, tmp):
         assert not new_warnings, f"{name}: revision {index} has new qpdf warnings {new_warnings}"
 
 
+def signature_verdicts(path, revision, tmp):
+    """pdfsig's verdicts on the file's signatures, or on those of the file
+    cut after the given revision (-1: the whole file)."""
+    if revision >= 0:
+        with open(path, "rb") as f:
+            data = revision_cuts(f.read())[revision]
+        path = os.path.join(tmp, "signed-revision.pdf")
+        with open(path, "wb") as f:
+            f.write(data)
+    run = subprocess.run(["pdfsig", path], capture_output=True, text=True)
+    return [line.strip() for line in run.stdout.splitlines() if "Signature Validation:" in line]
+
+
 def check(name, source, settings, tmp):
     target = os.path.join(tmp, f"{name}-{''.join(map(str, settings))}.pdf")
     run = subprocess.run([DRIVER, source, target, *map(str, settings)])
@@ -182,9 +196,19 @@ def main():
             with open(source, "rb") as f:
                 before = f.read()
             target = os.path.join(tmp, name + "-out.pdf")
+            # A signed fixture is signed for real: pdfsig verifies it before
+            # the edit and, the file refused, just the same after.
+            revision = VERIFIED_SIGNATURES.get(name)
+            verdicts = None if revision is None else signature_verdicts(source, revision, tmp)
+            if verdicts is not None and verdicts != ["- Signature Validation: Signature is Valid."]:
+                failures += 1
+                print("FAIL", name, "is not signed as pdfsig sees it:", verdicts)
+                continue
             run = subprocess.run([DRIVER, source, target, "1", "2", "2"], capture_output=True, text=True)
             with open(source, "rb") as f:
                 untouched = f.read() == before
+            if verdicts is not None and signature_verdicts(source, revision, tmp) != verdicts:
+                untouched = False
             # The driver writes the refusal as "<Kind>: <text>".
             kind = REFUSAL_KINDS.get(name)
             if run.returncode != 2 or os.path.exists(target) or not untouched:
