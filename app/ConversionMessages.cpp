@@ -29,8 +29,6 @@ const char16_t* KindSentence(TPdfRefusalKind kind) {
         case TPdfRefusalKind::TooLarge: return u"the file is too large to be converted";
         case TPdfRefusalKind::Changed: return u"another program changed the file after it was read";
         case TPdfRefusalKind::Unwritable: return u"the converted file could not be written";
-        case TPdfRefusalKind::FormUnreadable:
-            return u"the file's form cannot be read, so a digital signature cannot be ruled out";
     }
     return u"the file could not be converted";
 }

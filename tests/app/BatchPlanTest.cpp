@@ -149,7 +149,7 @@ TEST(ConversionMessages, AFailureReadsHeadlineFileAndReason) {
     }
     EXPECT_EQ(FailureText(u"headline", u"/in/a.pdf", {}), u"headline\n/in/a.pdf");
     // Every kind reads as a sentence of its own.
-    for (int kind = 1; kind <= static_cast<int>(TPdfRefusalKind::FormUnreadable); ++kind)
+    for (int kind = 1; kind <= static_cast<int>(TPdfRefusalKind::Unwritable); ++kind)
         EXPECT_FALSE(RefusalReason({static_cast<TPdfRefusalKind>(kind), ""}).IsEmpty()) << kind;
 }
 
