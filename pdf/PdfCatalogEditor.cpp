@@ -45,13 +45,8 @@ bool IsShortEntryLine(const uint8_t* line) {
 }
 
 // A field of an entry line: decimal digits only (no sign, no blank).
-bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!TPdfScanner::IsDigit(field[i])) return false;
-        value = value * 10 + (field[i] - '0');
-    }
-    return true;
+std::optional<TPdfDecimal> DigitsField(const uint8_t* field, size_t count, int64_t bound) {
+    return ReadWholeDecimal(std::string_view(reinterpret_cast<const char*>(field), count), bound);
 }
 
 // A table line's kind byte: 'n' in use, 'f' free; any other byte is kept as
@@ -75,6 +70,11 @@ bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
 TXrefStream::TResult TPdfCatalogEditor::Broken(std::string text) {
     Refuse(TPdfRefusalKind::BrokenXref, std::move(text));
     return TXrefStream::TResult::Broken;
+}
+
+bool TPdfCatalogEditor::RefuseBeyondLimit(const std::string& what) {
+    return Refuse(TPdfRefusalKind::TooLarge,
+                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
 }
 
 bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
@@ -140,37 +140,6 @@ int32_t TPdfCatalogEditor::SkipLine(const TBytes& buffer, int32_t position) {
     return SkipWhitespace(buffer, position + 1);
 }
 
-int64_t TPdfCatalogEditor::ReadNumber(const TBytes& buffer, int32_t& position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt64;
-    const int32_t start = position;
-    int64_t value = 0;
-    bool overflow = false;
-    while (position < size && TPdfScanner::IsDigit(buffer[static_cast<size_t>(position)])) {
-        const int digit = buffer[static_cast<size_t>(position)] - '0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) overflow = true;
-        if (!overflow) value = value * 10 + digit;
-        ++position;
-    }
-    if (position == size || position == start || overflow) return NullInt64;
-    return value;
-}
-
-int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
-    if (position < 1 || position > text.Length()) return NullInt64;
-    int p = position;
-    int64_t value = 0;
-    while (p <= text.Length() && TPdfScanner::IsDigit(text[p])) {
-        const int digit = text[p] - u'0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return NullInt64;
-        value = value * 10 + digit;
-        ++p;
-    }
-    if (p > text.Length()) return 0;
-    if (p == position) return NullInt64;
-    return value;
-}
-
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
     const auto size = static_cast<int32_t>(buffer.size());
     if (start < 0 || start >= size) return {};
@@ -222,8 +191,7 @@ int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
 
 // ---------------------------------------------------------------- reading
 
-int64_t TPdfCatalogEditor::ReadStartXref() {
-    StartXrefDigits = {};
+TPdfCatalogEditor::TStartXref TPdfCatalogEditor::LocateStartXref() const {
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
     const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
@@ -232,24 +200,36 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     static const char kKeyword[] = "startxref";
     int32_t at = size - 9;
     while (at >= 0 && std::memcmp(window.data() + at, kKeyword, 9) != 0) --at;
-    if (at < 0 || at + 9 == size) return 0;
+    TStartXref found;
+    if (at < 0 || at + 9 == size) return found;
     const int32_t digits = SkipWhitespace(window, at + 9);
-    if (IsNullInt(digits)) return 0;
-    int32_t end = digits;
-    const int64_t value = ReadNumber(window, end);
-    if (IsNullInt64(value)) return NullInt64;
-    StartXrefDigits = {tailStart + digits, end - digits, value, end - digits};
-    return value;
+    if (IsNullInt(digits)) return found;
+    found.Found = true;
+    found.DigitsPosition = tailStart + digits;
+    found.Number = ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
+    return found;
+}
+
+int64_t TPdfCatalogEditor::ReadStartXref() {
+    const TStartXref found = LocateStartXref();
+    StartXrefDigits = {};
+    if (!found.Found) return 0;
+    if (!found.Number || found.Number->TooLarge) return NullInt64;
+    const TPdfDecimal& number = *found.Number;
+    StartXrefDigits = {found.DigitsPosition, number.Width, number.Value, number.Width};
+    return number.Value;
 }
 
 bool TPdfCatalogEditor::ReadXrefSection(int64_t position) { return ReadXrefChain(position) == TXrefChainResult::Read; }
 
 TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
     // Once a section has been read, offsets the fallback would not know are
-    // at stake; data of a kind this editor cannot keep valid is no better.
+    // at stake; data of a kind this editor cannot keep valid, or numbers
+    // beyond what it can hold, are no better.
     bool sectionRead = false;
     const auto failed = [&](TResult result) {
-        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
+        const bool final = sectionRead || result == TResult::Unsupported || Refusal.Kind == TPdfRefusalKind::TooLarge;
+        return final ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
     };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
@@ -318,11 +298,10 @@ std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t afte
     if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
     if (!keyword("startxref")) return std::nullopt;
     p = scan.SkipPdfWhite(p);
-    const int32_t digits = p;
-    const int64_t value = ReadNumber(window, p);
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(p), PdfLimits::LargestPosition);
     // A linearized file's first-page trailer ends with "startxref 0".
-    if (IsNullInt64(value) || value == 0) return std::nullopt;
-    return TPositionNumber{after + digits, p - digits, value, p - digits};
+    if (!number || number->TooLarge || number->Value == 0) return std::nullopt;
+    return TPositionNumber{after + p, number->Width, number->Value, number->Width};
 }
 
 // True when the edited file changes something and still has the length that
@@ -338,8 +317,11 @@ bool TPdfCatalogEditor::StaysLinearized() const {
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
     if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != File.EditedSize())
-        return false;
+    const std::optional<TPdfDecimal> stated =
+        length == 0 ? std::nullopt
+                    : TPdfSyntax::NumberAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length),
+                                           PdfLimits::LargestPosition);
+    if (!stated || stated->TooLarge || stated->Value != File.EditedSize()) return false;
     return File.ChangesAnything();
 }
 
@@ -387,12 +369,15 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
-        const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0) return Broken(where + ": /XRefStm unreadable");
-        const int width = TPdfScanner::DigitCount(trailer, digits);
-        PositionNumbers.push_back({position + start + digits - 1, width, value, width});
+        const std::optional<TPdfDecimal> stream = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+        if (stream && stream->TooLarge) {
+            RefuseBeyondLimit(where + ": /XRefStm");
+            return TResult::Broken;
+        }
+        if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
+        PositionNumbers.push_back({position + start + digits - 1, stream->Width, stream->Value, stream->Width});
         int64_t ignored = -1;
-        if (const TResult result = ReadXrefStream(value, true, ignored); result != TResult::Done) return result;
+        if (const TResult result = ReadXrefStream(stream->Value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
@@ -408,58 +393,68 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
     if (prev == 0) return TResult::Done;
     const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
-    const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return Broken(where + ": /Prev unreadable");
-    const int width = TPdfScanner::DigitCount(trailer, digits);
-    PositionNumbers.push_back({position + start + digits - 1, width, value, width});
-    previous = value;
+    const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+    if (!value) return Broken(where + ": /Prev unreadable");
+    if (value->TooLarge) {
+        RefuseBeyondLimit(where + ": /Prev");
+        return TResult::Broken;
+    }
+    PositionNumbers.push_back({position + start + digits - 1, value->Width, value->Value, value->Width});
+    previous = value->Value;
     return TResult::Done;
 }
 
 bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     const TBytes head = Window(position, kHeadWindow);
-    int32_t p = 0;
-    const int64_t first = ReadNumber(head, p);
-    p = SkipWhitespace(head, p);
-    const int64_t count = ReadNumber(head, p);
-    const int32_t s = SkipWhitespace(head, p);
-    if (IsNullInt64(first) || IsNullInt64(count) || IsNullInt(s)) return false;
-    if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
-    if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
+    // The header "first count": object numbers, each within the 32-bit
+    // range, and so is the last one it lists.
+    const std::optional<TPdfDecimal> first = ReadDecimal(head, 0, PdfLimits::LargestObjectNumber);
+    const int32_t countAt = first ? SkipWhitespace(head, first->Width) : NullInt;
+    const std::optional<TPdfDecimal> count =
+        IsNullInt(countAt) ? std::nullopt
+                           : ReadDecimal(head, static_cast<size_t>(countAt), PdfLimits::LargestObjectNumber);
+    const int32_t s = count ? SkipWhitespace(head, countAt + count->Width) : NullInt;
+    if (!first || !count || IsNullInt(s)) return false;
+    if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
+        return Refuse(TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(position) +
+                                                       ": object numbers beyond " +
+                                                       std::to_string(PdfLimits::LargestObjectNumber));
+    if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     const int64_t start = position + s;
     if (start > File.LoadedSize()) return false;
     const int64_t available = File.LoadedSize() - start;
     const int64_t length =
-        count == 0 ? kEntrySize
-                   : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize)), available);
+        count->Value == 0
+            ? kEntrySize
+            : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
-    if (length * count > available) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > File.LoadedSize() / 2 + 1024) return false;
-    const uint8_t* lines = File.LoadedBytes(start, length * count);
+    if (length * count->Value > available) return false;
+    if (static_cast<int64_t>(Entries.size()) + count->Value > File.LoadedSize() / 2 + 1024) return false;
+    const uint8_t* lines = File.LoadedBytes(start, length * count->Value);
     // Room for the whole subsection at once (still growing geometrically
     // over many small ones): a large table is then never copied while read.
-    const size_t needed = Entries.size() + static_cast<size_t>(count);
+    const size_t needed = Entries.size() + static_cast<size_t>(count->Value);
     if (needed > Entries.capacity()) Entries.reserve(std::max(needed, Entries.capacity() * 2));
-    for (int64_t k = 0; k < count; ++k) {
+    for (int64_t k = 0; k < count->Value; ++k) {
         TXrefEntry entry;
-        entry.ObjectNumber = static_cast<int32_t>(first + k);
+        entry.ObjectNumber = static_cast<int32_t>(first->Value + k);
         entry.EntryPosition = start + length * k;
         const uint8_t* line = lines + length * k;
         if (!ParseXrefEntry(entry, line)) return false;
         if (length < kEntrySize && !IsShortEntryLine(line)) return false;
         Entries.push_back(entry);
     }
-    position = start + length * count;
+    position = start + length * count->Value;
     return true;
 }
 
 bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
-    int64_t offset = 0;
-    int64_t generation = 0;
-    if (!ReadDigitsField(line, 10, offset) || !ReadDigitsField(line + 11, 5, generation)) return false;
-    entry.Offset = offset;
-    entry.Generation = static_cast<int32_t>(generation);
+    const std::optional<TPdfDecimal> offset = DigitsField(line, 10, PdfLimits::LargestPosition);
+    const std::optional<TPdfDecimal> generation = DigitsField(line + 11, 5, 99999);
+    if (!offset || !generation) return false;
+    entry.Offset = offset->Value;
+    entry.Generation = static_cast<int32_t>(generation->Value);
     entry.Kind = TableLineKind(line[17]);
     return true;
 }
@@ -473,8 +468,9 @@ int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t o
     // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
     if (IsNullInt(first)) return NullInt;
-    int32_t afterNumber = first;
-    if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
+    const std::optional<TPdfDecimal> number =
+        ReadDecimal(window, static_cast<size_t>(first), PdfLimits::LargestObjectNumber);
+    if (!number || number->TooLarge || number->Value != objectNumber) return NullInt;
     const int32_t keywordEnd = scan.AfterObjectHeader(first);
     if (keywordEnd < 0) return NullInt;
     const int32_t open = scan.SkipPdfSpace(keywordEnd);
@@ -503,16 +499,17 @@ bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
         value = root + 6;
     }
     if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
-    const int64_t number = ReadNumber(dictionary, value);
-    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max())
+    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestObjectNumber);
+    if (!number || number->TooLarge || number->Value == 0)
         return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootObjectNumber = static_cast<int32_t>(number);
+    RootObjectNumber = static_cast<int32_t>(number->Value);
     RootEntry.ObjectNumber = RootObjectNumber;
     const int r = FindChar(dictionary, value, u'R');
     if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
     if (RootEntry.Offset == 0)
-        return Refuse(TPdfRefusalKind::NoCatalog, where + " and no header line of object " + std::to_string(number));
+        return Refuse(TPdfRefusalKind::NoCatalog,
+                      where + " and no header line of object " + std::to_string(number->Value));
     return true;
 }
 
@@ -556,7 +553,9 @@ TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStrea
     entry.ObjectNumber = objectNumber;
     entry.Source = TXrefEntrySource::StreamRow;
     entry.Offset = row.Field2;
-    entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
+    // An index no stream can hold (an eight-byte field may read negative)
+    // is kept as one beyond every stream, which the lookup refuses.
+    entry.Generation = row.Field3 < 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
     entry.Kind = row.Type == 0   ? TXrefEntryKind::Free
                  : row.Type == 1 ? TXrefEntryKind::InUse
                  : row.Type == 2 ? TXrefEntryKind::Compressed

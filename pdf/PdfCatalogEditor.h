@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pdf/ObjectStream.h"
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
@@ -49,7 +50,10 @@ public:
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
-    // Reading (positions in byte buffers from 0, in text from 1).
+    // Reading (positions in byte buffers from 0, in text from 1). Numbers
+    // are read by ReadDecimal (PdfDecimal.h).
+    // The number after the last "startxref" in the file's tail: 0 when there
+    // is none, NullInt64 when it cannot be read as a position.
     int64_t ReadStartXref();
     bool ReadXrefSection(int64_t position);
     bool ReadXrefSubsection(int64_t& position);
@@ -58,8 +62,6 @@ public:
     int64_t FindKeywordLine(const UnicodeString& text) const;
     static int32_t SkipWhitespace(const TBytes& buffer, int32_t position);
     static int32_t SkipLine(const TBytes& buffer, int32_t position);
-    static int64_t ReadNumber(const TBytes& buffer, int32_t& position);
-    static int64_t ReadNumber(const UnicodeString& text, int position);
     static UnicodeString ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end);
     static UnicodeString ExtractDictionary(const UnicodeString& text, int start, int& end);
     static int FindChar(const UnicodeString& text, int start, char16_t ch);
@@ -102,6 +104,9 @@ private:
     bool RefuseCurrentException(TPdfRefusalKind otherwise);
     // A BrokenXref refusal with the text, as a cross-reference reader's result.
     TXrefStream::TResult Broken(std::string text);
+    // A TooLarge refusal for the number that what names (a position or a
+    // length beyond the 10000000000-byte limit); false.
+    bool RefuseBeyondLimit(const std::string& what);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
@@ -125,6 +130,14 @@ private:
     // data ends at after (a trailer, or a stream's data): where its digits
     // stand and their value; nothing when there is none.
     std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
+    // The last "startxref" in the file's tail: whether something follows the
+    // keyword there, and the number that does, if one can be read.
+    struct TStartXref {
+        bool Found = false;
+        int64_t DigitsPosition = 0;
+        std::optional<TPdfDecimal> Number;
+    };
+    TStartXref LocateStartXref() const;
     bool SkipBlankBytes(int64_t& position) const;
     bool StaysLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;

@@ -13,7 +13,6 @@
 #include "platform/FileStream.h"
 
 using orvik::IsNullInt;
-using orvik::IsNullInt64;
 
 namespace {
 
@@ -102,9 +101,13 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Encrypted = false;
     RootObjectNumber = 0;
 
+    const TStartXref found = LocateStartXref();
+    if (!found.Found) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
+    const std::string where = "startxref at " + std::to_string(found.DigitsPosition);
+    if (!found.Number) return Refuse(TPdfRefusalKind::NoStartXref, where + " unreadable");
+    if (found.Number->TooLarge) return RefuseBeyondLimit(where);
     const int64_t startXref = ReadStartXref();
-    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
-    if (startXref < 0 || IsNullInt64(startXref)) return Refuse(TPdfRefusalKind::NoStartXref, "startxref unreadable");
+    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, where + " is 0, the file's start");
     if (startXref >= File.LoadedSize())
         return Refuse(TPdfRefusalKind::NoStartXref,
                       "startxref " + std::to_string(startXref) + " beyond the file's end");

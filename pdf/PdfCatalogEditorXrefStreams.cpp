@@ -74,14 +74,23 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     record.DataPosition = position + keyword + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(keys, dictionaryPosition, length)) return broken("/Length unreadable");
-    if (record.DataPosition + length > File.LoadedSize() ||
+    if (!TrackLength(keys, dictionaryPosition, length)) {
+        if (Refusal.Kind == TPdfRefusalKind::TooLarge) return TResult::Broken;
+        return broken("/Length unreadable");
+    }
+    if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return broken("data does not end at \"endstream\"");
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length);
         result != TResult::Done)
         return failed(result, "data cannot be decoded");
+    // Offsets are moved and compared as positions: none may lie beyond what
+    // a position can be (an eight-byte field holds any 64-bit pattern).
+    if (const int64_t row = record.Data.RowBeyond(PdfLimits::LargestPosition); row >= 0) {
+        RefuseBeyondLimit(where() + "row " + std::to_string(row) + " names an offset");
+        return TResult::Broken;
+    }
     TrackWidth(keys, dictionaryPosition, record);
 
     // The rows stay in the stream's own data: a row costs no memory beyond
@@ -101,13 +110,16 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     }
     if (const TPdfDictionaryKeys::TKey* prev = keys.Find(u"/Prev")) {
         const int digits = prev->Value;
-        const int64_t value = ReadNumber(dictionary, digits);
-        if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
-        const int width = TPdfScanner::DigitCount(dictionary, digits);
-        PositionNumbers.push_back({dictionaryPosition + digits - 1, width, value, width});
+        const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(dictionary, digits, PdfLimits::LargestPosition);
+        if (!value) return broken("/Prev unreadable");
+        if (value->TooLarge) {
+            RefuseBeyondLimit(where() + "/Prev");
+            return TResult::Broken;
+        }
+        PositionNumbers.push_back({dictionaryPosition + digits - 1, value->Width, value->Value, value->Width});
         // A hybrid file's stream adds to its table's section; the chain
         // goes on from the table's trailer.
-        if (!hybrid) previous = value;
+        if (!hybrid) previous = value->Value;
     }
     XrefStreams.push_back(std::move(record));
     return TResult::Done;
@@ -145,20 +157,23 @@ bool TPdfCatalogEditor::TrackLength(const TPdfDictionaryKeys& keys, int64_t dict
     int64_t number = 0;
     int r = 0;
     if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
-        const int width = TPdfScanner::DigitCount(dictionary, value);
-        length = ReadNumber(dictionary, value);
-        if (width == 0 || orvik::IsNullInt64(length)) return false;
-        PositionNumbers.push_back({dictionaryPosition + value - 1, width, length, width, false});
+        const std::optional<TPdfDecimal> direct = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestPosition);
+        if (!direct) return false;
+        if (direct->TooLarge) return RefuseBeyondLimit("stream at " + std::to_string(dictionaryPosition) + ": /Length");
+        length = direct->Value;
+        PositionNumbers.push_back({dictionaryPosition + value - 1, direct->Width, length, direct->Width, false});
         return true;
     }
     const int64_t object = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
     if (object == 0) return false;
     const TBytes window = Window(object, 512);
     const int32_t digits = SkipLine(window, SkipWhitespace(window, 0));
-    int32_t after = digits;
-    length = ReadNumber(window, after);
-    if (orvik::IsNullInt64(length)) return false;
-    PositionNumbers.push_back({object + digits, after - digits, length, after - digits, false});
+    const std::optional<TPdfDecimal> indirect =
+        IsNullInt(digits) ? std::nullopt : ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
+    if (!indirect) return false;
+    if (indirect->TooLarge) return RefuseBeyondLimit("object at " + std::to_string(object) + ", a stream's /Length,");
+    length = indirect->Value;
+    PositionNumbers.push_back({object + digits, indirect->Width, length, indirect->Width, false});
     return true;
 }
 
@@ -323,16 +338,13 @@ bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
 // The splices in place are only the replaced dictionaries, a few, so that
 // finding the number's loaded position is a short walk.
 bool TPdfCatalogEditor::KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const {
-    if (number.Width != number.OldWidth || number.Width > 18) return false;
+    if (number.Width != number.OldWidth) return false;
     const int64_t loaded = File.LoadedPosition(position);
     if (loaded < 0 || loaded + number.Width > File.LoadedSize()) return false;
-    const uint8_t* digits = File.LoadedBytes(loaded, number.Width);
-    int64_t value = 0;
-    for (int32_t k = 0; k < number.Width; ++k) {
-        if (!TPdfScanner::IsDigit(digits[k])) return false;
-        value = value * 10 + (digits[k] - '0');
-    }
-    return value == number.Value;
+    const auto* digits = reinterpret_cast<const char*>(File.LoadedBytes(loaded, number.Width));
+    const std::optional<TPdfDecimal> value =
+        ReadWholeDecimal(std::string_view(digits, static_cast<size_t>(number.Width)), PdfLimits::LargestPosition);
+    return value && !value->TooLarge && value->Value == number.Value;
 }
 
 // Brings every stream and every number in line with the moved bytes. Each

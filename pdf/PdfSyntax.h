@@ -3,8 +3,10 @@
 // ends, where a key stands at the dictionary's own level, and whether the
 // text is one well-formed dictionary. Positions are 1-based; 0 is failure.
 
+#include <optional>
 #include <vector>
 
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfScanner.h"
 #include "platform/UnicodeString.h"
 
@@ -44,6 +46,9 @@ public:
     // The reference "n g R" at pos: its first number, the position of its
     // "R"; false when no reference stands there.
     static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int& rPosition);
+    // The decimal number whose digits start at pos, of at most bound, as
+    // ReadDecimal reads it from a whole text; nothing when none stands there.
+    static std::optional<TPdfDecimal> NumberAt(const UnicodeString& text, int pos, int64_t bound);
 
 private:
     static int SkipValueAt(const UnicodeString& text, int pos, int depth);

@@ -45,6 +45,9 @@ public:
     void SetOffset(int64_t index, int64_t offset);
     // Replaces every row (for writing a stream from scratch).
     void SetRows(const std::vector<TXrefStreamRow>& rows);
+    // The first row in use (type 1) whose offset is negative or above
+    // largest; -1 when there is none.
+    int64_t RowBeyond(int64_t largest) const;
     // The index of the row listing the object; -1 when /Index lists it not.
     int64_t RowOf(int64_t objectNumber) const;
     // Bytes needed to hold value in a field.

@@ -2,6 +2,7 @@
 
 #include "foundation/NullValues.h"
 #include "pdf/PdfScanner.h"
+#include "pdf/XrefStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {
@@ -130,11 +131,6 @@ TEST(PdfReading, ScanningRoutines) {
     EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 11), orvik::NullInt);
     EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 0), 6);
     EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 6), 11) << "no line end: the buffer's size";
-    int32_t p = 0;
-    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(buffer, p), 12);
-    EXPECT_EQ(p, 2);
-    p = 10;
-    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(buffer, p), orvik::NullInt64) << "digits up to the end";
     int32_t end = 0;
     EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(buffer, 6, end), u"<<>>");
     EXPECT_EQ(end, 9);
@@ -147,8 +143,6 @@ TEST(PdfReading, ScanningRoutines) {
         EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(text), 1, textEnd), UnicodeString(text));
     }
     EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"<</A(>>)"), 1, textEnd), u"") << "never closes";
-    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root 12 0 R"), 7), 12);
-    EXPECT_EQ(TPdfCatalogEditor::ReadNumber(UnicodeString(u"/Root R"), 7), orvik::NullInt64);
     EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
 }
 
@@ -266,4 +260,93 @@ TEST(PdfReading, ShortEntryLines) {
     const EditResult refused = Edit(shifted, 1, 1, 1);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::BrokenXref) << refused.refusal.Text;
+}
+
+namespace {
+
+// A file whose only cross-reference data is an unfiltered stream with the
+// given /W and rows after those of its three objects, its /Length written
+// as given ("" for the data's own), and more keys in its dictionary.
+std::string StreamOnlyDocument(const std::string& length, const std::string& extra,
+                               const std::string& widths = "[1 4 2]", std::vector<TXrefStreamRow> more = {}) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    const long at = pdf.Size();
+    std::vector<TXrefStreamRow> rows = {{0, 0, 65535}, {1, pdf.OffsetOf(1), 0}, {1, pdf.OffsetOf(2), 0}, {1, at, 0}};
+    rows.insert(rows.end(), more.begin(), more.end());
+    const std::string size = std::to_string(rows.size());
+    TXrefStream stream;
+    EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii("<</Size " + size + "/W" + widths + ">>"), 100),
+              TXrefStream::TResult::Done);
+    stream.SetRows(rows);
+    const std::string data = stream.Encode();
+    pdf.Raw("3 0 obj\n<</Type/XRef/Size " + size + "/W" + widths + "/Root 1 0 R/Length " +
+            (length.empty() ? std::to_string(data.size()) : length) + extra + ">>stream\n" + data +
+            "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n");
+    return pdf.Finish().substr(0, static_cast<size_t>(pdf.Size()));
+}
+
+std::string Replaced(std::string text, const std::string& old, const std::string& with) {
+    return text.replace(text.find(old), old.size(), with);
+}
+
+struct HostileCase {
+    const char* name;
+    std::string pdf;
+    TPdfRefusalKind kind;
+    std::string reason;  // how the refusal's text begins: where and what
+};
+
+}  // namespace
+
+// Numbers that name a position, a count or a length, far beyond what the
+// file can hold (up to the largest 64-bit value and past it): each is read
+// within its bound and refused where it stands, nothing overflows (the
+// sanitizer build checks) and the file stays as it was.
+TEST(PdfReading, HostileNumbersAreRefusedWhereTheyStand) {
+    const std::string simple = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    const size_t xref = simple.find("xref\n");
+    const size_t trailer = simple.find("trailer\n");
+    const std::string startXref = std::to_string(xref);
+    const size_t digits = simple.rfind(startXref);
+    const std::string streamOnly = StreamOnlyDocument("", "");
+    const std::string streamAt = "cross-reference stream at " + std::to_string(streamOnly.find("3 0 obj")) + ": ";
+    const HostileCase cases[] = {
+        {"subsection from the largest 64-bit number", Replaced(simple, "xref\n0 4\n", "xref\n9223372036854775807 2\n"),
+         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+        {"subsection count past 64 bits", Replaced(simple, "xref\n0 4\n", "xref\n0 99999999999999999999\n"),
+         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+        {"subsection ending past the largest object number", Replaced(simple, "xref\n0 4\n", "xref\n2147483646 4\n"),
+         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+        {"startxref past the limit", Replaced(simple, "\n" + startXref + "\n%%EOF", "\n10000000000\n%%EOF"),
+         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond the 10000000000-byte limit"},
+        {"startxref of forty digits",
+         Replaced(simple, "\n" + startXref + "\n%%EOF", "\n" + std::string(40, '9') + "\n%%EOF"),
+         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond"},
+        {"/Prev of the largest 64-bit number", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/Prev 9223372036854775807"),
+         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /Prev beyond the"},
+        {"/XRefStm past 64 bits", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/XRefStm 99999999999999999999"),
+         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /XRefStm beyond the"},
+        {"stream /Length of the largest 64-bit number", StreamOnlyDocument("9223372036854775807", ""),
+         TPdfRefusalKind::TooLarge, "stream at "},
+        {"stream /Prev past the limit", StreamOnlyDocument("", "/Prev 10000000000"), TPdfRefusalKind::TooLarge,
+         streamAt + "/Prev beyond"},
+        {"stream row naming the largest 64-bit offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, INT64_MAX, 0}}),
+         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+        {"stream row naming a negative offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, -1, 0}}),
+         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+        {"stream subsection ending past the largest object number",
+         Replaced(StreamOnlyDocument("", ""), "/Size 4/W[1 4 2]/Root", "/Size 4/W[1 4 2]/Index[2147483647 4]/Root"),
+         TPdfRefusalKind::BrokenXref, streamAt + "/W, /Index"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 2, 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.Text.substr(0, c.reason.size()), c.reason);
+        EXPECT_EQ(result.bytes, c.pdf);
+    }
+    // The same stream with sane numbers is edited.
+    EXPECT_TRUE(Edit(StreamOnlyDocument("", "", "[1 8 2]"), 1, 2, 1).ok);
 }

@@ -75,6 +75,11 @@ TEST(XrefStream, RefusedDictionaries) {
         {"<</Size 3/W[1 2 1]/Filter 5>>", TXrefStream::TResult::Broken},
         {"<</Size 2000000/W[1 2 1]>>", TXrefStream::TResult::Broken},
         {"<</Size 3/W[1 2 1]/Index[0 1 5]>>", TXrefStream::TResult::Broken},
+        // Numbers beyond what object numbers and counts can be, however long.
+        {"<</Size 3/W[1 2 1]/Index[2147483647 2]>>", TXrefStream::TResult::Broken},
+        {"<</Size 9223372036854775807/W[1 2 1]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 99999999999999999999 1]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 2 1]/Index[0 1 99999999999999999999 1]>>", TXrefStream::TResult::Broken},
     };
     for (const auto& [dictionary, expected] : cases) {
         TXrefStream stream;
