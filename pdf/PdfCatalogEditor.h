@@ -108,6 +108,9 @@ private:
     // length beyond the 10000000000-byte limit); false.
     bool RefuseBeyondLimit(const std::string& what);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    // The refusal of a save whose switch into path failed: Changed when the
+    // file loaded is no longer the version loaded, else Unwritable.
+    bool RefuseFailedCommit(const UnicodeString& path);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
     // The edited file's bytes, as TSplicedFile::Window.

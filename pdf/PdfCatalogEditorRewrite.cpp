@@ -11,6 +11,7 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfSyntax.h"
 #include "platform/FileStream.h"
+#include "platform/PlainFile.h"
 
 using orvik::IsNullInt;
 
@@ -390,12 +391,25 @@ void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
     for (int i = 9; i >= 0; --i, offset /= 10) digits[i] = static_cast<uint8_t>('0' + offset % 10);
 }
 
+// The one place where a failed switch becomes a refusal. The save does not
+// yet tell why it failed; the file loaded, looked at again, tells the one
+// reason a user can act on: another program changed it since loading.
+bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path) {
+    if (!File.OriginPath().IsEmpty()) {
+        struct stat status {};
+        if (!PathStatus(File.OriginPath(), status) || !(TFileIdentity::Of(status) == File.OriginIdentity()))
+            return Refuse(TPdfRefusalKind::Changed,
+                          File.OriginPath().ToUtf8() + " changed on disk after it was loaded");
+    }
+    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+}
+
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     Refusal = {};
     try {
         orvik::TSaveByTempFile save;
         // Saved over itself, the file must still be the version loaded.
-        if (!File.LoadedPath().IsEmpty()) save.SetLoadedFile(File.LoadedPath(), File.LoadedIdentity());
+        if (!File.OriginPath().IsEmpty()) save.SetLoadedFile(File.OriginPath(), File.OriginIdentity());
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
             return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {
@@ -409,7 +423,7 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         if (save.Commit(true)) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
-        return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+        return RefuseFailedCommit(path);
     } catch (...) {
         return RefuseCurrentException(TPdfRefusalKind::Unwritable);
     }

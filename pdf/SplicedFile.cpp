@@ -15,18 +15,22 @@ int64_t Growth(const TSplicedFile::TSplice& splice) {
 }  // namespace
 
 void TSplicedFile::Open(const UnicodeString& path) {
-    Splices.clear();
+    Clear();
     Loaded.Open(path);
+    Origin = Loaded.Path();
+    OriginVersion = Loaded.Identity();
 }
 
 void TSplicedFile::Assign(const void* data, int64_t size) {
-    Splices.clear();
+    Clear();
     Loaded.Assign(data, size);
 }
 
 void TSplicedFile::Clear() {
     Splices.clear();
     Loaded.Clear();
+    Origin = {};
+    OriginVersion = {};
 }
 
 int64_t TSplicedFile::EditedSize() const {

@@ -45,10 +45,11 @@ public:
     // range must lie inside them: std::out_of_range otherwise; EInOutError
     // when reading fails or the file changed).
     const uint8_t* LoadedBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
-    // The file loaded (empty for bytes from memory or after Materialize)
-    // and what it was when opened, so that saving over it can check it.
-    const UnicodeString& LoadedPath() const { return Loaded.Path(); }
-    const TFileIdentity& LoadedIdentity() const { return Loaded.Identity(); }
+    // The file opened (empty for bytes from memory) and what it was then, so
+    // that saving over it can check it is still that version. Kept apart
+    // from the bytes: Materialize, which puts them in memory, keeps them.
+    const UnicodeString& OriginPath() const { return Origin; }
+    const TFileIdentity& OriginIdentity() const { return OriginVersion; }
 
     // The size of the edited file; linear in the number of splices.
     int64_t EditedSize() const;
@@ -101,7 +102,8 @@ public:
     void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
                       const std::function<void(const std::string& bytes)>& inserted) const;
     // Carries the splices out: the edited file becomes the loaded bytes,
-    // held in memory (no file behind them any more), and no splice is left.
+    // held in memory (no file behind them any more, though the origin is
+    // still the file opened), and no splice is left.
     // Nothing happens without splices. Raises as LoadedBytes, std::bad_alloc.
     void Materialize();
     // Writes the whole edited file to file: small pieces gathered into
@@ -111,6 +113,8 @@ public:
 
 private:
     TLazyFileBuffer Loaded;
+    UnicodeString Origin;
+    TFileIdentity OriginVersion;
     // In order of their loaded positions.
     std::vector<TSplice> Splices;
 };
