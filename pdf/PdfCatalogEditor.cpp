@@ -262,7 +262,7 @@ TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t pos
         if (previous < 0) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
-            return TXrefChainResult::Read;
+            return ResolveStreamLengths() ? TXrefChainResult::Read : TXrefChainResult::Unusable;
         }
         position = previous;
     }

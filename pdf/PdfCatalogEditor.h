@@ -196,6 +196,8 @@ private:
         int64_t DataLength = 0;
         int64_t OldDataLength = 0;
         size_t LengthNumber = 0;
+        // The object that holds /Length, until ResolveStreamLengths finds it.
+        int32_t LengthObject = 0;
         size_t WidthNumber = SIZE_MAX;
         size_t ColumnsNumber = SIZE_MAX;
         // Its section's index in SectionStarts.
@@ -219,6 +221,21 @@ private:
     static bool IsXrefStreamDictionary(const TPdfDictionaryKeys& keys);
     UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length);
+    // The stream's /Length when written directly (tracked at once), or the
+    // object number of a reference to it, to be resolved by ResolveLength
+    // (length then unset). False when neither can be read.
+    bool ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length, int32_t& object);
+    // The length that the object holds, found through its entry (the chain
+    // read), tracked as a number the edit sets. False, with the refusal
+    // recorded, when the object is not listed in use, or is not "N G obj"
+    // followed by a number, or that number lies in data the edit rewrites.
+    bool ResolveLength(int32_t object, const std::string& where, int64_t& length);
+    // The bytes from a stream's data position up to the first "endstream",
+    // searched no further than data decoding to decodedBytes can reach; -1
+    // when there is none.
+    int64_t DataUpToEndstream(int64_t dataPosition, int64_t decodedBytes) const;
+    bool LiesInStreamData(int64_t begin, int64_t end) const;
+    bool ResolveStreamLengths();
     void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
     // padCatalog: the edit is made again with one blank more in the catalog,

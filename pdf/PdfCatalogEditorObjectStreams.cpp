@@ -100,6 +100,11 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     int64_t length = 0;
     if (!TrackLength(TPdfDictionaryKeys(dictionary), dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    // The data is read whole to be decoded, so its bound applies before a
+    // byte of it is read: stored data decodes to itself, and Flate data
+    // to more than itself (but for crafted empty blocks).
+    if (length > TObjectStream::LargestData)
+        return Refuse(TPdfRefusalKind::TooLarge, place + ": " + Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");

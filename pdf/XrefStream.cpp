@@ -164,10 +164,14 @@ TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_
     }
 }
 
-TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
+int64_t TXrefStream::DecodedBytes() const {
     int64_t rows = 0;
     for (const auto& range : Index) rows += range.second;
-    const int64_t needed = rows * RowWidth();
+    return rows * RowWidth();
+}
+
+TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
+    const int64_t needed = DecodedBytes();
     // Nothing is set aside for the stated rows: memory grows with the data.
     std::string raw;
     if (Filter.DecodeUpTo(data, size, needed, raw) != TPdfRefusalKind::None) return TResult::Broken;

@@ -39,6 +39,8 @@ public:
     // The rows encoded with the same filter and predictor.
     std::string Encode() const;
     int64_t RowCount() const { return RowWidth() == 0 ? 0 : static_cast<int64_t>(Raw.size()) / RowWidth(); }
+    // The bytes that the rows /Index or /Size state decode to.
+    int64_t DecodedBytes() const;
     // The row at index (below RowCount); a missing type field reads as 1.
     TXrefStreamRow Row(int64_t index) const;
     // Sets the second field of the row at index; the value must fit W[1] bytes.
