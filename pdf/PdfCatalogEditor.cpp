@@ -23,25 +23,34 @@ namespace {
 constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
 constexpr int32_t kEntrySize = 20;
+// Readers find the header "%PDF-" where it starts within this many bytes of
+// the file's start, and then count every position from it.
+constexpr int64_t kHeaderSearch = 1024;
 
 bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
     return TPdfScanner(buffer).HasAt(0, keyword);
 }
 
 // Entry lines are 20 bytes; some writers end them with a single CR or LF,
-// 19 bytes in all, which readers accept. The first line tells: a line end
-// right after its kind byte, followed by the next line's first byte rather
-// than by more white space.
+// 19 bytes in all, others with a blank, CR and LF, 21 bytes: readers accept
+// both. The first line tells: a line end right after its kind byte,
+// followed by the next line's first byte rather than by more white space;
+// or a blank, CR and LF after it.
 int32_t EntryLineLength(const uint8_t* line, int64_t available) {
     if (available < kEntrySize) return kEntrySize;
-    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19]);
-    return shortEnd ? kEntrySize - 1 : kEntrySize;
+    if ((line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19])) return kEntrySize - 1;
+    const bool longEnd = available > kEntrySize && line[18] == ' ' && line[19] == 13 && line[20] == 10;
+    return longEnd ? kEntrySize + 1 : kEntrySize;
 }
 
-// A 19-byte line must show its layout exactly: blanks between the fields,
-// a line end after the kind.
-bool IsShortEntryLine(const uint8_t* line) {
-    return line[10] == ' ' && line[16] == ' ' && (line[18] == 13 || line[18] == 10);
+// A line of 19 or 21 bytes must show its layout exactly: blanks between the
+// fields, and its own end after the kind; a 20-byte line is read as it
+// comes.
+bool HasEntryLayout(const uint8_t* line, int32_t length) {
+    if (length == kEntrySize) return true;
+    const bool fields = line[10] == ' ' && line[16] == ' ';
+    if (length == kEntrySize - 1) return fields && (line[18] == 13 || line[18] == 10);
+    return fields && line[18] == ' ' && line[19] == 13 && line[20] == 10;
 }
 
 // A field of an entry line: decimal digits only (no sign, no blank).
@@ -95,6 +104,7 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
     try {
         File.Open(path);
+        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
         return true;
     } catch (...) {
         File.Clear();
@@ -106,6 +116,7 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
     try {
         File.Assign(data, size);
+        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
         return true;
     } catch (...) {
         File.Clear();
@@ -113,10 +124,32 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     }
 }
 
+int64_t TPdfCatalogEditor::HeaderStart(int64_t within) const {
+    const int64_t size = std::min<int64_t>(File.FileSize(), within + 4);
+    if (size < 5) return -1;
+    const uint8_t* bytes = File.FileBytes(0, size);
+    const void* hit = memmem(bytes, static_cast<size_t>(size), "%PDF-", 5);
+    return hit == nullptr ? -1 : static_cast<const uint8_t*>(hit) - bytes;
+}
+
+void TPdfCatalogEditor::NoteHeaderPlace() {
+    if (Refusal.Kind != TPdfRefusalKind::BrokenXref && Refusal.Kind != TPdfRefusalKind::NoStartXref) return;
+    if (File.Start() > 0) {
+        Refusal.Text += " (positions counted from the %PDF- header at " + std::to_string(File.Start()) + ")";
+        return;
+    }
+    // A header further on, where readers no longer look for it: they count
+    // from the file's start, as this reading did.
+    const int64_t header = HeaderStart(64 * 1024);
+    if (header >= kHeaderSearch)
+        Refusal.Text += "; the %PDF- header stands at " + std::to_string(header) + ", beyond the first " +
+                        std::to_string(kHeaderSearch) + " bytes in which readers look for it";
+}
+
 const TMemoryStream& TPdfCatalogEditor::GetStream() {
     File.Materialize();
     EditedCopy.Clear();
-    if (File.LoadedSize() > 0) EditedCopy.Write(File.LoadedBytes(0, File.LoadedSize()), File.LoadedSize());
+    if (File.FileSize() > 0) EditedCopy.Write(File.FileBytes(0, File.FileSize()), File.FileSize());
     EditedCopy.SetPosition(0);
     return EditedCopy;
 }
@@ -246,9 +279,9 @@ TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t pos
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
-        if (StartsWith(Window(position, 4), "xref")) {
+        if (int64_t keyword = 0; ClassicSectionAt(position, keyword)) {
             int64_t end = 0;
-            if (const TResult result = ReadOneXrefSection(position, previous, end); result != TResult::Done)
+            if (const TResult result = ReadOneXrefSection(keyword, previous, end); result != TResult::Done)
                 return failed(result);
             startXref = RevisionStartXref(end, false);
         } else {
@@ -325,6 +358,18 @@ bool TPdfCatalogEditor::StaysLinearized() const {
     return File.ChangesAnything();
 }
 
+// A number may name the line end just before "xref" (some writers count
+// it to the section): readers pass over white space there, as they do
+// before a cross-reference stream's header. The number keeps naming it.
+bool TPdfCatalogEditor::ClassicSectionAt(int64_t position, int64_t& keyword) const {
+    const TBytes window = Window(position, kHeadWindow);
+    const TPdfScanner scan(window);
+    const int32_t at = scan.SkipPdfWhite(0);
+    if (!scan.HasAt(at, "xref")) return false;
+    keyword = position + at;
+    return true;
+}
+
 // Some writers leave blank lines between the last entry and the next
 // subsection header or "trailer".
 bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
@@ -399,6 +444,9 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
         RefuseBeyondLimit(where + ": /Prev");
         return TResult::Broken;
     }
+    // Position 0 is the file's header, never a section: readers take
+    // "/Prev 0" for the end of the chain, and it names nothing to keep.
+    if (value->Value == 0) return TResult::Done;
     PositionNumbers.push_back({position + start + digits - 1, value->Width, value->Value, value->Width});
     previous = value->Value;
     return TResult::Done;
@@ -426,7 +474,7 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     const int64_t length =
         count->Value == 0
             ? kEntrySize
-            : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize)), available);
+            : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize + 1)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
     if (length * count->Value > available) return false;
@@ -442,7 +490,7 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
         entry.EntryPosition = start + length * k;
         const uint8_t* line = lines + length * k;
         if (!ParseXrefEntry(entry, line)) return false;
-        if (length < kEntrySize && !IsShortEntryLine(line)) return false;
+        if (!HasEntryLayout(line, static_cast<int32_t>(length))) return false;
         Entries.push_back(entry);
     }
     position = start + length * count->Value;

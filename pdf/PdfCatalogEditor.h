@@ -113,6 +113,13 @@ private:
     bool RefuseFailedCommit(const UnicodeString& path);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
+    // Where "%PDF-" first starts within the given number of bytes of the
+    // file's start (the bytes before it included); -1 when it does not.
+    int64_t HeaderStart(int64_t within) const;
+    // Adds to a refusal of the cross-reference data where the header stands,
+    // when positions were counted from it or it stands where readers do not
+    // look for it.
+    void NoteHeaderPlace();
     // The edited file's bytes, as TSplicedFile::Window.
     TBytes Window(int64_t position, int64_t size) const { return File.Window(position, size); }
     // Plans the edit as splices, every position kept valid; nothing is
@@ -142,6 +149,9 @@ private:
     };
     TStartXref LocateStartXref() const;
     bool SkipBlankBytes(int64_t& position) const;
+    // True when a classic section's "xref" stands at position, or after
+    // white space there; keyword is then its position.
+    bool ClassicSectionAt(int64_t position, int64_t& keyword) const;
     bool StaysLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);

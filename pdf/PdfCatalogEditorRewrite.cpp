@@ -81,6 +81,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         }
         if (done) WriteXrefOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
+        if (!done) NoteHeaderPlace();
         return done;
     } catch (...) {
         // Replacements are kept beside the loaded bytes until the end, so

@@ -125,10 +125,13 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
             RefuseBeyondLimit(where() + "/Prev");
             return TResult::Broken;
         }
-        PositionNumbers.push_back({dictionaryPosition + digits - 1, value->Width, value->Value, value->Width});
-        // A hybrid file's stream adds to its table's section; the chain
-        // goes on from the table's trailer.
-        if (!hybrid) previous = value->Value;
+        // "/Prev 0" ends the chain, as after a table's trailer.
+        if (value->Value > 0) {
+            PositionNumbers.push_back({dictionaryPosition + digits - 1, value->Width, value->Value, value->Width});
+            // A hybrid file's stream adds to its table's section; the chain
+            // goes on from the table's trailer.
+            if (!hybrid) previous = value->Value;
+        }
     }
     XrefStreams.push_back(std::move(record));
     return TResult::Done;

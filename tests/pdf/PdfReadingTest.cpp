@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/NullValues.h"
 #include "pdf/PdfScanner.h"
 #include "pdf/XrefStream.h"
@@ -349,4 +351,103 @@ TEST(PdfReading, HostileNumbersAreRefusedWhereTheyStand) {
     }
     // The same stream with sane numbers is edited.
     EXPECT_TRUE(Edit(StreamOnlyDocument("", "", "[1 8 2]"), 1, 2, 1).ok);
+}
+
+namespace {
+
+// A document with an update: object 4 written again, a second section.
+std::string UpdatedDocument() {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Object(4, "<</Producer(first)>>").Section({0, 1, 2, 4}, "/Root 1 0 R/Info 4 0 R");
+    pdf.Object(4, "<</Producer(update)>>").Section({4}, "/Root 1 0 R/Info 4 0 R");
+    return pdf.Finish();
+}
+
+// The number after the last "startxref".
+size_t LastStartXref(const std::string& pdf) { return std::stoul(pdf.substr(pdf.rfind("startxref") + 10)); }
+
+// Every number that names a section names the line end just before "xref".
+std::string NamingLineEnds(std::string pdf) {
+    const size_t second = LastStartXref(pdf);
+    const size_t first = std::stoul(pdf.substr(pdf.rfind("/Prev ") + 6));
+    pdf.replace(pdf.rfind("/Prev ") + 6, std::to_string(first).size(), std::to_string(first - 1));
+    return Replaced(pdf, "startxref\n" + std::to_string(second), "startxref\n" + std::to_string(second - 1));
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string pdf;
+    // What the edited file must still show, checked on its bytes.
+    std::function<void(const std::string&)> kept;
+};
+
+}  // namespace
+
+// Layouts that qpdf, pikepdf and mupdf all open (some with a warning, some
+// by their own repair, to the same objects) are edited, each number keeping
+// what readers take it to name.
+TEST(PdfReading, LegalEnoughLayoutsAreEdited) {
+    const std::string simple = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    const auto linesOf = [](const std::string& pdf, size_t length) {
+        const size_t table = pdf.find("xref\n0 4\n") + 9;
+        std::vector<std::string> lines;
+        for (size_t k = 0; k < 4; ++k) lines.push_back(pdf.substr(table + k * length, length));
+        return lines;
+    };
+    std::string longLines = simple;
+    for (size_t at = longLines.find(" \n", longLines.find("xref\n")); at < longLines.find("trailer");
+         at = longLines.find(" \n", at + 3))
+        longLines.replace(at, 2, " \r\n");
+    const LayoutCase cases[] = {
+        {"numbers naming the line end before \"xref\"", NamingLineEnds(UpdatedDocument()),
+         [](const std::string& pdf) {
+             const size_t second = LastStartXref(pdf);
+             const size_t first = std::stoul(pdf.substr(pdf.rfind("/Prev ") + 6));
+             EXPECT_EQ(pdf.substr(second, 5), "\nxref");
+             EXPECT_EQ(pdf.substr(first, 5), "\nxref");
+         }},
+        {"/Prev 0", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/Prev 0"),
+         [](const std::string& pdf) { EXPECT_NE(pdf.find("/Prev 0>>"), std::string::npos); }},
+        {"entry lines of 21 bytes", longLines,
+         [&](const std::string& pdf) {
+             const std::vector<std::string> lines = linesOf(pdf, 21);
+             EXPECT_EQ(lines[0].substr(16), " f \r\n");
+             for (size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(lines[k].substr(16), " n \r\n") << lines[k];
+             ExpectPositionsValid(pdf);
+         }},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 2, 2);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        EXPECT_NE(result.bytes.find("/PageMode/UseOutlines/PageLayout/TwoPageLeft"), std::string::npos);
+        c.kept(result.bytes);
+    }
+}
+
+// Bytes before the header: readers find "%PDF-" within the first 1024 bytes
+// and count every position from it, so the edit does too and keeps those
+// bytes as they are. Further on, readers no longer take it for the header,
+// and the refusal says where it stands.
+TEST(PdfReading, BytesBeforeTheHeader) {
+    const std::string pdf = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
+    for (const size_t count : {3, 100, 1023}) {
+        SCOPED_TRACE(count);
+        const std::string prefix = std::string(count - 1, 'x') + "\n";
+        const EditResult result = Edit(prefix + pdf, 1, 2, 2);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        EXPECT_EQ(result.bytes.substr(0, count), prefix);
+        EXPECT_EQ(result.bytes.substr(count), Edit(pdf, 1, 2, 2).bytes) << "the same edit behind the same bytes";
+    }
+    const std::string late = std::string(1023, 'x') + "\n" + pdf;
+    const EditResult result = Edit(late, 1, 2, 2);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.bytes, late);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::BrokenXref);
+    const std::string where =
+        "; the %PDF- header stands at 1024, beyond the first 1024 bytes in which readers look for it";
+    EXPECT_EQ(
+        result.refusal.Text.substr(result.refusal.Text.size() - std::min(result.refusal.Text.size(), where.size())),
+        where);
 }

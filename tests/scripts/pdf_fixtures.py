@@ -461,6 +461,37 @@ def blank_before_xref_stream(path):
     write(path, pdf.finish())
 
 
+def line_end_before_xref(path):
+    """startxref and an update's /Prev name the line end just before "xref",
+    as a real producer counts it (qpdf warns, and reads it)."""
+    pdf = basic(b"\n")
+    pdf.last_section -= 1
+    pdf.obj(5, b"<</Producer(update)>>").section([5], b"/Root 1 0 R/Info 5 0 R")
+    pdf.last_section -= 1
+    write(path, pdf.finish())
+
+
+def prev_zero(path):
+    """A single section whose trailer says /Prev 0: no older section."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    write(path, pdf.section([0, 1, 2, 3, 4], b"/Root 1 0 R/Prev 0").finish())
+
+
+def entries_of_21_bytes(path):
+    """Entry lines ending in a blank, CR and LF."""
+    data = basic(b"\n").finish()
+    start, end = data.index(b"xref\n"), data.index(b"trailer")
+    write(path, data[:start] + data[start:end].replace(b" \n", b" \r\n") + data[end:])
+
+
+def bytes_before_header(count):
+    """A line of other bytes before "%PDF-": positions count from the header."""
+    def make(path):
+        write(path, b"x" * (count - 1) + b"\n" + basic(b"\n").finish())
+    return make
+
+
 def text_form(path):
     """A form with one text field holding a value, all plain objects."""
     pdf = Classic()
@@ -584,6 +615,11 @@ FIXTURES = {
     "objstm_form": objstm_form(False),
     "hybrid_objstm": hybrid_objstm,
     "blank_before_xref_stream": blank_before_xref_stream,
+    "line_end_before_xref": line_end_before_xref,
+    "prev_zero": prev_zero,
+    "entries_of_21_bytes": entries_of_21_bytes,
+    "bytes_before_header_3": bytes_before_header(3),
+    "bytes_before_header_1023": bytes_before_header(1023),
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
     "qpdf_object_streams_preferences": qpdf_made(["--object-streams=generate"], separate_viewer_preferences),
     "qpdf_object_streams_settings": qpdf_made(["--object-streams=generate"], settings_present),
@@ -610,13 +646,16 @@ FIXTURES = {
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
-# an encrypted object stream, a signed file.
+# an encrypted object stream, a signed file, a header where readers do not
+# look for it.
 UNEDITABLE = {
     "encrypted_objstm": encrypted_objstm,
     "signed": signed,
     "objstm_signed_form": objstm_form(True),
     # The form in encrypted object streams, the signature plain beside them.
     "qpdf_encrypted_signed": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], signed),
+    # The header beyond the first 1024 bytes: readers no longer count from it.
+    "bytes_before_header_1024": bytes_before_header(1024),
 }
 
 # The refusal kind an uneditable fixture must be refused with, where fixed.
@@ -625,4 +664,5 @@ REFUSAL_KINDS = {
     "signed": "Signed",
     "objstm_signed_form": "Signed",
     "qpdf_encrypted_signed": "FormUnreadable",
+    "bytes_before_header_1024": "BrokenXref",
 }

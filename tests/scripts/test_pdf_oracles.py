@@ -37,12 +37,20 @@ def qpdf_warnings(path):
 def xref_listing(path):
     """Object number -> ("offset", offset) of the live copy, or ("stream",
     object stream, index) for one inside an object stream, as qpdf reads it."""
-    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True, check=True)
+    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True)
+    assert run.returncode in (0, 3), f"qpdf --show-xref {path} failed:\n{run.stderr}"  # 3: warnings only
     listing = {}
     for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
                          run.stdout, re.M):
         listing[int(m[1])] = ("offset", int(m[2])) if m[2] else ("stream", int(m[3]), int(m[4]))
     return listing
+
+
+def header_start(data):
+    """Where qpdf counts positions from: the "%PDF-" header when it starts
+    within the first 1024 bytes, else the file's start."""
+    at = data.find(b"%PDF-", 0, 1028)
+    return at if 0 <= at < 1024 else 0
 
 
 def edited_objects(path):
@@ -63,16 +71,17 @@ def stream_spans(path, data, listing, streams):
     """The spans of the object streams (header to "endobj") and of their
     /Length objects, which the edit writes anew as a whole."""
     spans = []
+    base = header_start(data)
     with pikepdf.open(path, password="u") as pdf:
         for number in streams:
-            offset = listing[number][1]
+            offset = base + listing[number][1]
             length = pdf.get_object((number, 0)).stream_dict.Length
             start = data.index(b"stream", data.index(b">>", offset)) + 6
             start += 2 if data[start:start + 2] == b"\r\n" else 1
             spans.append((offset, data.index(b"endobj", start + int(length))))
             reference = re.search(rb"/Length\s+(\d+)\s+\d+\s+R", data[offset:start])
             if reference:
-                at = listing[int(reference[1])][1]
+                at = base + listing[int(reference[1])][1]
                 spans.append((at, data.index(b"endobj", at)))
     return spans
 
@@ -81,7 +90,9 @@ def normalised(data, path, numbers):
     """The bytes with the replaced objects' dictionaries, the rewritten object
     streams and every number that names a position blanked out."""
     listing = xref_listing(path)
-    spans = [(listing[n][1], data.index(b"endobj", listing[n][1])) for n in numbers if listing[n][0] == "offset"]
+    base = header_start(data)
+    spans = [(base + listing[n][1], data.index(b"endobj", base + listing[n][1]))
+             for n in numbers if listing[n][0] == "offset"]
     spans += stream_spans(path, data, listing, rewritten_streams(listing, numbers))
     for start, end in sorted(spans, reverse=True):
         data = data[:start] + b"<OBJECT>" + data[end:]
