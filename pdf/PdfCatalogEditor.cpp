@@ -337,10 +337,7 @@ std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t afte
     return TPositionNumber{after + p, number->Width, number->Value, number->Width};
 }
 
-// True when the edited file changes something and still has the length that
-// the linearization dictionary in its first object states, so that readers
-// would take it as linearized.
-bool TPdfCatalogEditor::StaysLinearized() const {
+bool TPdfCatalogEditor::ClaimsLinearization() const {
     const TBytes head = Window(0, kHeadWindow * 2);
     // The first dictionary in the file, that of its first object.
     static const char kOpen[] = "<<";
@@ -354,9 +351,13 @@ bool TPdfCatalogEditor::StaysLinearized() const {
         length == 0 ? std::nullopt
                     : TPdfSyntax::NumberAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length),
                                            PdfLimits::LargestPosition);
-    if (!stated || stated->TooLarge || stated->Value != File.EditedSize()) return false;
-    return File.ChangesAnything();
+    return stated && !stated->TooLarge && stated->Value == File.EditedSize();
 }
+
+// True when the edited file changes something and still has the length that
+// the linearization dictionary in its first object states, so that readers
+// would take it as linearized.
+bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
 
 // A number may name the line end just before "xref" (some writers count
 // it to the section): readers pass over white space there, as they do

@@ -122,11 +122,30 @@ private:
     void NoteHeaderPlace();
     // The edited file's bytes, as TSplicedFile::Window.
     TBytes Window(int64_t position, int64_t size) const { return File.Window(position, size); }
+    // What an edit does with the file's length, for a linearized file (see
+    // ApplyViewSettings): takes it as it comes; keeps every object in its
+    // place, a dictionary that comes out shorter padded with blanks and a
+    // stream's data that does with zeros before its /Length; or makes the
+    // file one byte longer than it would come, by a blank in the catalog.
+    enum class TLength { AsItComes, KeepPlaces, OneMore };
     // Plans the edit as splices, every position kept valid; nothing is
-    // written. padCatalog adds one blank to the catalog (see
-    // ApplyViewSettings). False, with the refusal recorded, when the file
-    // cannot be edited.
-    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog);
+    // written. False, with the refusal recorded, when the file cannot be
+    // edited.
+    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    static UnicodeString PaddedTo(const UnicodeString& dictionary, int length);
+    // Sets OutlinesOpeningChanges for the catalog as it stands.
+    void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
+    // True when the planned edit leaves a linearized file linearized: its
+    // length kept, no object moved, the first page's part as before.
+    bool KeepsLinearization() const;
+    // The current edit's TLength.
+    TLength LengthRule = TLength::AsItComes;
+    // Set when the current edit moves a position that an entry or number
+    // names (ShiftPositions).
+    bool PositionsMoved = false;
+    // Set when the document has outlines and the page mode changes whether
+    // they open with it, which a linearized file's first page reflects.
+    bool OutlinesOpeningChanges = false;
     // How reading the chain of cross-reference sections ended: read whole;
     // failed before any section was read, where the text search for the
     // catalog may serve instead; or failed where that fallback would leave
@@ -152,6 +171,9 @@ private:
     // True when a classic section's "xref" stands at position, or after
     // white space there; keyword is then its position.
     bool ClassicSectionAt(int64_t position, int64_t& keyword) const;
+    // True when the first object's dictionary says /Linearized and states
+    // the edited file's length as /L: readers take such a file as linearized.
+    bool ClaimsLinearization() const;
     bool StaysLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber);
@@ -248,9 +270,9 @@ private:
     bool ResolveStreamLengths();
     void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
-    // padCatalog: the edit is made again with one blank more in the catalog,
-    // and no stream may take that blank back by shrinking.
-    bool KeepPositionsValid(bool padCatalog);
+    // holdLengths: no stream may shrink (the edit keeps the file's length,
+    // or must make it one longer).
+    bool KeepPositionsValid(bool holdLengths);
     // True when the number's digits are those the loaded file has where it
     // stands at position in the file with the splices in place.
     bool KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const;
@@ -269,7 +291,7 @@ private:
     };
     bool NeedsObjectStreams(const TXrefEntry& root);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                              const TXrefEntry& root, bool padCatalog);
+                              const TXrefEntry& root);
     bool LoadObjectStream(TObjectStreamRecord& record);
     bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
     UnicodeString CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;

@@ -65,18 +65,34 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     try {
-        // A linearized file keeps claiming to be one while its length
-        // matches its linearization dictionary, and its hints then no longer
-        // fit the new catalog; with one blank more in the catalog every
-        // reader takes it as the plain file it has become. Decided before the
-        // first byte is written.
-        bool done = Apply(mode, layout, direction, false);
-        if (done && StaysLinearized()) {
-            File.DropSplices();
-            done = Apply(mode, layout, direction, true);
+        // A linearized file stays one where the edit leaves every object
+        // where it was: its hints, its first-page table and its stated
+        // length then all stay true. Dictionaries that come out shorter are
+        // padded with blanks to keep their places.
+        bool done = false;
+        bool kept = false;
+        if (ClaimsLinearization()) {
+            done = Apply(mode, layout, direction, TLength::KeepPlaces);
+            kept = done && KeepsLinearization();
+            if (!kept) {
+                File.DropSplices();
+                Refusal = {};
+            }
+        }
+        // Otherwise it would keep claiming to be linearized while its length
+        // matches its linearization dictionary, with hints that no longer
+        // fit; with one blank more in the catalog every reader takes it as
+        // the plain file it has become. Decided before the first byte is
+        // written.
+        if (!kept) {
+            done = Apply(mode, layout, direction, TLength::AsItComes);
             if (done && StaysLinearized()) {
                 File.DropSplices();
-                done = false;
+                done = Apply(mode, layout, direction, TLength::OneMore);
+                if (done && StaysLinearized()) {
+                    File.DropSplices();
+                    done = false;
+                }
             }
         }
         if (done) WriteXrefOffsets();
@@ -91,8 +107,11 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog) {
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
+    LengthRule = length;
+    PositionsMoved = false;
+    OutlinesOpeningChanges = false;
     Entries.clear();
     PositionNumbers.clear();
     XrefStreams.clear();
@@ -146,7 +165,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
         return RefuseCatalogEntry(root);
     if (!RuleOutSignatures()) return false;
-    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root, padCatalog);
+    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
@@ -171,10 +191,11 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
     }
-    if (padCatalog) {
+    if (LengthRule == TLength::OneMore) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
+    if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
     if (!OffsetsStayInRange(growth))
         return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
@@ -185,11 +206,39 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         File.DropSplices();
         return false;
     }
-    if (!KeepPositionsValid(padCatalog)) {
+    if (!KeepPositionsValid(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
         return false;
     }
     return true;
+}
+
+UnicodeString TPdfCatalogEditor::PaddedTo(const UnicodeString& dictionary, int length) {
+    if (dictionary.Length() >= length) return dictionary;
+    return dictionary.SubString(1, dictionary.Length() - 2) +
+           UnicodeString(std::u16string(static_cast<size_t>(length - dictionary.Length()), u' ')) + u">>";
+}
+
+// What a reader of a linearized file expects of the first page depends on
+// the catalog in one way: with outlines, a page mode that opens them puts
+// them in the first page's part. A change of that is a change of layout.
+void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
+    int64_t position = 0;
+    const UnicodeString catalog = LocateDictionary(root, position);
+    if (catalog.IsEmpty() || TPdfSyntax::FindKey(catalog, u"/Outlines") == 0) return;
+    const int key = TPdfSyntax::FindKey(catalog, u"/PageMode");
+    const int value = key == 0 ? 0 : TPdfSyntax::ValueAfterKey(catalog, key);
+    // A value that is not a name (a reference) cannot be told: a change.
+    if (key != 0 && (value > catalog.Length() || catalog[value] != u'/')) {
+        OutlinesOpeningChanges = true;
+        return;
+    }
+    const bool opened = key != 0 && TPdfSyntax::IsName(catalog, value, u"/UseOutlines");
+    OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
+}
+
+bool TPdfCatalogEditor::KeepsLinearization() const {
+    return File.EditedSize() == File.LoadedSize() && !PositionsMoved && !OutlinesOpeningChanges;
 }
 
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
@@ -359,7 +408,8 @@ UnicodeString TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, c
     const UnicodeString text = LocateDictionary(viewerPreferences, dictionaryPosition);
     if (text.IsEmpty()) return {};
     oldLength = text.Length();
-    return InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+    const UnicodeString edited = InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+    return LengthRule == TLength::KeepPlaces ? PaddedTo(edited, oldLength) : edited;
 }
 
 bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {

@@ -445,13 +445,14 @@ bool TPdfCatalogEditor::KeepsLoadedDigits(const TPositionNumber& number, int64_t
 // change may move bytes again, so rounds run until nothing changes; then
 // the rewrites become splices, in file order so that each one's position
 // counts those before it.
-bool TPdfCatalogEditor::KeepPositionsValid(bool padCatalog) {
+bool TPdfCatalogEditor::KeepPositionsValid(bool holdLengths) {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
         // A linearized file made again with one blank more must change its
-        // length: no stream may then take the blank back by shrinking.
-        if (!EncodeXrefStreams(changed, round >= kFreeRounds || padCatalog)) return false;
+        // length, and one whose objects keep their places must keep it: no
+        // stream may then shrink.
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds || holdLengths)) return false;
         std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());

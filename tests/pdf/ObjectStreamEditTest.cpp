@@ -267,6 +267,30 @@ TEST(ObjectStreamEdit, EditedFileNeverClaimsLinearization) {
     }
 }
 
+// A catalog that comes out shorter keeps its place in its stream, padded
+// with blanks; data that then encodes shorter takes zeros before its
+// /Length. Every object keeps its place, and the file stays linearized;
+// where the data encodes longer, it no longer claims to be.
+TEST(ObjectStreamEdit, LinearizedFileKeepsItsPlacesWhereItCan) {
+    for (const std::string filter : {"", "/Filter/FlateDecode"}) {
+        SCOPED_TRACE(filter);
+        const Layout layout("linearized", true, "inline", filter);
+        const auto size = static_cast<int64_t>(ObjStmWriter(layout, {}, 0).Write().size());
+        const std::string pdf = ObjStmWriter(layout, {}, size).Write();
+        ASSERT_TRUE(ClaimsLinearization(pdf));
+        const Outcome result = EditWithReason(pdf, 0, 0, 0);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        ExpectPositionsValid(result.bytes);
+        EXPECT_EQ(ObjectText(result.bytes, 1).find("/UseNone"), std::string::npos);
+        const bool kept = result.bytes.size() == pdf.size();
+        EXPECT_EQ(ClaimsLinearization(result.bytes), kept);
+        if (filter.empty()) {
+            EXPECT_TRUE(kept) << "unfiltered data keeps its length";
+        }
+        EXPECT_EQ(EditWithReason(result.bytes, 0, 0, 0).bytes, result.bytes) << "a second edit changes nothing";
+    }
+}
+
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
     const auto edited = [](Layout layout, const std::function<void(std::string&)>& change) {
         std::string pdf = ObjStmWriter(layout).Write();

@@ -590,6 +590,8 @@ FIXTURES = {
     "qpdf_plain": qpdf_made(["--object-streams=disable"]),
     "qpdf_qdf": qpdf_made(["--qdf", "--object-streams=disable"]),
     "qpdf_linearized": qpdf_made(["--linearize", "--object-streams=disable"]),
+    "qpdf_linearized_settings": qpdf_made(["--linearize", "--object-streams=disable"], settings_present),
+    "qpdf_streams_linearized_settings": qpdf_made(["--linearize", "--object-streams=generate"], settings_present),
     "qpdf_encrypted": qpdf_made(["--object-streams=disable", "--encrypt", "u", "o", "128", "--use-aes=y", "--"]),
     "pikepdf": pikepdf_made,
     "pikepdf_linearized": lambda path: pikepdf_made(path, linearize=True),
@@ -643,6 +645,16 @@ FIXTURES = {
     # Its form and field inside encrypted object streams: no signature among
     # the plain bytes.
     "qpdf_encrypted_form": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], text_form),
+}
+
+# Linearized fixtures and the settings (of the oracle test's) for which the
+# edit leaves every object in place, so that they must stay linearized: the
+# new catalog is no longer than the old, and the page mode opens the
+# outlines, where there are some, as before.
+KEEPS_LINEARIZATION = {
+    "qpdf_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "pikepdf_linearized": {(0, 0, 0)},
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside

@@ -1,6 +1,8 @@
 """Edits every fixture with several settings through the command-line driver
 and checks the result with independent tools: qpdf --check reports nothing
-the input did not have, pikepdf reads back exactly the three values set, and
+the input did not have, a linearized input stays linearized without errors
+or is plainly not linearized (qpdf --check-linearization), pikepdf reads
+back exactly the three values set, and
 every byte outside the replaced dictionaries, the rewritten object streams
 and the rewritten numbers is unchanged, and every other object inside a
 rewritten object stream keeps its place and value."""
@@ -15,7 +17,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE  # noqa: E402
+from pdf_fixtures import FIXTURES, KEEPS_LINEARIZATION, REFUSAL_KINDS, UNEDITABLE  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -44,6 +46,32 @@ def xref_listing(path):
                          run.stdout, re.M):
         listing[int(m[1])] = ("offset", int(m[2])) if m[2] else ("stream", int(m[3]), int(m[4]))
     return listing
+
+
+def linearization(path):
+    """What qpdf --check-linearization finds: "kept" (no errors), "none"
+    (not linearized), else its report."""
+    run = subprocess.run(["qpdf", "--password=u", "--check-linearization", path], capture_output=True, text=True)
+    report = (run.stdout + run.stderr).replace(path, "FILE").strip()
+    if run.returncode == 0 and report == "FILE: no linearization errors":
+        return "kept"
+    if run.returncode == 0 and report == "FILE is not linearized":
+        return "none"
+    return report
+
+
+def check_linearization(name, source, target, settings):
+    """A linearized file stays linearized without errors (at its length), or
+    is plainly not linearized any more; never linearized with errors."""
+    before = linearization(source)
+    if before != "kept":
+        return
+    after = linearization(target)
+    assert after in ("kept", "none"), f"{name} {settings}: linearized with errors: {after}"
+    if after == "kept":
+        assert os.path.getsize(target) == os.path.getsize(source), f"{name} {settings}: kept at another length"
+    if settings in KEEPS_LINEARIZATION.get(name, ()):
+        assert after == "kept", f"{name} {settings}: no longer linearized"
 
 
 def header_start(data):
@@ -170,6 +198,7 @@ def check(name, source, settings, tmp):
         f"{name} {settings}: bytes changed outside the edit"
     same_stream_objects(source, target)
     check_revisions(name, before, after, tmp)
+    check_linearization(name, source, target, settings)
 
 
 def main():
