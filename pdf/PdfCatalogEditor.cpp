@@ -280,6 +280,11 @@ TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t pos
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
         if (int64_t keyword = 0; ClassicSectionAt(position, keyword)) {
+            // Named through its line end or at its keyword, it is one section.
+            if (keyword != position && !seen.insert(keyword).second) {
+                Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(keyword));
+                return failed(TResult::Broken);
+            }
             int64_t end = 0;
             if (const TResult result = ReadOneXrefSection(keyword, previous, end); result != TResult::Done)
                 return failed(result);

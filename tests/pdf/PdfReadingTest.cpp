@@ -364,6 +364,19 @@ std::string UpdatedDocument() {
     return pdf.Finish();
 }
 
+// The same with the first revision ended by its own startxref, which names
+// the keyword, while the update's /Prev names the line end before it.
+std::string RevisionNamingTheKeyword() {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Object(4, "<</Producer(first)>>").Section({0, 1, 2, 4}, "/Root 1 0 R/Info 4 0 R").Revision();
+    pdf.Object(4, "<</Producer(update)>>").Section({4}, "/Root 1 0 R/Info 4 0 R");
+    std::string bytes = pdf.Finish();
+    const size_t prev = bytes.rfind("/Prev ") + 6;
+    const std::string first = std::to_string(std::stoul(bytes.substr(prev)));
+    return bytes.replace(prev, first.size(), std::to_string(std::stoul(first) - 1));
+}
+
 // The number after the last "startxref".
 size_t LastStartXref(const std::string& pdf) { return std::stoul(pdf.substr(pdf.rfind("startxref") + 10)); }
 
@@ -406,6 +419,12 @@ TEST(PdfReading, LegalEnoughLayoutsAreEdited) {
              const size_t first = std::stoul(pdf.substr(pdf.rfind("/Prev ") + 6));
              EXPECT_EQ(pdf.substr(second, 5), "\nxref");
              EXPECT_EQ(pdf.substr(first, 5), "\nxref");
+         }},
+        {"a revision's startxref naming the keyword the /Prev names through its line end", RevisionNamingTheKeyword(),
+         [](const std::string& pdf) {
+             const size_t first = std::stoul(pdf.substr(pdf.find("startxref") + 10));
+             EXPECT_EQ(pdf.substr(first, 4), "xref");
+             EXPECT_EQ(pdf.substr(std::stoul(pdf.substr(pdf.rfind("/Prev ") + 6)), 5), "\nxref");
          }},
         {"/Prev 0", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/Prev 0"),
          [](const std::string& pdf) { EXPECT_NE(pdf.find("/Prev 0>>"), std::string::npos); }},
