@@ -368,12 +368,16 @@ bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() &
 // it to the section): readers pass over white space there, as they do
 // before a cross-reference stream's header. The number keeps naming it.
 bool TPdfCatalogEditor::ClassicSectionAt(int64_t position, int64_t& keyword) const {
+    // Mostly the keyword stands right there, or something else than blanks.
+    const TBytes head = Window(position, 4);
+    keyword = position;
+    if (StartsWith(head, "xref")) return true;
+    if (!TPdfScanner::IsPdfWhite(head[0])) return false;
     const TBytes window = Window(position, kHeadWindow);
     const TPdfScanner scan(window);
     const int32_t at = scan.SkipPdfWhite(0);
-    if (!scan.HasAt(at, "xref")) return false;
     keyword = position + at;
-    return true;
+    return scan.HasAt(at, "xref");
 }
 
 // Some writers leave blank lines between the last entry and the next

@@ -22,11 +22,13 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
         const auto below = std::lower_bound(anchors.begin(), anchors.end(), position) - anchors.begin();
         position += sums[static_cast<size_t>(below)];
     };
-    // A position that something names and that moves.
+    // A position that something names: whether it moves is asked only of
+    // an edit that keeps every object in place.
+    const bool watch = LengthRule == TLength::KeepPlaces;
     const auto movedNamed = [&](int64_t& position) {
         const int64_t before = position;
         moved(position);
-        if (position != before) PositionsMoved = true;
+        if (watch && position != before) PositionsMoved = true;
     };
     for (TXrefEntry& other : Entries) {
         // A free entry's first field is the next free object, not a position.

@@ -109,6 +109,9 @@ void TXrefStream::SetRows(const std::vector<TXrefStreamRow>& rows) {
 }
 
 int64_t TXrefStream::RowBeyond(int64_t largest) const {
+    // A field too narrow to hold more than largest needs no look at its rows
+    // (four bytes never exceed a ten-digit position).
+    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return -1;
     const int64_t rows = RowCount();
     for (int64_t row = 0; row < rows; ++row) {
         const TXrefStreamRow fields = Row(row);
