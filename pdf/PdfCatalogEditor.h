@@ -266,7 +266,11 @@ private:
     // searched no further than data decoding to decodedBytes can reach; -1
     // when there is none.
     int64_t DataUpToEndstream(int64_t dataPosition, int64_t decodedBytes) const;
+    // True when the range overlaps the data of a stream the edit rewrites.
     bool LiesInStreamData(int64_t begin, int64_t end) const;
+    // Once the chain is read: each cross-reference stream's /Length held in
+    // an object of its own, found through its entry and checked against the
+    // data; false, with the refusal recorded, when one does not fit.
     bool ResolveStreamLengths();
     void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);

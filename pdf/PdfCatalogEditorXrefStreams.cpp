@@ -192,7 +192,7 @@ bool TPdfCatalogEditor::ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t
 // Through the object's entry, as every reader finds it: a text search for
 // its header could land on those bytes inside another stream's data.
 bool TPdfCatalogEditor::ResolveLength(int32_t object, const std::string& where, int64_t& length) {
-    const std::string name = where + "/Length " + std::to_string(object) + " 0 R";
+    const std::string name = where + "/Length in object " + std::to_string(object);
     const std::optional<TXrefEntry> entry = FindEntry(object);
     if (!entry) return Refuse(TPdfRefusalKind::BrokenXref, name + " names an object no section lists in use");
     if (entry->Kind != TXrefEntryKind::InUse)
