@@ -298,7 +298,9 @@ namespace {
 // Why a file was not converted, for whoever runs the tool from a terminal:
 // the message box only says that it failed.
 void ReportRefusal(const UnicodeString& path, const TPdfCatalogEditor& editor) {
-    std::fprintf(stderr, "sandrel: %s: %s\n", path.ToUtf8().c_str(), editor.GetRefusal().Text.c_str());
+    const TPdfRefusal& refusal = editor.GetRefusal();
+    std::fprintf(stderr, "sandrel: %s: %s: %s\n", path.ToUtf8().c_str(), RefusalKindName(refusal.Kind),
+                 refusal.Text.c_str());
 }
 
 // The editor's conversion of one file; an exception that leaves it becomes

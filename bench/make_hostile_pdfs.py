@@ -1,7 +1,7 @@
 """Writes valid PDFs that are hostile to an editor whose work or memory
 grows faster than the file: a catalog with a key written many times, a file
-with many update sections, and a cross-reference stream whose compact data
-decodes to many rows.
+with many update sections, a cross-reference stream whose compact data
+decodes to many rows, and a catalog in an object stream of a gigabyte.
     python3 bench/make_hostile_pdfs.py <folder> [count]"""
 
 import os
@@ -95,6 +95,28 @@ def claimed_rows(path, rows, padding=100_000_000):
     open(path, "wb").write(out)
 
 
+def stored_object_stream(path, padding=1 << 30):
+    """The catalog inside an object stream stored without a filter, its data
+    padded with a gigabyte of blanks: refused by its size before a byte of
+    it is read."""
+    head = b"%PDF-1.5\n"
+    pages = len(head)
+    head += b"2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n"
+    stream = len(head)
+    body = b"1 0 <</Type/Catalog/Pages 2 0 R>>"
+    with open(path, "wb") as f:
+        f.write(head + b"3 0 obj\n<</Type/ObjStm/N 1/First 4/Length %d>>stream\n" % (len(body) + padding) + body)
+        block = b" " * (1 << 20)
+        for _ in range(padding // len(block)):
+            f.write(block)
+        f.write(b" " * (padding % len(block)) + b"\nendstream\nendobj\n")
+        at = f.tell()
+        rows = [(0, 0, 0), (2, 3, 0), (1, pages, 0), (1, stream, 0), (1, at, 0)]
+        data = b"".join(bytes([t]) + v.to_bytes(8, "big") + bytes([g]) for t, v, g in rows)
+        f.write(b"4 0 obj\n<</Type/XRef/Size 5/W[1 8 1]/Root 1 0 R/Length %d>>stream\n" % len(data) + data +
+                b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % at)
+
+
 def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
@@ -103,6 +125,7 @@ def main():
     many_sections(os.path.join(folder, "many_sections.pdf"), count)
     many_stream_sections(os.path.join(folder, "many_stream_sections.pdf"), count)
     claimed_rows(os.path.join(folder, "claimed_rows.pdf"), 50_000_000)
+    stored_object_stream(os.path.join(folder, "stored_object_stream.pdf"))
 
 
 if __name__ == "__main__":

@@ -34,17 +34,25 @@ bool HeaderAt(const std::string& file, int64_t offset, int32_t number) {
 // objects inside object streams.
 using TCompressed = std::map<int32_t, std::pair<int64_t, int32_t>>;
 
+// Where positions count from: a header "%PDF-" that starts within the
+// first 1024 bytes, as readers find it.
+int64_t HeaderStart(const std::string& file) {
+    const size_t at = file.substr(0, 1028).find("%PDF-");
+    return at == std::string::npos ? 0 : static_cast<int64_t>(at);
+}
+
 // Object number -> whether its newest in-use entry names its header line.
 std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TCompressed& compressed) {
     TPdfCatalogEditor reader;
     reader.LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
     const int64_t startXref = reader.ReadStartXref();
-    readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) && reader.ReadXrefSection(startXref);
+    readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) - HeaderStart(file) &&
+               reader.ReadXrefSection(startXref);
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
     for (const TXrefEntry& entry : reader.AllEntries()) {
         if (entry.Kind == TXrefEntryKind::InUse && !valid.count(entry.ObjectNumber))
-            valid[entry.ObjectNumber] = HeaderAt(file, entry.Offset, entry.ObjectNumber);
+            valid[entry.ObjectNumber] = HeaderAt(file, HeaderStart(file) + entry.Offset, entry.ObjectNumber);
         if (entry.Kind == TXrefEntryKind::Compressed && !compressed.count(entry.ObjectNumber))
             compressed[entry.ObjectNumber] = {entry.Offset, entry.Generation};
     }

@@ -2,7 +2,8 @@
 # Runs the fuzz targets of a build for a while each:
 #   bash fuzz/run.sh <seconds> <build-dir> [target...]
 # Targets are named as their corpus folders (json_io, pdf_editor); without
-# names every fuzz_* program of the build runs.
+# names every fuzz_* program of the build runs. A target with a dictionary
+# of tokens (fuzz/<target>.dict) is given it.
 #
 # Each target starts from what it learned before: its grown corpus is kept
 # between runs in ${XDG_CACHE_HOME:-~/.cache}/sandrel-fuzz/<target>, outside
@@ -120,10 +121,14 @@ for target in "${targets[@]}"; do
   inputs=$(find "$corpus" -mindepth 1 -maxdepth 1 -type f | wc -l)
   echo "== $name for ${seconds}s from $corpus ($inputs inputs) and $seeds (findings go to $work/$name/artifacts)"
 
+  # A target's dictionary of tokens, when it has one (fuzz/<target>.dict).
+  dictionary=()
+  if [[ -f "$source_dir/fuzz/$name.dict" ]]; then dictionary=(-dict="$source_dir/fuzz/$name.dict"); fi
+
   # New inputs go into the first folder only; the seeds are read.
   if ! TMPDIR="$scratch/$name/tmp" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -malloc_limit_mb=512 -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
-      "$corpus" "$seeds" >"$work/$name/log" 2>&1; then
+      "${dictionary[@]}" "$corpus" "$seeds" >"$work/$name/log" 2>&1; then
     tail -n 60 "$work/$name/log"
     echo "FINDING in $name: see $work/$name/artifacts" >&2
     status=1

@@ -1,5 +1,6 @@
 #include "pdf/ObjectStream.h"
 
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionaryValues.h"
 #include "pdf/PdfScanner.h"
 #include "pdf/PdfSyntax.h"
@@ -12,7 +13,6 @@ namespace {
 TPdfRefusal Malformed(const std::string& text) { return {TPdfRefusalKind::MalformedObject, text}; }
 
 bool IsWhite(char byte) { return TPdfScanner::IsPdfWhite(static_cast<uint8_t>(byte)); }
-bool IsDigit(char byte) { return TPdfScanner::IsDigit(static_cast<uint8_t>(byte)); }
 
 // Past white space and comments (qpdf's QDF output notes each object in
 // the header after the pairs).
@@ -28,15 +28,17 @@ void SkipBlank(const std::string& text, size_t& p) {
     }
 }
 
-// The unsigned integer whose digits start at p (after white space and
-// comments); p moves past it. False when none stands there or it runs on
-// into other bytes.
-bool ReadInteger(const std::string& text, size_t& p, int64_t& value, size_t& digits) {
+// The integer of at most bound whose digits start at p (after white space
+// and comments); p moves past it. False when none stands there, it exceeds
+// bound or it runs on into other bytes.
+bool ReadInteger(const std::string& text, size_t& p, int64_t bound, int64_t& value, size_t& digits) {
     SkipBlank(text, p);
     digits = p;
-    value = 0;
-    while (p < text.size() && IsDigit(text[p]) && p - digits < 18) value = value * 10 + (text[p++] - '0');
-    return p > digits && (p == text.size() || IsWhite(text[p]) || text[p] == '%');
+    const std::optional<TPdfDecimal> number = ReadDecimal(text, p, bound, TPdfBytes::Whole);
+    if (!number || number->TooLarge) return false;
+    p += static_cast<size_t>(number->Width);
+    value = number->Value;
+    return p == text.size() || IsWhite(text[p]) || text[p] == '%';
 }
 
 }  // namespace
@@ -74,8 +76,9 @@ TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
         int64_t number = 0;
         int64_t offset = 0;
         size_t digits = 0;
-        if (!ReadInteger(Header, p, number, digits)) return Malformed("header pair " + std::to_string(k) + " missing");
-        if (!ReadInteger(Header, p, offset, digits)) return Malformed("header pair " + std::to_string(k) + " missing");
+        if (!ReadInteger(Header, p, PdfLimits::LargestObjectNumber, number, digits) ||
+            !ReadInteger(Header, p, PdfLimits::LargestPosition, offset, digits))
+            return Malformed("header pair " + std::to_string(k) + " missing");
         if (offset >= static_cast<int64_t>(Objects.size())) return Malformed("offset beyond the data");
         if (!Offsets.empty() && offset <= Offsets.back()) return Malformed("offsets not ascending");
         Numbers.push_back(number);

@@ -23,35 +23,39 @@ namespace {
 constexpr int32_t kTailWindow = 1024;
 constexpr int32_t kHeadWindow = 512;
 constexpr int32_t kEntrySize = 20;
+// Readers find the header "%PDF-" where it starts within this many bytes of
+// the file's start, and then count every position from it.
+constexpr int64_t kHeaderSearch = 1024;
 
 bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
     return TPdfScanner(buffer).HasAt(0, keyword);
 }
 
 // Entry lines are 20 bytes; some writers end them with a single CR or LF,
-// 19 bytes in all, which readers accept. The first line tells: a line end
-// right after its kind byte, followed by the next line's first byte rather
-// than by more white space.
+// 19 bytes in all, others with a blank, CR and LF, 21 bytes: readers accept
+// both. The first line tells: a line end right after its kind byte,
+// followed by the next line's first byte rather than by more white space;
+// or a blank, CR and LF after it.
 int32_t EntryLineLength(const uint8_t* line, int64_t available) {
     if (available < kEntrySize) return kEntrySize;
-    const bool shortEnd = (line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19]);
-    return shortEnd ? kEntrySize - 1 : kEntrySize;
+    if ((line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19])) return kEntrySize - 1;
+    const bool longEnd = available > kEntrySize && line[18] == ' ' && line[19] == 13 && line[20] == 10;
+    return longEnd ? kEntrySize + 1 : kEntrySize;
 }
 
-// A 19-byte line must show its layout exactly: blanks between the fields,
-// a line end after the kind.
-bool IsShortEntryLine(const uint8_t* line) {
-    return line[10] == ' ' && line[16] == ' ' && (line[18] == 13 || line[18] == 10);
+// A line of 19 or 21 bytes must show its layout exactly: blanks between the
+// fields, and its own end after the kind; a 20-byte line is read as it
+// comes.
+bool HasEntryLayout(const uint8_t* line, int32_t length) {
+    if (length == kEntrySize) return true;
+    const bool fields = line[10] == ' ' && line[16] == ' ';
+    if (length == kEntrySize - 1) return fields && (line[18] == 13 || line[18] == 10);
+    return fields && line[18] == ' ' && line[19] == 13 && line[20] == 10;
 }
 
 // A field of an entry line: decimal digits only (no sign, no blank).
-bool ReadDigitsField(const uint8_t* field, int count, int64_t& value) {
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!TPdfScanner::IsDigit(field[i])) return false;
-        value = value * 10 + (field[i] - '0');
-    }
-    return true;
+std::optional<TPdfDecimal> DigitsField(const uint8_t* field, size_t count, int64_t bound) {
+    return ReadWholeDecimal(std::string_view(reinterpret_cast<const char*>(field), count), bound);
 }
 
 // A table line's kind byte: 'n' in use, 'f' free; any other byte is kept as
@@ -77,6 +81,11 @@ TXrefStream::TResult TPdfCatalogEditor::Broken(std::string text) {
     return TXrefStream::TResult::Broken;
 }
 
+bool TPdfCatalogEditor::RefuseBeyondLimit(const std::string& what) {
+    return Refuse(TPdfRefusalKind::TooLarge,
+                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+}
+
 bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
     try {
         throw;
@@ -95,6 +104,7 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
     try {
         File.Open(path);
+        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
         return true;
     } catch (...) {
         File.Clear();
@@ -106,6 +116,7 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
     try {
         File.Assign(data, size);
+        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
         return true;
     } catch (...) {
         File.Clear();
@@ -113,10 +124,32 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     }
 }
 
+int64_t TPdfCatalogEditor::HeaderStart(int64_t within) const {
+    const int64_t size = std::min<int64_t>(File.FileSize(), within + 4);
+    if (size < 5) return -1;
+    const uint8_t* bytes = File.FileBytes(0, size);
+    const void* hit = memmem(bytes, static_cast<size_t>(size), "%PDF-", 5);
+    return hit == nullptr ? -1 : static_cast<const uint8_t*>(hit) - bytes;
+}
+
+void TPdfCatalogEditor::NoteHeaderPlace() {
+    if (Refusal.Kind != TPdfRefusalKind::BrokenXref && Refusal.Kind != TPdfRefusalKind::NoStartXref) return;
+    if (File.Start() > 0) {
+        Refusal.Text += " (positions counted from the %PDF- header at " + std::to_string(File.Start()) + ")";
+        return;
+    }
+    // A header further on, where readers no longer look for it: they count
+    // from the file's start, as this reading did.
+    const int64_t header = HeaderStart(64 * 1024);
+    if (header >= kHeaderSearch)
+        Refusal.Text += "; the %PDF- header stands at " + std::to_string(header) + ", beyond the first " +
+                        std::to_string(kHeaderSearch) + " bytes in which readers look for it";
+}
+
 const TMemoryStream& TPdfCatalogEditor::GetStream() {
     File.Materialize();
     EditedCopy.Clear();
-    if (File.LoadedSize() > 0) EditedCopy.Write(File.LoadedBytes(0, File.LoadedSize()), File.LoadedSize());
+    if (File.FileSize() > 0) EditedCopy.Write(File.FileBytes(0, File.FileSize()), File.FileSize());
     EditedCopy.SetPosition(0);
     return EditedCopy;
 }
@@ -138,37 +171,6 @@ int32_t TPdfCatalogEditor::SkipLine(const TBytes& buffer, int32_t position) {
         ++position;
     if (position == size) return size;
     return SkipWhitespace(buffer, position + 1);
-}
-
-int64_t TPdfCatalogEditor::ReadNumber(const TBytes& buffer, int32_t& position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt64;
-    const int32_t start = position;
-    int64_t value = 0;
-    bool overflow = false;
-    while (position < size && TPdfScanner::IsDigit(buffer[static_cast<size_t>(position)])) {
-        const int digit = buffer[static_cast<size_t>(position)] - '0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) overflow = true;
-        if (!overflow) value = value * 10 + digit;
-        ++position;
-    }
-    if (position == size || position == start || overflow) return NullInt64;
-    return value;
-}
-
-int64_t TPdfCatalogEditor::ReadNumber(const UnicodeString& text, int position) {
-    if (position < 1 || position > text.Length()) return NullInt64;
-    int p = position;
-    int64_t value = 0;
-    while (p <= text.Length() && TPdfScanner::IsDigit(text[p])) {
-        const int digit = text[p] - u'0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return NullInt64;
-        value = value * 10 + digit;
-        ++p;
-    }
-    if (p > text.Length()) return 0;
-    if (p == position) return NullInt64;
-    return value;
 }
 
 UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
@@ -227,8 +229,7 @@ int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
 
 // ---------------------------------------------------------------- reading
 
-int64_t TPdfCatalogEditor::ReadStartXref() {
-    StartXrefDigits = {};
+TPdfCatalogEditor::TStartXref TPdfCatalogEditor::LocateStartXref() const {
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
     const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
@@ -237,24 +238,36 @@ int64_t TPdfCatalogEditor::ReadStartXref() {
     static const char kKeyword[] = "startxref";
     int32_t at = size - 9;
     while (at >= 0 && std::memcmp(window.data() + at, kKeyword, 9) != 0) --at;
-    if (at < 0 || at + 9 == size) return 0;
+    TStartXref found;
+    if (at < 0 || at + 9 == size) return found;
     const int32_t digits = SkipWhitespace(window, at + 9);
-    if (IsNullInt(digits)) return 0;
-    int32_t end = digits;
-    const int64_t value = ReadNumber(window, end);
-    if (IsNullInt64(value)) return NullInt64;
-    StartXrefDigits = {tailStart + digits, end - digits, value, end - digits};
-    return value;
+    if (IsNullInt(digits)) return found;
+    found.Found = true;
+    found.DigitsPosition = tailStart + digits;
+    found.Number = ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
+    return found;
+}
+
+int64_t TPdfCatalogEditor::ReadStartXref() {
+    const TStartXref found = LocateStartXref();
+    StartXrefDigits = {};
+    if (!found.Found) return 0;
+    if (!found.Number || found.Number->TooLarge) return NullInt64;
+    const TPdfDecimal& number = *found.Number;
+    StartXrefDigits = {found.DigitsPosition, number.Width, number.Value, number.Width};
+    return number.Value;
 }
 
 bool TPdfCatalogEditor::ReadXrefSection(int64_t position) { return ReadXrefChain(position) == TXrefChainResult::Read; }
 
 TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
     // Once a section has been read, offsets the fallback would not know are
-    // at stake; data of a kind this editor cannot keep valid is no better.
+    // at stake; data of a kind this editor cannot keep valid, or numbers
+    // beyond what it can hold, are no better.
     bool sectionRead = false;
     const auto failed = [&](TResult result) {
-        return sectionRead || result == TResult::Unsupported ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
+        const bool final = sectionRead || result == TResult::Unsupported || Refusal.Kind == TPdfRefusalKind::TooLarge;
+        return final ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
     };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
@@ -271,9 +284,14 @@ TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t pos
         SectionStarts.push_back(Entries.size());
         int64_t previous = -1;
         std::optional<TPositionNumber> startXref;
-        if (StartsWith(Window(position, 4), "xref")) {
+        if (int64_t keyword = 0; ClassicSectionAt(position, keyword)) {
+            // Named through its line end or at its keyword, it is one section.
+            if (keyword != position && !seen.insert(keyword).second) {
+                Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(keyword));
+                return failed(TResult::Broken);
+            }
             int64_t end = 0;
-            if (const TResult result = ReadOneXrefSection(position, previous, end); result != TResult::Done)
+            if (const TResult result = ReadOneXrefSection(keyword, previous, end); result != TResult::Done)
                 return failed(result);
             startXref = RevisionStartXref(end, false);
         } else {
@@ -287,7 +305,7 @@ TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t pos
         if (previous < 0) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
-            return TXrefChainResult::Read;
+            return ResolveStreamLengths() ? TXrefChainResult::Read : TXrefChainResult::Unusable;
         }
         position = previous;
     }
@@ -323,17 +341,13 @@ std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t afte
     if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
     if (!keyword("startxref")) return std::nullopt;
     p = scan.SkipPdfWhite(p);
-    const int32_t digits = p;
-    const int64_t value = ReadNumber(window, p);
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(p), PdfLimits::LargestPosition);
     // A linearized file's first-page trailer ends with "startxref 0".
-    if (IsNullInt64(value) || value == 0) return std::nullopt;
-    return TPositionNumber{after + digits, p - digits, value, p - digits};
+    if (!number || number->TooLarge || number->Value == 0) return std::nullopt;
+    return TPositionNumber{after + p, number->Width, number->Value, number->Width};
 }
 
-// True when the edited file changes something and still has the length that
-// the linearization dictionary in its first object states, so that readers
-// would take it as linearized.
-bool TPdfCatalogEditor::StaysLinearized() const {
+bool TPdfCatalogEditor::ClaimsLinearization() const {
     const TBytes head = Window(0, kHeadWindow * 2);
     // The first dictionary in the file, that of its first object.
     static const char kOpen[] = "<<";
@@ -343,9 +357,32 @@ bool TPdfCatalogEditor::StaysLinearized() const {
     const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
     if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
     const int length = TPdfSyntax::FindKey(dictionary, u"/L");
-    if (length == 0 || ReadNumber(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length)) != File.EditedSize())
-        return false;
-    return File.ChangesAnything();
+    const std::optional<TPdfDecimal> stated =
+        length == 0 ? std::nullopt
+                    : TPdfSyntax::NumberAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length),
+                                           PdfLimits::LargestPosition);
+    return stated && !stated->TooLarge && stated->Value == File.EditedSize();
+}
+
+// True when the edited file changes something and still has the length that
+// the linearization dictionary in its first object states, so that readers
+// would take it as linearized.
+bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
+
+// A number may name the line end just before "xref" (some writers count
+// it to the section): readers pass over white space there, as they do
+// before a cross-reference stream's header. The number keeps naming it.
+bool TPdfCatalogEditor::ClassicSectionAt(int64_t position, int64_t& keyword) const {
+    // Mostly the keyword stands right there, or something else than blanks.
+    const TBytes head = Window(position, 4);
+    keyword = position;
+    if (StartsWith(head, "xref")) return true;
+    if (!TPdfScanner::IsPdfWhite(head[0])) return false;
+    const TBytes window = Window(position, kHeadWindow);
+    const TPdfScanner scan(window);
+    const int32_t at = scan.SkipPdfWhite(0);
+    keyword = position + at;
+    return scan.HasAt(at, "xref");
 }
 
 // Some writers leave blank lines between the last entry and the next
@@ -392,12 +429,15 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     // section; its number is a position the edit keeps valid.
     if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
         const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
-        const int64_t value = ReadNumber(trailer, digits);
-        if (IsNullInt64(value) || value == 0) return Broken(where + ": /XRefStm unreadable");
-        const int width = TPdfScanner::DigitCount(trailer, digits);
-        PositionNumbers.push_back({position + start + digits - 1, width, value, width});
+        const std::optional<TPdfDecimal> stream = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+        if (stream && stream->TooLarge) {
+            RefuseBeyondLimit(where + ": /XRefStm");
+            return TResult::Broken;
+        }
+        if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
+        PositionNumbers.push_back({position + start + digits - 1, stream->Width, stream->Value, stream->Width});
         int64_t ignored = -1;
-        if (const TResult result = ReadXrefStream(value, true, ignored); result != TResult::Done) return result;
+        if (const TResult result = ReadXrefStream(stream->Value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
     const int root = TPdfSyntax::FindKey(trailer, u"/Root");
@@ -413,58 +453,71 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
     if (prev == 0) return TResult::Done;
     const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
-    const int64_t value = ReadNumber(trailer, digits);
-    if (IsNullInt64(value)) return Broken(where + ": /Prev unreadable");
-    const int width = TPdfScanner::DigitCount(trailer, digits);
-    PositionNumbers.push_back({position + start + digits - 1, width, value, width});
-    previous = value;
+    const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+    if (!value) return Broken(where + ": /Prev unreadable");
+    if (value->TooLarge) {
+        RefuseBeyondLimit(where + ": /Prev");
+        return TResult::Broken;
+    }
+    // Position 0 is the file's header, never a section: readers take
+    // "/Prev 0" for the end of the chain, and it names nothing to keep.
+    if (value->Value == 0) return TResult::Done;
+    PositionNumbers.push_back({position + start + digits - 1, value->Width, value->Value, value->Width});
+    previous = value->Value;
     return TResult::Done;
 }
 
 bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     const TBytes head = Window(position, kHeadWindow);
-    int32_t p = 0;
-    const int64_t first = ReadNumber(head, p);
-    p = SkipWhitespace(head, p);
-    const int64_t count = ReadNumber(head, p);
-    const int32_t s = SkipWhitespace(head, p);
-    if (IsNullInt64(first) || IsNullInt64(count) || IsNullInt(s)) return false;
-    if (count > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
-    if (count > 0 && first + count - 1 > std::numeric_limits<int32_t>::max()) return false;
+    // The header "first count": object numbers, each within the 32-bit
+    // range, and so is the last one it lists.
+    const std::optional<TPdfDecimal> first = ReadDecimal(head, 0, PdfLimits::LargestObjectNumber);
+    const int32_t countAt = first ? SkipWhitespace(head, first->Width) : NullInt;
+    const std::optional<TPdfDecimal> count =
+        IsNullInt(countAt) ? std::nullopt
+                           : ReadDecimal(head, static_cast<size_t>(countAt), PdfLimits::LargestObjectNumber);
+    const int32_t s = count ? SkipWhitespace(head, countAt + count->Width) : NullInt;
+    if (!first || !count || IsNullInt(s)) return false;
+    if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
+        return Refuse(TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(position) +
+                                                       ": object numbers beyond " +
+                                                       std::to_string(PdfLimits::LargestObjectNumber));
+    if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     const int64_t start = position + s;
     if (start > File.LoadedSize()) return false;
     const int64_t available = File.LoadedSize() - start;
     const int64_t length =
-        count == 0 ? kEntrySize
-                   : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize)), available);
+        count->Value == 0
+            ? kEntrySize
+            : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize + 1)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
-    if (length * count > available) return false;
-    if (static_cast<int64_t>(Entries.size()) + count > File.LoadedSize() / 2 + 1024) return false;
-    const uint8_t* lines = File.LoadedBytes(start, length * count);
+    if (length * count->Value > available) return false;
+    if (static_cast<int64_t>(Entries.size()) + count->Value > File.LoadedSize() / 2 + 1024) return false;
+    const uint8_t* lines = File.LoadedBytes(start, length * count->Value);
     // Room for the whole subsection at once (still growing geometrically
     // over many small ones): a large table is then never copied while read.
-    const size_t needed = Entries.size() + static_cast<size_t>(count);
+    const size_t needed = Entries.size() + static_cast<size_t>(count->Value);
     if (needed > Entries.capacity()) Entries.reserve(std::max(needed, Entries.capacity() * 2));
-    for (int64_t k = 0; k < count; ++k) {
+    for (int64_t k = 0; k < count->Value; ++k) {
         TXrefEntry entry;
-        entry.ObjectNumber = static_cast<int32_t>(first + k);
+        entry.ObjectNumber = static_cast<int32_t>(first->Value + k);
         entry.EntryPosition = start + length * k;
         const uint8_t* line = lines + length * k;
         if (!ParseXrefEntry(entry, line)) return false;
-        if (length < kEntrySize && !IsShortEntryLine(line)) return false;
+        if (!HasEntryLayout(line, static_cast<int32_t>(length))) return false;
         Entries.push_back(entry);
     }
-    position = start + length * count;
+    position = start + length * count->Value;
     return true;
 }
 
 bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
-    int64_t offset = 0;
-    int64_t generation = 0;
-    if (!ReadDigitsField(line, 10, offset) || !ReadDigitsField(line + 11, 5, generation)) return false;
-    entry.Offset = offset;
-    entry.Generation = static_cast<int32_t>(generation);
+    const std::optional<TPdfDecimal> offset = DigitsField(line, 10, PdfLimits::LargestPosition);
+    const std::optional<TPdfDecimal> generation = DigitsField(line + 11, 5, 99999);
+    if (!offset || !generation) return false;
+    entry.Offset = offset->Value;
+    entry.Generation = static_cast<int32_t>(generation->Value);
     entry.Kind = TableLineKind(line[17]);
     return true;
 }
@@ -478,10 +531,14 @@ int32_t TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t object
     // Line white space before the header, as the fallback reads it.
     const int32_t first = SkipWhitespace(window, 0);
     if (IsNullInt(first)) return NullInt;
-    int32_t afterNumber = first;
-    if (ReadNumber(window, afterNumber) != objectNumber) return NullInt;
-    int32_t afterGeneration = scan.SkipPdfWhite(afterNumber);
-    if (generation >= 0 && ReadNumber(window, afterGeneration) != generation) return NullInt;
+    const std::optional<TPdfDecimal> number =
+        ReadDecimal(window, static_cast<size_t>(first), PdfLimits::LargestObjectNumber);
+    if (!number || number->TooLarge || number->Value != objectNumber) return NullInt;
+    if (generation >= 0) {
+        const int32_t at = scan.SkipPdfWhite(first + number->Width);
+        const std::optional<TPdfDecimal> found = ReadDecimal(window, static_cast<size_t>(at), 65535);
+        if (!found || found->TooLarge || found->Value != generation) return NullInt;
+    }
     const int32_t keywordEnd = scan.AfterObjectHeader(first);
     if (keywordEnd < 0) return NullInt;
     return scan.SkipPdfSpace(keywordEnd);
@@ -515,16 +572,17 @@ bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
         value = root + 6;
     }
     if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
-    const int64_t number = ReadNumber(dictionary, value);
-    if (IsNullInt64(number) || number <= 0 || number > std::numeric_limits<int32_t>::max())
+    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestObjectNumber);
+    if (!number || number->TooLarge || number->Value == 0)
         return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootObjectNumber = static_cast<int32_t>(number);
+    RootObjectNumber = static_cast<int32_t>(number->Value);
     RootEntry.ObjectNumber = RootObjectNumber;
     const int r = FindChar(dictionary, value, u'R');
     if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
     if (RootEntry.Offset == 0)
-        return Refuse(TPdfRefusalKind::NoCatalog, where + " and no header line of object " + std::to_string(number));
+        return Refuse(TPdfRefusalKind::NoCatalog,
+                      where + " and no header line of object " + std::to_string(number->Value));
     return true;
 }
 
@@ -579,7 +637,9 @@ TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStrea
     entry.ObjectNumber = objectNumber;
     entry.Source = TXrefEntrySource::StreamRow;
     entry.Offset = row.Field2;
-    entry.Generation = static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
+    // An index no stream can hold (an eight-byte field may read negative)
+    // is kept as one beyond every stream, which the lookup refuses.
+    entry.Generation = row.Field3 < 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
     entry.Kind = row.Type == 0   ? TXrefEntryKind::Free
                  : row.Type == 1 ? TXrefEntryKind::InUse
                  : row.Type == 2 ? TXrefEntryKind::Compressed

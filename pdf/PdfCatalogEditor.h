@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pdf/ObjectStream.h"
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
@@ -21,6 +22,7 @@
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefEntry.h"
 #include "pdf/XrefStream.h"
+#include "foundation/SaveByTempFile.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
 
@@ -52,7 +54,10 @@ public:
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
-    // Reading (positions in byte buffers from 0, in text from 1).
+    // Reading (positions in byte buffers from 0, in text from 1). Numbers
+    // are read by ReadDecimal (PdfDecimal.h).
+    // The number after the last "startxref" in the file's tail: 0 when there
+    // is none, NullInt64 when it cannot be read as a position.
     int64_t ReadStartXref();
     bool ReadXrefSection(int64_t position);
     bool ReadXrefSubsection(int64_t& position);
@@ -61,8 +66,6 @@ public:
     int64_t FindKeywordLine(const UnicodeString& text) const;
     static int32_t SkipWhitespace(const TBytes& buffer, int32_t position);
     static int32_t SkipLine(const TBytes& buffer, int32_t position);
-    static int64_t ReadNumber(const TBytes& buffer, int32_t& position);
-    static int64_t ReadNumber(const UnicodeString& text, int position);
     static UnicodeString ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end);
     static UnicodeString ExtractDictionary(const UnicodeString& text, int start, int& end);
     static int FindChar(const UnicodeString& text, int start, char16_t ch);
@@ -112,16 +115,49 @@ private:
     bool RefuseCurrentException(TPdfRefusalKind otherwise);
     // A BrokenXref refusal with the text, as a cross-reference reader's result.
     TXrefStream::TResult Broken(std::string text);
+    // A TooLarge refusal for the number that what names (a position or a
+    // length beyond the 10000000000-byte limit); false.
+    bool RefuseBeyondLimit(const std::string& what);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    // The refusal of a save whose switch into path failed: Changed when the
+    // save found the target changed, or the file loaded is no longer the
+    // version loaded; else Unwritable.
+    bool RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
+    // Where "%PDF-" first starts within the given number of bytes of the
+    // file's start (the bytes before it included); -1 when it does not.
+    int64_t HeaderStart(int64_t within) const;
+    // Adds to a refusal of the cross-reference data where the header stands,
+    // when positions were counted from it or it stands where readers do not
+    // look for it.
+    void NoteHeaderPlace();
     // The edited file's bytes, as TSplicedFile::Window.
     TBytes Window(int64_t position, int64_t size) const { return File.Window(position, size); }
+    // What an edit does with the file's length, for a linearized file (see
+    // ApplyViewSettings): takes it as it comes; keeps every object in its
+    // place, a dictionary that comes out shorter padded with blanks and a
+    // stream's data that does with zeros before its /Length; or makes the
+    // file one byte longer than it would come, by a blank in the catalog.
+    enum class TLength { AsItComes, KeepPlaces, OneMore };
     // Plans the edit as splices, every position kept valid; nothing is
-    // written. padCatalog adds one blank to the catalog (see
-    // ApplyViewSettings). False, with the refusal recorded, when the file
-    // cannot be edited.
-    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog);
+    // written. False, with the refusal recorded, when the file cannot be
+    // edited.
+    bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    static UnicodeString PaddedTo(const UnicodeString& dictionary, int length);
+    // Sets OutlinesOpeningChanges for the catalog as it stands.
+    void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
+    // True when the planned edit leaves a linearized file linearized: its
+    // length kept, no object moved, the first page's part as before.
+    bool KeepsLinearization() const;
+    // The current edit's TLength.
+    TLength LengthRule = TLength::AsItComes;
+    // Set when the current edit moves a position that an entry or number
+    // names (ShiftPositions).
+    bool PositionsMoved = false;
+    // Set when the document has outlines and the page mode changes whether
+    // they open with it, which a linearized file's first page reflects.
+    bool OutlinesOpeningChanges = false;
     // How reading the chain of cross-reference sections ended: read whole;
     // failed before any section was read, where the text search for the
     // catalog may serve instead; or failed where that fallback would leave
@@ -135,7 +171,21 @@ private:
     // data ends at after (a trailer, or a stream's data): where its digits
     // stand and their value; nothing when there is none.
     std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
+    // The last "startxref" in the file's tail: whether something follows the
+    // keyword there, and the number that does, if one can be read.
+    struct TStartXref {
+        bool Found = false;
+        int64_t DigitsPosition = 0;
+        std::optional<TPdfDecimal> Number;
+    };
+    TStartXref LocateStartXref() const;
     bool SkipBlankBytes(int64_t& position) const;
+    // True when a classic section's "xref" stands at position, or after
+    // white space there; keyword is then its position.
+    bool ClassicSectionAt(int64_t position, int64_t& keyword) const;
+    // True when the first object's dictionary says /Linearized and states
+    // the edited file's length as /L: readers take such a file as linearized.
+    bool ClaimsLinearization() const;
     bool StaysLinearized() const;
     UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
     static int32_t ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation);
@@ -195,6 +245,8 @@ private:
         int64_t DataLength = 0;
         int64_t OldDataLength = 0;
         size_t LengthNumber = 0;
+        // The object that holds /Length, until ResolveStreamLengths finds it.
+        int32_t LengthObject = 0;
         size_t WidthNumber = SIZE_MAX;
         size_t ColumnsNumber = SIZE_MAX;
         // Its section's index in SectionStarts.
@@ -218,11 +270,30 @@ private:
     static bool IsXrefStreamDictionary(const TPdfDictionaryKeys& keys);
     UnicodeString FallbackDictionary(int64_t position) const;
     bool TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length);
+    // The stream's /Length when written directly (tracked at once), or the
+    // object number of a reference to it, to be resolved by ResolveLength
+    // (length then unset). False when neither can be read.
+    bool ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length, int32_t& object);
+    // The length that the object holds, found through its entry (the chain
+    // read), tracked as a number the edit sets. False, with the refusal
+    // recorded, when the object is not listed in use, or is not "N G obj"
+    // followed by a number, or that number lies in data the edit rewrites.
+    bool ResolveLength(int32_t object, const std::string& where, int64_t& length);
+    // The bytes from a stream's data position up to the first "endstream",
+    // searched no further than data decoding to decodedBytes can reach; -1
+    // when there is none.
+    int64_t DataUpToEndstream(int64_t dataPosition, int64_t decodedBytes) const;
+    // True when the range overlaps the data of a stream the edit rewrites.
+    bool LiesInStreamData(int64_t begin, int64_t end) const;
+    // Once the chain is read: each cross-reference stream's /Length held in
+    // an object of its own, found through its entry and checked against the
+    // data; false, with the refusal recorded, when one does not fit.
+    bool ResolveStreamLengths();
     void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
-    // padCatalog: the edit is made again with one blank more in the catalog,
-    // and no stream may take that blank back by shrinking.
-    bool KeepPositionsValid(bool padCatalog);
+    // holdLengths: no stream may shrink (the edit keeps the file's length,
+    // or must make it one longer).
+    bool KeepPositionsValid(bool holdLengths);
     // True when the number's digits are those the loaded file has where it
     // stands at position in the file with the splices in place.
     bool KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const;
@@ -241,7 +312,7 @@ private:
     };
     bool NeedsObjectStreams(const TXrefEntry& root);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                              const TXrefEntry& root, bool padCatalog);
+                              const TXrefEntry& root);
     bool LoadObjectStream(TObjectStreamRecord& record);
     bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
     UnicodeString CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;

@@ -102,6 +102,11 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     int64_t length = 0;
     if (!TrackLength(TPdfDictionaryKeys(dictionary), dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    // The data is read whole to be decoded, so its bound applies before a
+    // byte of it is read: stored data decodes to itself, and Flate data
+    // to more than itself (but for crafted empty blocks).
+    if (length > TObjectStream::LargestData)
+        return Refuse(TPdfRefusalKind::TooLarge, place + ": " + Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
@@ -194,9 +199,10 @@ UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, i
 }
 
 bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                                             const TXrefEntry& root, bool padCatalog) {
+                                             const TXrefEntry& root) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
     if (root.Kind == TXrefEntryKind::Compressed && !LoadCompressedObject(root, "catalog")) return false;
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
     int64_t catalogAt = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
@@ -221,7 +227,9 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
             return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
                                                                 " are not a well-formed dictionary");
     }
-    if (padCatalog && root.Kind == TXrefEntryKind::InUse) catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+    if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
+        catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+    if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
 
     // A dictionary replaced where it stands, or a whole stream's data.
     struct TRewrite {
@@ -249,8 +257,12 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
     if (separate && !put(preferences, preferencesAt, preferencesOldLength, preferencesText))
         return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+    // Leading zeros that a /Length takes where its data comes out shorter,
+    // so that every later object keeps its place (see below).
+    std::vector<int64_t> zeros;
     for (const TObjectStreamRecord& record : ObjectStreams) {
         std::string encoded = record.Data.Encode();
+        zeros.push_back(std::max<int64_t>(0, record.OldDataLength - static_cast<int64_t>(encoded.size())));
         PositionNumbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
         PositionNumbers[record.FirstNumber].Value = record.Data.First();
         rewrites.push_back({record.DataPosition, record.DataPosition, record.OldDataLength, std::move(encoded)});
@@ -273,12 +285,17 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     // ApplyViewSettings); a
     // blank in compressed data may not change the encoded length, a zero
     // before the stream's /Length always adds one byte.
-    if (padCatalog && root.Kind == TXrefEntryKind::Compressed) {
+    if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
         ShiftPositions(length.Position, 1);
         ++length.Width;
     }
-    if (!KeepPositionsValid(padCatalog)) {
+    for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < ObjectStreams.size(); ++k) {
+        TPositionNumber& length = PositionNumbers[ObjectStreams[k].LengthNumber];
+        ShiftPositions(length.Position, zeros[k]);
+        length.Width += static_cast<int32_t>(zeros[k]);
+    }
+    if (!KeepPositionsValid(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
         return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }

@@ -22,13 +22,21 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
         const auto below = std::lower_bound(anchors.begin(), anchors.end(), position) - anchors.begin();
         position += sums[static_cast<size_t>(below)];
     };
+    // A position that something names: whether it moves is asked only of
+    // an edit that keeps every object in place.
+    const bool watch = LengthRule == TLength::KeepPlaces;
+    const auto movedNamed = [&](int64_t& position) {
+        const int64_t before = position;
+        moved(position);
+        if (watch && position != before) PositionsMoved = true;
+    };
     for (TXrefEntry& other : Entries) {
         // A free entry's first field is the next free object, not a position.
-        if (NamesPosition(other)) moved(other.Offset);
+        if (NamesPosition(other)) movedNamed(other.Offset);
         if (other.Source == TXrefEntrySource::TableLine) moved(other.EntryPosition);
     }
     for (TPositionNumber& number : PositionNumbers) {
-        if (number.NamesPosition) moved(number.Value);
+        if (number.NamesPosition) movedNamed(number.Value);
         moved(number.Position);
     }
     for (TXrefStreamRecord& record : XrefStreams) {
@@ -43,6 +51,7 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
             int64_t offset = fields.Field2;
             moved(offset);
             if (offset == fields.Field2) continue;
+            PositionsMoved = true;
             if (TXrefStream::BytesFor(offset) > record.Data.W[1] &&
                 !WidenOffsetField(record, TXrefStream::BytesFor(offset))) {
                 record.CannotWiden = true;

@@ -12,9 +12,9 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfSyntax.h"
 #include "platform/FileStream.h"
+#include "platform/PlainFile.h"
 
 using orvik::IsNullInt;
-using orvik::IsNullInt64;
 
 namespace {
 
@@ -68,22 +68,39 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     // The loaded bytes may be those of an earlier edit: searched afresh.
     SignatureName.reset();
     try {
-        // A linearized file keeps claiming to be one while its length
-        // matches its linearization dictionary, and its hints then no longer
-        // fit the new catalog; with one blank more in the catalog every
-        // reader takes it as the plain file it has become. Decided before the
-        // first byte is written.
-        bool done = Apply(mode, layout, direction, false);
-        if (done && StaysLinearized()) {
-            File.DropSplices();
-            done = Apply(mode, layout, direction, true);
+        // A linearized file stays one where the edit leaves every object
+        // where it was: its hints, its first-page table and its stated
+        // length then all stay true. Dictionaries that come out shorter are
+        // padded with blanks to keep their places.
+        bool done = false;
+        bool kept = false;
+        if (ClaimsLinearization()) {
+            done = Apply(mode, layout, direction, TLength::KeepPlaces);
+            kept = done && KeepsLinearization();
+            if (!kept) {
+                File.DropSplices();
+                Refusal = {};
+            }
+        }
+        // Otherwise it would keep claiming to be linearized while its length
+        // matches its linearization dictionary, with hints that no longer
+        // fit; with one blank more in the catalog every reader takes it as
+        // the plain file it has become. Decided before the first byte is
+        // written.
+        if (!kept) {
+            done = Apply(mode, layout, direction, TLength::AsItComes);
             if (done && StaysLinearized()) {
                 File.DropSplices();
-                done = false;
+                done = Apply(mode, layout, direction, TLength::OneMore);
+                if (done && StaysLinearized()) {
+                    File.DropSplices();
+                    done = false;
+                }
             }
         }
         if (done) WriteXrefOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
+        if (!done) NoteHeaderPlace();
         return done;
     } catch (...) {
         // Replacements are kept beside the loaded bytes until the end, so
@@ -93,8 +110,11 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, bool padCatalog) {
+bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
+    LengthRule = length;
+    PositionsMoved = false;
+    OutlinesOpeningChanges = false;
     Entries.clear();
     PositionNumbers.clear();
     XrefStreams.clear();
@@ -105,9 +125,13 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Encrypted = false;
     RootObjectNumber = 0;
 
+    const TStartXref found = LocateStartXref();
+    if (!found.Found) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
+    const std::string where = "startxref at " + std::to_string(found.DigitsPosition);
+    if (!found.Number) return Refuse(TPdfRefusalKind::NoStartXref, where + " unreadable");
+    if (found.Number->TooLarge) return RefuseBeyondLimit(where);
     const int64_t startXref = ReadStartXref();
-    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
-    if (startXref < 0 || IsNullInt64(startXref)) return Refuse(TPdfRefusalKind::NoStartXref, "startxref unreadable");
+    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, where + " is 0, the file's start");
     if (startXref >= File.LoadedSize())
         return Refuse(TPdfRefusalKind::NoStartXref,
                       "startxref " + std::to_string(startXref) + " beyond the file's end");
@@ -144,7 +168,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
         return RefuseCatalogEntry(root);
     if (!RuleOutSignatures(*root)) return false;
-    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root, padCatalog);
+    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
     UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
@@ -169,10 +194,11 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max(0, text.Length() - oldLength);
     }
-    if (padCatalog) {
+    if (LengthRule == TLength::OneMore) {
         catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
         ++growth;
     }
+    if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
     if (!OffsetsStayInRange(growth))
         return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
@@ -183,11 +209,39 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         File.DropSplices();
         return false;
     }
-    if (!KeepPositionsValid(padCatalog)) {
+    if (!KeepPositionsValid(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
         return false;
     }
     return true;
+}
+
+UnicodeString TPdfCatalogEditor::PaddedTo(const UnicodeString& dictionary, int length) {
+    if (dictionary.Length() >= length) return dictionary;
+    return dictionary.SubString(1, dictionary.Length() - 2) +
+           UnicodeString(std::u16string(static_cast<size_t>(length - dictionary.Length()), u' ')) + u">>";
+}
+
+// What a reader of a linearized file expects of the first page depends on
+// the catalog in one way: with outlines, a page mode that opens them puts
+// them in the first page's part. A change of that is a change of layout.
+void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
+    int64_t position = 0;
+    const UnicodeString catalog = LocateDictionary(root, position);
+    if (catalog.IsEmpty() || TPdfSyntax::FindKey(catalog, u"/Outlines") == 0) return;
+    const int key = TPdfSyntax::FindKey(catalog, u"/PageMode");
+    const int value = key == 0 ? 0 : TPdfSyntax::ValueAfterKey(catalog, key);
+    // A value that is not a name (a reference) cannot be told: a change.
+    if (key != 0 && (value > catalog.Length() || catalog[value] != u'/')) {
+        OutlinesOpeningChanges = true;
+        return;
+    }
+    const bool opened = key != 0 && TPdfSyntax::IsName(catalog, value, u"/UseOutlines");
+    OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
+}
+
+bool TPdfCatalogEditor::KeepsLinearization() const {
+    return File.EditedSize() == File.LoadedSize() && !PositionsMoved && !OutlinesOpeningChanges;
 }
 
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
@@ -379,7 +433,8 @@ UnicodeString TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, c
     const UnicodeString text = LocateDictionary(viewerPreferences, dictionaryPosition);
     if (text.IsEmpty()) return {};
     oldLength = text.Length();
-    return InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+    const UnicodeString edited = InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+    return LengthRule == TLength::KeepPlaces ? PaddedTo(edited, oldLength) : edited;
 }
 
 bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
@@ -412,12 +467,27 @@ void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
     for (int i = 9; i >= 0; --i, offset /= 10) digits[i] = static_cast<uint8_t>('0' + offset % 10);
 }
 
+// The one place where a failed switch becomes a refusal. The save does not
+// yet tell why it failed; the file loaded, looked at again, tells the one
+// reason a user can act on: another program changed it since loading.
+bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
+    if (failure == orvik::TSaveFailure::Changed)
+        return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
+    if (!File.OriginPath().IsEmpty()) {
+        struct stat status {};
+        if (!PathStatus(File.OriginPath(), status) || !(TFileIdentity::Of(status) == File.OriginIdentity()))
+            return Refuse(TPdfRefusalKind::Changed,
+                          File.OriginPath().ToUtf8() + " changed on disk after it was loaded");
+    }
+    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+}
+
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     Refusal = {};
     try {
         orvik::TSaveByTempFile save;
         // Saved over itself, the file must still be the version loaded.
-        if (!File.LoadedPath().IsEmpty()) save.SetLoadedFile(File.LoadedPath(), File.LoadedIdentity());
+        if (!File.OriginPath().IsEmpty()) save.SetLoadedFile(File.OriginPath(), File.OriginIdentity());
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
             return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {
@@ -431,9 +501,7 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         if (save.Commit(true)) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
-        if (save.GetFailure() == orvik::TSaveFailure::Changed)
-            return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
-        return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+        return RefuseFailedCommit(path, save.GetFailure());
     } catch (...) {
         return RefuseCurrentException(TPdfRefusalKind::Unwritable);
     }

@@ -72,16 +72,34 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     if (scan.At(keyword) == '\r') ++keyword;
     if (scan.At(keyword) != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + keyword + 1;
-    record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(keys, dictionaryPosition, length)) return broken("/Length unreadable");
-    if (record.DataPosition + length > File.LoadedSize() ||
-        !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
+    int32_t lengthObject = 0;
+    record.LengthNumber = PositionNumbers.size();
+    if (!ReadStreamLength(keys, dictionaryPosition, length, lengthObject)) {
+        if (Refusal.Kind == TPdfRefusalKind::TooLarge) return TResult::Broken;
+        return broken("/Length unreadable");
+    }
+    if (lengthObject != 0) {
+        // Its object may be listed by this very stream: the data is taken up
+        // to "endstream" for now, and the length is checked once the chain
+        // is read (ResolveStreamLengths).
+        length = DataUpToEndstream(record.DataPosition, record.Data.DecodedBytes());
+        if (length < 0) return broken("no \"endstream\" after its data");
+        record.LengthObject = lengthObject;
+    } else if (length > File.LoadedSize() - record.DataPosition ||
+               !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream()) {
         return broken("data does not end at \"endstream\"");
+    }
     record.DataLength = record.OldDataLength = length;
     if (const TResult result = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length);
         result != TResult::Done)
         return failed(result, "data cannot be decoded");
+    // Offsets are moved and compared as positions: none may lie beyond what
+    // a position can be (an eight-byte field holds any 64-bit pattern).
+    if (const int64_t row = record.Data.RowBeyond(PdfLimits::LargestPosition); row >= 0) {
+        RefuseBeyondLimit(where() + "row " + std::to_string(row) + " names an offset");
+        return TResult::Broken;
+    }
     TrackWidth(keys, dictionaryPosition, record);
 
     // The rows stay in the stream's own data: a row costs no memory beyond
@@ -101,13 +119,19 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     }
     if (const TPdfDictionaryKeys::TKey* prev = keys.Find(u"/Prev")) {
         const int digits = prev->Value;
-        const int64_t value = ReadNumber(dictionary, digits);
-        if (orvik::IsNullInt64(value)) return broken("/Prev unreadable");
-        const int width = TPdfScanner::DigitCount(dictionary, digits);
-        PositionNumbers.push_back({dictionaryPosition + digits - 1, width, value, width});
-        // A hybrid file's stream adds to its table's section; the chain
-        // goes on from the table's trailer.
-        if (!hybrid) previous = value;
+        const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(dictionary, digits, PdfLimits::LargestPosition);
+        if (!value) return broken("/Prev unreadable");
+        if (value->TooLarge) {
+            RefuseBeyondLimit(where() + "/Prev");
+            return TResult::Broken;
+        }
+        // "/Prev 0" ends the chain, as after a table's trailer.
+        if (value->Value > 0) {
+            PositionNumbers.push_back({dictionaryPosition + digits - 1, value->Width, value->Value, value->Width});
+            // A hybrid file's stream adds to its table's section; the chain
+            // goes on from the table's trailer.
+            if (!hybrid) previous = value->Value;
+        }
     }
     XrefStreams.push_back(std::move(record));
     return TResult::Done;
@@ -138,27 +162,112 @@ bool TPdfCatalogEditor::IsXrefStreamDictionary(const TPdfDictionaryKeys& keys) {
 // The stream's /Length, direct or in an object of its own, as a number the
 // edit sets to the new data's length.
 bool TPdfCatalogEditor::TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length) {
+    int32_t object = 0;
+    if (!ReadStreamLength(keys, dictionaryPosition, length, object)) return false;
+    return object == 0 || ResolveLength(object, "stream at " + std::to_string(dictionaryPosition) + ": ", length);
+}
+
+bool TPdfCatalogEditor::ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length,
+                                         int32_t& object) {
+    object = 0;
     const TPdfDictionaryKeys::TKey* key = keys.Find(u"/Length");
     if (key == nullptr) return false;
     const UnicodeString& dictionary = keys.Text();
     const int value = key->Value;
     int64_t number = 0;
     int r = 0;
-    if (!TPdfSyntax::ReadReference(dictionary, value, number, r)) {
-        const int width = TPdfScanner::DigitCount(dictionary, value);
-        length = ReadNumber(dictionary, value);
-        if (width == 0 || orvik::IsNullInt64(length)) return false;
-        PositionNumbers.push_back({dictionaryPosition + value - 1, width, length, width, false});
+    if (TPdfSyntax::ReadReference(dictionary, value, number, r)) {
+        if (number <= 0 || number > PdfLimits::LargestObjectNumber) return false;
+        object = static_cast<int32_t>(number);
         return true;
     }
-    const int64_t object = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
-    if (object == 0) return false;
-    const TBytes window = Window(object, 512);
-    const int32_t digits = SkipLine(window, SkipWhitespace(window, 0));
-    int32_t after = digits;
-    length = ReadNumber(window, after);
-    if (orvik::IsNullInt64(length)) return false;
-    PositionNumbers.push_back({object + digits, after - digits, length, after - digits, false});
+    const std::optional<TPdfDecimal> direct = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestPosition);
+    if (!direct) return false;
+    if (direct->TooLarge) return RefuseBeyondLimit("stream at " + std::to_string(dictionaryPosition) + ": /Length");
+    length = direct->Value;
+    PositionNumbers.push_back({dictionaryPosition + value - 1, direct->Width, length, direct->Width, false});
+    return true;
+}
+
+// Through the object's entry, as every reader finds it: a text search for
+// its header could land on those bytes inside another stream's data.
+bool TPdfCatalogEditor::ResolveLength(int32_t object, const std::string& where, int64_t& length) {
+    const std::string name = where + "/Length in object " + std::to_string(object);
+    const std::optional<TXrefEntry> entry = FindEntry(object);
+    if (!entry) return Refuse(TPdfRefusalKind::BrokenXref, name + " names an object no section lists in use");
+    if (entry->Kind != TXrefEntryKind::InUse)
+        return Refuse(TPdfRefusalKind::MalformedObject, name + " names an object inside an object stream");
+    const std::string at = name + ", object at " + std::to_string(entry->Offset);
+    const TBytes window = Window(entry->Offset, 512);
+    const TPdfScanner scan(window);
+    const int32_t header = scan.SkipLineWhite(0);
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(header), object);
+    const int32_t afterHeader = scan.AfterObjectHeader(header);
+    if (!number || number->TooLarge || number->Value != object || afterHeader < 0)
+        return Refuse(TPdfRefusalKind::MalformedObject, at + ": no header \"" + std::to_string(object) + " G obj\"");
+    const int32_t digits = scan.SkipPdfSpace(afterHeader);
+    const std::optional<TPdfDecimal> value =
+        ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
+    const uint8_t after = value ? scan.At(digits + value->Width) : 0;
+    if (!value || !(TPdfScanner::IsPdfWhite(after) || TPdfScanner::IsDelimiter(after)))
+        return Refuse(TPdfRefusalKind::MalformedObject, at + ": no number there");
+    if (value->TooLarge) return RefuseBeyondLimit(at);
+    const int64_t position = entry->Offset + digits;
+    if (LiesInStreamData(position, position + value->Width))
+        return Refuse(TPdfRefusalKind::MalformedObject, at + ": inside the data of a stream the edit rewrites");
+    length = value->Value;
+    PositionNumbers.push_back({position, value->Width, length, value->Width, false});
+    return true;
+}
+
+int64_t TPdfCatalogEditor::DataUpToEndstream(int64_t dataPosition, int64_t decodedBytes) const {
+    // The data of rows that decode to this many bytes is never longer than
+    // this, however it is filtered (stored Flate blocks of a byte each take
+    // six): the search reads no further.
+    const int64_t most = std::min(File.LoadedSize() - dataPosition, decodedBytes * 8 + 65536);
+    static const char kKeyword[] = "endstream";
+    constexpr int64_t kStep = 65536;
+    for (int64_t from = 0; from < most; from += kStep) {
+        const int64_t count = std::min<int64_t>(kStep + 8, File.LoadedSize() - dataPosition - from);
+        const uint8_t* bytes = File.LoadedBytes(dataPosition + from, count);
+        const void* hit = memmem(bytes, static_cast<size_t>(count), kKeyword, 9);
+        if (hit != nullptr) return from + (static_cast<const uint8_t*>(hit) - bytes);
+    }
+    return -1;
+}
+
+bool TPdfCatalogEditor::LiesInStreamData(int64_t begin, int64_t end) const {
+    const auto overlaps = [&](int64_t data, int64_t length) { return begin < data + length && data < end; };
+    return std::any_of(
+               XrefStreams.begin(), XrefStreams.end(),
+               [&](const TXrefStreamRecord& record) { return overlaps(record.DataPosition, record.OldDataLength); }) ||
+           std::any_of(ObjectStreams.begin(), ObjectStreams.end(), [&](const TObjectStreamRecord& record) {
+               return overlaps(record.DataPosition, record.OldDataLength);
+           });
+}
+
+// Once the chain is read, every cross-reference stream whose /Length is an
+// object of its own: that object, found through its entry, must hold the
+// length of the data up to "endstream" (less the line end before it). The
+// data is decoded again when the line end was taken into it.
+bool TPdfCatalogEditor::ResolveStreamLengths() {
+    for (TXrefStreamRecord& record : XrefStreams) {
+        if (record.LengthObject == 0) continue;
+        const std::string where = "cross-reference stream with data at " + std::to_string(record.DataPosition) + ": ";
+        const size_t numbers = PositionNumbers.size();
+        int64_t length = 0;
+        if (!ResolveLength(record.LengthObject, where, length)) return false;
+        const int64_t upTo = record.OldDataLength;
+        if (length > upTo || length < upTo - 2 || !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
+            return Refuse(TPdfRefusalKind::BrokenXref, where + "its /Length object holds " + std::to_string(length) +
+                                                           ", the data ends at " + std::to_string(upTo));
+        if (length != upTo &&
+            record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length) != TResult::Done)
+            return Refuse(TPdfRefusalKind::BrokenXref, where + "data cannot be decoded");
+        record.DataLength = record.OldDataLength = length;
+        record.LengthNumber = numbers;
+        record.LengthObject = 0;
+    }
     return true;
 }
 
@@ -323,29 +432,27 @@ bool TPdfCatalogEditor::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
 // The splices in place are only the replaced dictionaries, a few, so that
 // finding the number's loaded position is a short walk.
 bool TPdfCatalogEditor::KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const {
-    if (number.Width != number.OldWidth || number.Width > 18) return false;
+    if (number.Width != number.OldWidth) return false;
     const int64_t loaded = File.LoadedPosition(position);
     if (loaded < 0 || loaded + number.Width > File.LoadedSize()) return false;
-    const uint8_t* digits = File.LoadedBytes(loaded, number.Width);
-    int64_t value = 0;
-    for (int32_t k = 0; k < number.Width; ++k) {
-        if (!TPdfScanner::IsDigit(digits[k])) return false;
-        value = value * 10 + (digits[k] - '0');
-    }
-    return value == number.Value;
+    const auto* digits = reinterpret_cast<const char*>(File.LoadedBytes(loaded, number.Width));
+    const std::optional<TPdfDecimal> value =
+        ReadWholeDecimal(std::string_view(digits, static_cast<size_t>(number.Width)), PdfLimits::LargestPosition);
+    return value && !value->TooLarge && value->Value == number.Value;
 }
 
 // Brings every stream and every number in line with the moved bytes. Each
 // change may move bytes again, so rounds run until nothing changes; then
 // the rewrites become splices, in file order so that each one's position
 // counts those before it.
-bool TPdfCatalogEditor::KeepPositionsValid(bool padCatalog) {
+bool TPdfCatalogEditor::KeepPositionsValid(bool holdLengths) {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
         bool changed = false;
         // A linearized file made again with one blank more must change its
-        // length: no stream may then take the blank back by shrinking.
-        if (!EncodeXrefStreams(changed, round >= kFreeRounds || padCatalog)) return false;
+        // length, and one whose objects keep their places must keep it: no
+        // stream may then shrink.
+        if (!EncodeXrefStreams(changed, round >= kFreeRounds || holdLengths)) return false;
         std::vector<TShift> shifts;
         for (TPositionNumber& number : PositionNumbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());

@@ -1,6 +1,14 @@
 #include "pdf/PdfDictionaryKeys.h"
 
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfSyntax.h"
+
+namespace {
+
+// Eighteen digits: any such number fits the 64-bit values read.
+constexpr int64_t kLargestInteger = 999'999'999'999'999'999;
+
+}  // namespace
 
 TPdfDictionaryKeys::TPdfDictionaryKeys(const UnicodeString& text) : Source(text) {
     // The walk of TPdfSyntax::IsWellFormedDictionary, keeping each pair.
@@ -56,11 +64,14 @@ UnicodeString TPdfDictionaryKeys::ValueOf(std::u16string_view key) const {
 
 bool TPdfDictionaryKeys::IntegerDigits(std::u16string_view key, int& position, int& width) const {
     const TKey* entry = Find(key);
-    if (entry == nullptr || entry->ValueEnd - entry->Value > 18) return false;
-    for (int p = entry->Value; p < entry->ValueEnd; ++p)
-        if (Source[p] < u'0' || Source[p] > u'9') return false;
+    if (entry == nullptr) return false;
+    const std::u16string_view value =
+        std::u16string_view(Source.str())
+            .substr(static_cast<size_t>(entry->Value - 1), static_cast<size_t>(entry->ValueEnd - entry->Value));
+    const std::optional<TPdfDecimal> number = ReadWholeDecimal(value, kLargestInteger);
+    if (!number || number->TooLarge) return false;
     position = entry->Value;
-    width = entry->ValueEnd - entry->Value;
+    width = number->Width;
     return true;
 }
 
@@ -68,7 +79,8 @@ bool TPdfDictionaryKeys::IntegerValue(std::u16string_view key, int64_t& value) c
     int position = 0;
     int width = 0;
     if (!IntegerDigits(key, position, width)) return false;
-    value = 0;
-    for (int p = position; p < position + width; ++p) value = value * 10 + (Source[p] - u'0');
+    const std::u16string_view digits =
+        std::u16string_view(Source.str()).substr(static_cast<size_t>(position - 1), static_cast<size_t>(width));
+    value = ReadWholeDecimal(digits, kLargestInteger)->Value;
     return true;
 }

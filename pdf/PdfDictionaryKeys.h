@@ -45,8 +45,8 @@ public:
     // The text of key's value; empty when absent (PdfDictionaryValues::ValueOf).
     UnicodeString ValueOf(std::u16string_view key) const;
     // Where the digits of key's value start and how many there are, when the
-    // value is a non-negative integer written directly with at most 18
-    // digits; false otherwise (PdfDictionaryValues::IntegerDigits).
+    // value is a non-negative integer below 10^18 written directly (as
+    // ReadWholeDecimal reads it); false otherwise (PdfDictionaryValues::IntegerDigits).
     bool IntegerDigits(std::u16string_view key, int& position, int& width) const;
     // That integer's value; false as IntegerDigits.
     bool IntegerValue(std::u16string_view key, int64_t& value) const;

@@ -59,6 +59,11 @@ bool TPdfSyntax::ReadReference(const UnicodeString& text, int pos, int64_t& numb
     return true;
 }
 
+std::optional<TPdfDecimal> TPdfSyntax::NumberAt(const UnicodeString& text, int pos, int64_t bound) {
+    if (pos < 1) return std::nullopt;
+    return ReadDecimal(text.str(), static_cast<size_t>(pos - 1), bound, TPdfBytes::Whole);
+}
+
 int TPdfSyntax::SkipLiteralString(const UnicodeString& text, int pos) {
     int depth = 0;
     for (int p = pos; p <= text.Length(); ++p) {

@@ -3,8 +3,10 @@
 // ends, where a key stands at the dictionary's own level, and whether the
 // text is one well-formed dictionary. Positions are 1-based; 0 is failure.
 
+#include <optional>
 #include <vector>
 
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfScanner.h"
 #include "platform/UnicodeString.h"
 
@@ -48,6 +50,9 @@ public:
     // The same with the reference's generation: its value, or INT64_MAX when
     // it has more digits than that holds.
     static bool ReadReference(const UnicodeString& text, int pos, int64_t& number, int64_t& generation, int& rPosition);
+    // The decimal number whose digits start at pos, of at most bound, as
+    // ReadDecimal reads it from a whole text; nothing when none stands there.
+    static std::optional<TPdfDecimal> NumberAt(const UnicodeString& text, int pos, int64_t bound);
 
 private:
     static int SkipValueAt(const UnicodeString& text, int pos, int depth);

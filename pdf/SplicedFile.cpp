@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/FileStream.h"
 
@@ -15,22 +16,32 @@ int64_t Growth(const TSplicedFile::TSplice& splice) {
 }  // namespace
 
 void TSplicedFile::Open(const UnicodeString& path) {
-    Splices.clear();
+    Clear();
     Loaded.Open(path);
+    Origin = Loaded.Path();
+    OriginVersion = Loaded.Identity();
 }
 
 void TSplicedFile::Assign(const void* data, int64_t size) {
-    Splices.clear();
+    Clear();
     Loaded.Assign(data, size);
 }
 
 void TSplicedFile::Clear() {
     Splices.clear();
     Loaded.Clear();
+    StartAt = 0;
+    Origin = {};
+    OriginVersion = {};
+}
+
+void TSplicedFile::SetStart(int64_t start) {
+    if (!Splices.empty() || start < 0 || start > Loaded.Size()) throw std::logic_error("no start there");
+    StartAt = start;
 }
 
 int64_t TSplicedFile::EditedSize() const {
-    int64_t size = Loaded.Size();
+    int64_t size = LoadedSize();
     for (const TSplice& splice : Splices) size += Growth(splice);
     return size;
 }
@@ -47,10 +58,10 @@ int64_t TSplicedFile::LoadedPosition(int64_t editedPosition) const {
 }
 
 TSplicedFile::TBytes TSplicedFile::Window(int64_t position, int64_t size) const {
-    if (Splices.empty() && position >= 0 && position < Loaded.Size()) {
+    if (Splices.empty() && position >= 0 && position < LoadedSize()) {
         // Reading, before any edit: the loaded bytes straight.
-        const int64_t available = std::min(size, Loaded.Size() - position);
-        const uint8_t* bytes = Loaded.Bytes(position, available);
+        const int64_t available = std::min(size, LoadedSize() - position);
+        const uint8_t* bytes = LoadedBytes(position, available);
         TBytes window(bytes, bytes + available);
         window.resize(static_cast<size_t>(size), 0);
         return window;
@@ -68,7 +79,7 @@ TSplicedFile::TBytes TSplicedFile::Window(int64_t position, int64_t size) const 
     };
     ForEachPiece(
         [&](int64_t piece, int64_t length) {
-            copy(length, [&](int64_t offset, int64_t count) { return Loaded.Bytes(piece + offset, count); });
+            copy(length, [&](int64_t offset, int64_t count) { return LoadedBytes(piece + offset, count); });
         },
         [&](const std::string& inserted) {
             copy(static_cast<int64_t>(inserted.size()),
@@ -109,7 +120,7 @@ void TSplicedFile::AddSplices(std::vector<TSplice> splices) {
 bool TSplicedFile::ChangesAnything() const {
     return std::any_of(Splices.begin(), Splices.end(), [&](const TSplice& splice) {
         return static_cast<int64_t>(splice.Bytes.size()) != splice.OldLength ||
-               std::memcmp(splice.Bytes.data(), Loaded.Bytes(splice.Position, splice.OldLength), splice.Bytes.size()) !=
+               std::memcmp(splice.Bytes.data(), LoadedBytes(splice.Position, splice.OldLength), splice.Bytes.size()) !=
                    0;
     });
 }
@@ -130,7 +141,7 @@ TSplicedFile::TInPlaceWriter::TInPlaceWriter(TSplicedFile& file) : File(file) {
 uint8_t* TSplicedFile::TInPlaceWriter::Bytes(int64_t editedPosition, int64_t length) {
     const auto k = std::upper_bound(Starts.begin(), Starts.end(), editedPosition) - Starts.begin();
     const int64_t loaded = editedPosition - (k > 0 ? GrowthThrough[static_cast<size_t>(k - 1)] : 0);
-    return File.Loaded.WritableBytes(loaded, length);
+    return File.Loaded.WritableBytes(File.StartAt + loaded, length);
 }
 
 void TSplicedFile::ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
@@ -141,19 +152,20 @@ void TSplicedFile::ForEachPiece(const std::function<void(int64_t position, int64
         if (!splice.Bytes.empty()) inserted(splice.Bytes);
         from = splice.Position + splice.OldLength;
     }
-    if (Loaded.Size() > from) loaded(from, Loaded.Size() - from);
+    if (LoadedSize() > from) loaded(from, LoadedSize() - from);
 }
 
 void TSplicedFile::Materialize() {
     if (Splices.empty()) return;
     TLazyFileBuffer edited;
-    edited.Allocate(EditedSize());
+    edited.Allocate(StartAt + EditedSize());
     int64_t at = 0;
     const auto put = [&](const void* bytes, int64_t length) {
         std::memcpy(edited.WritableBytes(at, length), bytes, static_cast<size_t>(length));
         at += length;
     };
-    ForEachPiece([&](int64_t position, int64_t length) { put(Loaded.Bytes(position, length), length); },
+    if (StartAt > 0) put(FileBytes(0, StartAt), StartAt);
+    ForEachPiece([&](int64_t position, int64_t length) { put(LoadedBytes(position, length), length); },
                  [&](const std::string& bytes) { put(bytes.data(), static_cast<int64_t>(bytes.size())); });
     Loaded = std::move(edited);
     Splices.clear();
@@ -173,12 +185,14 @@ void TSplicedFile::WriteTo(TFileStream& file) const {
         gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
         if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
     };
-    ForEachPiece(
-        [&](int64_t position, int64_t length) {
-            if (length < kSmallPiece) return gather(Loaded.Bytes(position, length), length);
-            flush();
-            Loaded.WriteTo(file, position, length);
-        },
-        [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
+    // A range of the file as loaded, counted from its first byte.
+    const auto loaded = [&](int64_t position, int64_t length) {
+        if (length < kSmallPiece) return gather(FileBytes(position, length), length);
+        flush();
+        Loaded.WriteTo(file, position, length);
+    };
+    if (StartAt > 0) loaded(0, StartAt);
+    ForEachPiece([&](int64_t position, int64_t length) { loaded(StartAt + position, length); },
+                 [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
     flush();
 }

@@ -8,6 +8,11 @@
 // and edited positions, in the file with every splice put in. Splices never
 // overlap one another; the pieces of the edited file are the loaded ranges
 // between splices and the splices' bytes, in order.
+//
+// Both count from the file's start, or from a later start that SetStart
+// names (where a PDF's header stands after other bytes, readers count
+// every position from it): the bytes before it are kept as they are, ahead
+// of every piece, and take no part in the edit.
 
 #include <cstdint>
 #include <functional>
@@ -39,21 +44,36 @@ public:
     void Assign(const void* data, int64_t size);
     // An empty file, no splices.
     void Clear();
+    // Counts every position from start on (0 after Open, Assign, Clear).
+    // Only while there are no splices; start must lie inside the bytes.
+    void SetStart(int64_t start);
+    int64_t Start() const { return StartAt; }
 
-    int64_t LoadedSize() const { return Loaded.Size(); }
+    // The bytes loaded from the start on.
+    int64_t LoadedSize() const { return Loaded.Size() - StartAt; }
     // The loaded bytes from position on, as TLazyFileBuffer::Bytes (the
     // range must lie inside them: std::out_of_range otherwise; EInOutError
     // when reading fails or the file changed).
-    const uint8_t* LoadedBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
-    // The loaded bytes in overlapping windows, as TLazyFileBuffer::Scan from
-    // position 0: a search of the whole file in memory of one window's size.
-    void ScanLoaded(int64_t window, int64_t overlap, const TLazyFileBuffer::TVisitor& visit) const {
-        Loaded.Scan(0, window, overlap, visit);
+    const uint8_t* LoadedBytes(int64_t position, int64_t length) const {
+        return Loaded.Bytes(StartAt + position, length);
     }
-    // The file loaded (empty for bytes from memory or after Materialize)
-    // and what it was when opened, so that saving over it can check it.
-    const UnicodeString& LoadedPath() const { return Loaded.Path(); }
-    const TFileIdentity& LoadedIdentity() const { return Loaded.Identity(); }
+    // The loaded bytes in overlapping windows, as TLazyFileBuffer::Scan,
+    // from the start on and with positions counted from there: a search of
+    // the whole file in memory of one window's size.
+    void ScanLoaded(int64_t window, int64_t overlap, const TLazyFileBuffer::TVisitor& visit) const {
+        Loaded.Scan(StartAt, window, overlap, [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
+            return visit(position - StartAt, bytes, size, last);
+        });
+    }
+    // The whole file as loaded, the bytes before the start included, and
+    // its bytes from a position counted from its first byte.
+    int64_t FileSize() const { return Loaded.Size(); }
+    const uint8_t* FileBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
+    // The file opened (empty for bytes from memory) and what it was then, so
+    // that saving over it can check it is still that version. Kept apart
+    // from the bytes: Materialize, which puts them in memory, keeps them.
+    const UnicodeString& OriginPath() const { return Origin; }
+    const TFileIdentity& OriginIdentity() const { return OriginVersion; }
 
     // The size of the edited file; linear in the number of splices.
     int64_t EditedSize() const;
@@ -101,21 +121,28 @@ public:
     };
     TInPlaceWriter InPlaceWriter() { return TInPlaceWriter(*this); }
 
-    // The edited file piece by piece, in order: ranges of the loaded bytes
-    // (by loaded position) and the bytes of splices; empty pieces are left out.
+    // The edited file from the start on, piece by piece, in order: ranges of
+    // the loaded bytes (by loaded position) and the bytes of splices; empty
+    // pieces are left out.
     void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
                       const std::function<void(const std::string& bytes)>& inserted) const;
-    // Carries the splices out: the edited file becomes the loaded bytes,
-    // held in memory (no file behind them any more), and no splice is left.
+    // Carries the splices out: the edited file (behind the bytes before the
+    // start) becomes the loaded bytes,
+    // held in memory (no file behind them any more, though the origin is
+    // still the file opened), and no splice is left.
     // Nothing happens without splices. Raises as LoadedBytes, std::bad_alloc.
     void Materialize();
-    // Writes the whole edited file to file: small pieces gathered into
+    // Writes the whole edited file to file, the bytes before the start
+    // first: small pieces gathered into
     // larger writes, large loaded ranges copied from the loaded file by the
     // kernel where they were not read. Raises EInOutError.
     void WriteTo(TFileStream& file) const;
 
 private:
     TLazyFileBuffer Loaded;
+    int64_t StartAt = 0;
+    UnicodeString Origin;
+    TFileIdentity OriginVersion;
     // In order of their loaded positions.
     std::vector<TSplice> Splices;
 };

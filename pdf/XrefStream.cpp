@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionaryKeys.h"
 #include "pdf/PdfSyntax.h"
 
@@ -9,26 +10,27 @@ namespace {
 
 using TResult = TXrefStream::TResult;
 
-// The integer at pos (after white space); false when none stands there.
-bool ReadInteger(const UnicodeString& text, int& pos, int64_t& value) {
+// The integer of at most bound at pos (after white space); false when none
+// stands there or it exceeds bound.
+bool ReadInteger(const UnicodeString& text, int& pos, int64_t bound, int64_t& value) {
     pos = TPdfSyntax::SkipSpace(text, pos);
-    int p = pos;
-    while (p <= text.Length() && text[p] >= u'0' && text[p] <= u'9' && p - pos < 18) ++p;
-    if (p == pos || (p <= text.Length() && TPdfSyntax::IsRegular(text[p]))) return false;
-    value = 0;
-    for (int i = pos; i < p; ++i) value = value * 10 + (text[i] - u'0');
-    pos = p;
+    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(text, pos, bound);
+    if (!number || number->TooLarge) return false;
+    const int end = pos + number->Width;
+    if (end <= text.Length() && TPdfSyntax::IsRegular(text[end])) return false;
+    value = number->Value;
+    pos = end;
     return true;
 }
 
-// A value's text that is one integer.
-bool IntegerText(const UnicodeString& text, int64_t& value) {
+// A value's text that is one integer of at most bound.
+bool IntegerText(const UnicodeString& text, int64_t bound, int64_t& value) {
     int pos = 1;
-    return !text.IsEmpty() && ReadInteger(text, pos, value) && pos == text.Length() + 1;
+    return !text.IsEmpty() && ReadInteger(text, pos, bound, value) && pos == text.Length() + 1;
 }
 
-// The integers of an array value "[a b c]".
-bool IntegerArray(const UnicodeString& text, std::vector<int64_t>& values) {
+// The integers of an array value "[a b c]", each of at most bound.
+bool IntegerArray(const UnicodeString& text, int64_t bound, std::vector<int64_t>& values) {
     if (text.IsEmpty() || text[1] != u'[') return false;
     int pos = 2;
     for (;;) {
@@ -36,7 +38,7 @@ bool IntegerArray(const UnicodeString& text, std::vector<int64_t>& values) {
         if (pos > text.Length()) return false;
         if (text[pos] == u']') return pos == text.Length();
         int64_t value = 0;
-        if (!ReadInteger(text, pos, value)) return false;
+        if (!ReadInteger(text, pos, bound, value)) return false;
         values.push_back(value);
     }
 }
@@ -106,6 +108,18 @@ void TXrefStream::SetRows(const std::vector<TXrefStreamRow>& rows) {
     }
 }
 
+int64_t TXrefStream::RowBeyond(int64_t largest) const {
+    // A field too narrow to hold more than largest needs no look at its rows
+    // (four bytes never exceed a ten-digit position).
+    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return -1;
+    const int64_t rows = RowCount();
+    for (int64_t row = 0; row < rows; ++row) {
+        const TXrefStreamRow fields = Row(row);
+        if (fields.Type == 1 && (fields.Field2 < 0 || fields.Field2 > largest)) return row;
+    }
+    return -1;
+}
+
 int64_t TXrefStream::RowOf(int64_t objectNumber) const {
     int64_t before = 0;
     for (const auto& [first, count] : Index) {
@@ -120,25 +134,27 @@ TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t max
 }
 
 TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows) {
+    // Field widths beyond 8 bytes are read, to be refused as unsupported.
     std::vector<int64_t> w;
-    if (!IntegerArray(dictionary.ValueOf(u"/W"), w) || w.size() != 3) return TResult::Broken;
+    if (!IntegerArray(dictionary.ValueOf(u"/W"), PdfLimits::LargestObjectNumber, w) || w.size() != 3)
+        return TResult::Broken;
     for (int i = 0; i < 3; ++i) {
         if (w[static_cast<size_t>(i)] > 8) return TResult::Unsupported;
         W[i] = static_cast<int>(w[static_cast<size_t>(i)]);
     }
     if (RowWidth() == 0) return TResult::Broken;
+    // Object numbers and counts of objects: /Size is the highest one plus one.
     int64_t size = 0;
-    if (!IntegerText(dictionary.ValueOf(u"/Size"), size)) return TResult::Broken;
+    if (!IntegerText(dictionary.ValueOf(u"/Size"), PdfLimits::LargestObjectNumber + 1, size)) return TResult::Broken;
     const UnicodeString index = dictionary.ValueOf(u"/Index");
     std::vector<int64_t> pairs;
     if (index.IsEmpty())
         pairs = {0, size};
-    else if (!IntegerArray(index, pairs) || pairs.size() % 2 != 0)
+    else if (!IntegerArray(index, PdfLimits::LargestObjectNumber, pairs) || pairs.size() % 2 != 0)
         return TResult::Broken;
     int64_t rows = 0;
     for (size_t i = 0; i < pairs.size(); i += 2) {
-        if (pairs[i] > INT32_MAX || pairs[i + 1] > INT32_MAX || pairs[i] + pairs[i + 1] - 1 > INT32_MAX)
-            return TResult::Broken;
+        if (pairs[i] + pairs[i + 1] - 1 > PdfLimits::LargestObjectNumber) return TResult::Broken;
         rows += pairs[i + 1];
         if (rows > maxRows) return TResult::Broken;
         Index.emplace_back(pairs[i], pairs[i + 1]);
@@ -151,10 +167,14 @@ TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_
     }
 }
 
-TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
+int64_t TXrefStream::DecodedBytes() const {
     int64_t rows = 0;
     for (const auto& range : Index) rows += range.second;
-    const int64_t needed = rows * RowWidth();
+    return rows * RowWidth();
+}
+
+TResult TXrefStream::Decode(const uint8_t* data, int64_t size) {
+    const int64_t needed = DecodedBytes();
     // Nothing is set aside for the stated rows: memory grows with the data.
     std::string raw;
     if (Filter.DecodeUpTo(data, size, needed, raw) != TPdfRefusalKind::None) return TResult::Broken;

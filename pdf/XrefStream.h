@@ -39,12 +39,17 @@ public:
     // The rows encoded with the same filter and predictor.
     std::string Encode() const;
     int64_t RowCount() const { return RowWidth() == 0 ? 0 : static_cast<int64_t>(Raw.size()) / RowWidth(); }
+    // The bytes that the rows /Index or /Size state decode to.
+    int64_t DecodedBytes() const;
     // The row at index (below RowCount); a missing type field reads as 1.
     TXrefStreamRow Row(int64_t index) const;
     // Sets the second field of the row at index; the value must fit W[1] bytes.
     void SetOffset(int64_t index, int64_t offset);
     // Replaces every row (for writing a stream from scratch).
     void SetRows(const std::vector<TXrefStreamRow>& rows);
+    // The first row in use (type 1) whose offset is negative or above
+    // largest; -1 when there is none.
+    int64_t RowBeyond(int64_t largest) const;
     // The index of the row listing the object; -1 when /Index lists it not.
     int64_t RowOf(int64_t objectNumber) const;
     // Bytes needed to hold value in a field.

@@ -171,9 +171,12 @@ TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConver
     ASSERT_EQ(Dialogs->Messages.size(), 2u);
     EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
     EXPECT_EQ(TextLines(Dialogs->Messages[1])[0], TSandrelMainForm::ApplyFailedMessage);
-    // Each failed file is named on standard error with the editor's reason.
-    EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": "), std::string::npos) << reasons;
-    EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() + ": no startxref in the last 1024 bytes\n"),
+    // Each failed file is named on standard error with the kind and text of
+    // the editor's reason.
+    EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": Unreadable: "), std::string::npos)
+        << reasons;
+    EXPECT_NE(reasons.find("sandrel: " + (Folder / "broken.pdf").string() +
+                           ": NoStartXref: no startxref in the last 1024 bytes\n"),
               std::string::npos)
         << reasons;
     EXPECT_TRUE(IsConverted(output / "a.pdf"));

@@ -38,6 +38,8 @@ struct Layout {
     bool indirectLength;
     // Extra entries of the cross-reference stream's dictionary.
     std::string trailer;
+    // The object streams' /Length as written, when not their data's length.
+    std::string statedLength;
 };
 
 const char* const kCatalogWithReference = "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>";
@@ -102,8 +104,9 @@ private:
         const bool known = !filter.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"));
         const std::string data = known ? filter.Encode(header + body) : header + body;
         rows_[number] = {1, static_cast<int64_t>(text_.size()), 0};
-        const std::string length =
-            layout_.indirectLength ? std::to_string(number + 100) + " 0 R" : std::to_string(data.size());
+        const std::string length = !layout_.statedLength.empty() ? layout_.statedLength
+                                   : layout_.indirectLength      ? std::to_string(number + 100) + " 0 R"
+                                                                 : std::to_string(data.size());
         text_ += std::to_string(number) + " 0 obj\n" + dictionary + "/Length " + length + ">>\nstream\n" + data +
                  "\nendstream\nendobj\n";
         if (layout_.indirectLength) Plain(number + 100, std::to_string(data.size()));
@@ -264,6 +267,30 @@ TEST(ObjectStreamEdit, EditedFileNeverClaimsLinearization) {
     }
 }
 
+// A catalog that comes out shorter keeps its place in its stream, padded
+// with blanks; data that then encodes shorter takes zeros before its
+// /Length. Every object keeps its place, and the file stays linearized;
+// where the data encodes longer, it no longer claims to be.
+TEST(ObjectStreamEdit, LinearizedFileKeepsItsPlacesWhereItCan) {
+    for (const std::string filter : {"", "/Filter/FlateDecode"}) {
+        SCOPED_TRACE(filter);
+        const Layout layout("linearized", true, "inline", filter);
+        const auto size = static_cast<int64_t>(ObjStmWriter(layout, {}, 0).Write().size());
+        const std::string pdf = ObjStmWriter(layout, {}, size).Write();
+        ASSERT_TRUE(ClaimsLinearization(pdf));
+        const Outcome result = EditWithReason(pdf, 0, 0, 0);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        ExpectPositionsValid(result.bytes);
+        EXPECT_EQ(ObjectText(result.bytes, 1).find("/UseNone"), std::string::npos);
+        const bool kept = result.bytes.size() == pdf.size();
+        EXPECT_EQ(ClaimsLinearization(result.bytes), kept);
+        if (filter.empty()) {
+            EXPECT_TRUE(kept) << "unfiltered data keeps its length";
+        }
+        EXPECT_EQ(EditWithReason(result.bytes, 0, 0, 0).bytes, result.bytes) << "a second edit changes nothing";
+    }
+}
+
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
     const auto edited = [](Layout layout, const std::function<void(std::string&)>& change) {
         std::string pdf = ObjStmWriter(layout).Write();
@@ -278,6 +305,8 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         };
     };
     const auto none = [](std::string&) {};
+    Layout stated("", true, "inline", "");
+    stated.statedLength = std::to_string(TObjectStream::LargestData + 1);
     struct Case {
         const char* name;
         std::string pdf;
@@ -299,6 +328,8 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         {"object stream of another type", edited({"", true, "inline", ""}, replace("/Type/ObjStm", "/Type/XObjSm")),
          Kind::MalformedObject},
         {"/N beyond the header", edited({"", true, "inline", ""}, replace("/N 3/", "/N 4/")), Kind::MalformedObject},
+        // Refused before its data is read, however much of it there is.
+        {"stored data beyond the decoded limit", edited(stated, none), Kind::TooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

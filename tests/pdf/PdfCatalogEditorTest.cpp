@@ -497,23 +497,58 @@ std::string LinearizedDocument(const std::string& catalog, size_t lengthOffset) 
 
 }  // namespace
 
-// An edited file whose length matches its linearization dictionary would
-// claim linearization with stale hints: the catalog gets one blank more.
-TEST(PdfCatalogEditor, EditedFileNeverClaimsLinearization) {
-    const std::string outlines = "<</Type/Catalog/Pages 2 0 R/PageMode /UseOutlines>>";
-    const std::string linearized = LinearizedDocument(outlines, 0);
-    const EditResult padded = Edit(linearized, 0, 0, 0);
-    ASSERT_TRUE(padded.ok);
-    EXPECT_EQ(padded.bytes.size(), linearized.size() + 1) << "the same length but for the blank";
-    EXPECT_NE(padded.bytes.find("<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>> >>"), std::string::npos);
-    ExpectPositionsValid(padded.bytes);
-    EXPECT_EQ(Edit(padded.bytes, 0, 0, 0).bytes, padded.bytes) << "a second edit changes nothing";
+// A linearized file stays linearized where the edit leaves every object in
+// its place: the same length, dictionaries that come out shorter padded with
+// blanks, the page mode still opening the outlines or not. Otherwise its
+// length must no longer match its linearization dictionary, which would
+// claim linearization with stale hints: where it would by chance, the
+// catalog gets one blank more.
+TEST(PdfCatalogEditor, LinearizedFilesStayLinearizedWhereNothingMoves) {
+    struct Case {
+        const char* name;
+        std::string catalog;
+        unsigned mode;
+        bool kept;
+        std::string edited;  // the catalog's dictionary afterwards
+    };
+    const Case cases[] = {
+        {"the same length", "<</Type/Catalog/Pages 2 0 R/PageMode /UseOutlines>>", 0, true,
+         "<</Type/Catalog/Pages 2 0 R/ViewerPreferences<<>>>>"},
+        {"shorter, padded", "<</Type/Catalog/Pages 2 0 R/PageLayout/TwoColumnRight/PageMode /UseThumbs>>", 2, true,
+         "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>     >>"},
+        {"outlines opened that were not",
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageLayout/TwoColumnRight/ViewerPreferences<<>>>>", 1, false,
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>"},
+        {"outlines no longer opened",
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageMode/UseOutlines/ViewerPreferences<<>>>>", 2, false,
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>"},
+        {"the same length, with outlines still closed",
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageMode   /UseThumbs>>", 0, true,
+         "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/ViewerPreferences<<>>>>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string linearized = LinearizedDocument(c.catalog, 0);
+        const EditResult result = Edit(linearized, c.mode, 0, 0);
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        EXPECT_EQ(ClaimsLinearization(result.bytes), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(result.bytes.size(), linearized.size());
+        }
+        // Not kept, the catalog may take the blank that ends the claim.
+        const std::string dictionary = DictionaryAt(result.bytes, result.bytes.find("1 0 obj"));
+        const std::string withBlank = c.edited.substr(0, c.edited.size() - 2) + " >>";
+        EXPECT_TRUE(dictionary == c.edited || (!c.kept && dictionary == withBlank)) << dictionary;
+        ExpectPositionsValid(result.bytes);
+        EXPECT_EQ(Edit(result.bytes, c.mode, 0, 0).bytes, result.bytes) << "a second edit changes nothing";
+    }
 
     const std::string plain = "<</Type/Catalog/Pages 2 0 R>>";
     const std::string landsOnLength = LinearizedDocument(plain, 43);
     const EditResult grown = Edit(landsOnLength, 1, 0, 0);
     ASSERT_TRUE(grown.ok);
     EXPECT_EQ(grown.bytes.size(), landsOnLength.size() + 44) << "a length that would match by chance";
+    EXPECT_FALSE(ClaimsLinearization(grown.bytes));
     const std::string alreadyStale = LinearizedDocument(plain, 0);
     EXPECT_EQ(Edit(alreadyStale, 1, 0, 0).bytes.size(), alreadyStale.size() + 43) << "no blank needed";
 

@@ -11,6 +11,7 @@
 #include <barrier>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -81,19 +82,55 @@ TEST_F(PdfSaveSafetyTest, AFifoAsInputIsRefusedAtOnce) {
 }
 
 // Another program's save by rename leaves the editor's open file as loaded,
-// so only the check of the name before the switch can see it.
-TEST_F(PdfSaveSafetyTest, AFileReplacedAfterLoadingIsNotOverwritten) {
+// so only the check of the name before the switch can see it; a write into
+// the file itself shows in the bytes not yet read as well. Either way, and
+// also once the edit has been carried out in memory (for GetStream, or by a
+// second edit), the other program's version stays and the save is refused
+// as Changed.
+TEST_F(PdfSaveSafetyTest, AFileChangedAfterLoadingIsNotOverwritten) {
     const std::string original = LargeDocument();
+    const std::pair<const char*, std::function<void(TPdfCatalogEditor&)>> whens[] = {
+        {"as edited", [](TPdfCatalogEditor&) {}},
+        {"after GetStream", [](TPdfCatalogEditor& editor) { editor.GetStream(); }},
+        {"after a second edit",
+         [](TPdfCatalogEditor& editor) {
+             ASSERT_TRUE(editor.ApplyViewSettings(TViewPageMode::PageThumbs, TViewPageLayout::Page,
+                                                  TViewDirection::LeftToRight));
+         }},
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"replaced by rename",
+         [&] {
+             Write("theirs.tmp", "their version");
+             fs::rename(dir_ / "theirs.tmp", dir_ / "doc.pdf");
+         }},
+        {"written in place",
+         [&] { std::ofstream(dir_ / "doc.pdf", std::ios::binary | std::ios::app) << "% theirs\n"; }},
+    };
+    for (const auto& [when, afterEdit] : whens) {
+        for (const auto& [how, change] : changes) {
+            SCOPED_TRACE(std::string(when) + ", " + how);
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            Write("doc.pdf", original);
+            TPdfCatalogEditor editor;
+            ASSERT_TRUE(LoadAndApply(editor, Path("doc.pdf")));
+            afterEdit(editor);
+            change();
+            const auto before = Snapshot();
+            EXPECT_FALSE(editor.SaveToFile(Path("doc.pdf")));
+            EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed) << editor.GetRefusal().Text;
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+    // Saved elsewhere, the edit of what was loaded is still whole.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
     Write("doc.pdf", original);
     TPdfCatalogEditor editor;
     ASSERT_TRUE(LoadAndApply(editor, Path("doc.pdf")));
     Write("theirs.tmp", "their version");
     fs::rename(dir_ / "theirs.tmp", dir_ / "doc.pdf");
-    const auto before = Snapshot();
-    EXPECT_FALSE(editor.SaveToFile(Path("doc.pdf")));
-    EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed) << editor.GetRefusal().Text;
-    EXPECT_EQ(Snapshot(), before);
-    // Saved elsewhere, the edit of what was loaded is still whole.
     EXPECT_TRUE(editor.SaveToFile(Path("copy.pdf")));
     EXPECT_EQ(Read("copy.pdf"), StreamBytes(editor));
 }

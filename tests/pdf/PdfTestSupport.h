@@ -80,6 +80,14 @@ inline std::string DictionaryAt(const std::string& pdf, size_t offset) {
     return text;
 }
 
+// True when the file's linearization dictionary states its own length as
+// /L (ten digits, as the tests write it): readers take it as linearized.
+inline bool ClaimsLinearization(const std::string& pdf) {
+    const size_t linearized = pdf.find("/Linearized");
+    const size_t at = linearized == std::string::npos ? linearized : pdf.find("/L ", linearized);
+    return at != std::string::npos && std::stoul(pdf.substr(at + 3, 10)) == pdf.size();
+}
+
 // Reads the edited file again: startxref and every /Prev must lead to a
 // section, and every in-use entry to the header line of its object.
 inline void ExpectPositionsValid(const std::string& pdf) {

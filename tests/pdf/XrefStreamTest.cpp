@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {
@@ -75,6 +78,11 @@ TEST(XrefStream, RefusedDictionaries) {
         {"<</Size 3/W[1 2 1]/Filter 5>>", TXrefStream::TResult::Broken},
         {"<</Size 2000000/W[1 2 1]>>", TXrefStream::TResult::Broken},
         {"<</Size 3/W[1 2 1]/Index[0 1 5]>>", TXrefStream::TResult::Broken},
+        // Numbers beyond what object numbers and counts can be, however long.
+        {"<</Size 3/W[1 2 1]/Index[2147483647 2]>>", TXrefStream::TResult::Broken},
+        {"<</Size 9223372036854775807/W[1 2 1]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 99999999999999999999 1]>>", TXrefStream::TResult::Broken},
+        {"<</Size 3/W[1 2 1]/Index[0 1 99999999999999999999 1]>>", TXrefStream::TResult::Broken},
     };
     for (const auto& [dictionary, expected] : cases) {
         TXrefStream stream;
@@ -83,18 +91,24 @@ TEST(XrefStream, RefusedDictionaries) {
 }
 
 // A file whose only cross-reference data is a stream (offsets written by
-// TXrefStream itself), with its /Length in an object of its own.
+// TXrefStream itself), with its /Length in an object of its own (object 5,
+// ten digits wide, just before it) that the stream lists.
 std::string StreamDocument(const std::string& catalog, const std::string& parameters) {
     PdfBuilder pdf;
     pdf.Object(1, catalog).Object(2, "<</Type/Pages/Kids[]/Count 0>>").Object(3, "<</Producer(x)>>");
-    const long at = pdf.Size();
-    TXrefStream stream = StreamFor(
-        parameters,
-        {{0, 0, 65535}, {1, pdf.OffsetOf(1), 0}, {1, pdf.OffsetOf(2), 0}, {1, pdf.OffsetOf(3), 0}, {1, at, 0}});
+    const long lengthAt = pdf.Size();
+    const long at = lengthAt + static_cast<long>(std::string("5 0 obj\n0000000000\nendobj\n").size());
+    TXrefStream stream = StreamFor(parameters, {{0, 0, 65535},
+                                                {1, pdf.OffsetOf(1), 0},
+                                                {1, pdf.OffsetOf(2), 0},
+                                                {1, pdf.OffsetOf(3), 0},
+                                                {1, at, 0},
+                                                {1, lengthAt, 0}});
     const std::string data = stream.Encode();
-    pdf.Raw("4 0 obj\n<</Type/XRef/Size 6/W[1 3 2]/Index[0 5]/Root 1 0 R/Length 5 0 R" + parameters + ">>\nstream\n" +
+    const std::string length = std::to_string(data.size());
+    pdf.Object(5, std::string(10 - length.size(), '0') + length);
+    pdf.Raw("4 0 obj\n<</Type/XRef/Size 6/W[1 3 2]/Index[0 6]/Root 1 0 R/Length 5 0 R" + parameters + ">>\nstream\n" +
             data + "\nendstream\nendobj\n");
-    pdf.Object(5, std::to_string(data.size()));
     return pdf.Raw("startxref\n" + std::to_string(at) + "\n%%EOF\n").Finish().substr(0, pdf.Size());
 }
 
@@ -108,6 +122,91 @@ TEST(XrefStream, EditKeepsEveryStreamOffsetValid) {
     const EditResult again = Edit(result.bytes, 1, 2, 2);
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.bytes, result.bytes);
+}
+
+// Where the object holding a cross-reference stream's /Length is listed,
+// and what else stands in the file.
+struct LengthObjectCase {
+    const char* name;
+    bool listedBySelf;   // by the stream whose length it holds
+    bool listedByOlder;  // by an older stream that /Prev names
+    int64_t stated;      // what it holds beyond the data's length
+    bool ok;
+};
+
+// Object 5 holds the /Length of the newest stream (object 4, unfiltered,
+// rows of seven bytes). Object 6, a page content stream written after it,
+// holds the text "5 0 obj" and the same digits on lines of their own, as a
+// text search would take them.
+std::string LengthObjectDocument(const LengthObjectCase& c, std::string& decoy) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    std::map<int, long> offsets = {{1, pdf.OffsetOf(1)}, {2, pdf.OffsetOf(2)}};
+    std::vector<int> newest = {0, 1, 2, 4, 6};
+    if (c.listedBySelf) newest.push_back(5);
+    std::sort(newest.begin(), newest.end());
+    const std::string length = std::to_string(7 * newest.size() + static_cast<size_t>(c.stated));
+    const std::string digits = std::string(10 - length.size(), '0') + length;
+    offsets[5] = pdf.Size();
+    pdf.Object(5, digits);
+    const auto section = [&](int self, const std::vector<int>& numbers, const std::string& lengthText, long prev) {
+        offsets[self] = pdf.Size();
+        std::vector<TXrefStreamRow> rows;
+        std::string index;
+        for (const int n : numbers) {
+            rows.push_back(n == 0 ? TXrefStreamRow{0, 0, 65535} : TXrefStreamRow{1, offsets.at(n), 0});
+            index += std::to_string(n) + " 1 ";
+        }
+        TXrefStream stream;
+        const std::string head = "<</Type/XRef/Size 7/W[1 4 2]/Index[" + index + "]";
+        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(head + ">>"), 100), TXrefStream::TResult::Done);
+        stream.SetRows(rows);
+        const std::string data = stream.Encode();
+        pdf.Raw(std::to_string(self) + " 0 obj\n" + head + "/Root 1 0 R/Length " +
+                (lengthText.empty() ? std::to_string(data.size()) : lengthText) +
+                (prev >= 0 ? "/Prev " + std::to_string(prev) : "") + ">>stream\n" + data + "\nendstream\nendobj\n");
+    };
+    long older = -1;
+    if (c.listedByOlder) {
+        section(3, {0, 1, 2, 3, 5}, "", -1);
+        older = offsets[3];
+    }
+    decoy = "\n5 0 obj\n" + digits + "\nendobj\n";
+    offsets[6] = pdf.Size();
+    pdf.Object(6, "<</Length " + std::to_string(decoy.size()) + ">>stream" + decoy + "endstream");
+    section(4, newest, "5 0 R", older);
+    return pdf.Raw("startxref\n" + std::to_string(offsets[4]) + "\n%%EOF\n").Finish().substr(0, pdf.Size());
+}
+
+// A stream's /Length held in an object of its own is found through that
+// object's entry, wherever a section lists it, once the whole chain is read;
+// the same text inside another stream's data is never taken for it.
+TEST(XrefStream, LengthObjectFoundThroughItsEntry) {
+    const LengthObjectCase cases[] = {
+        {"listed by the stream itself", true, false, 0, true},
+        {"listed by an older stream", false, true, 0, true},
+        {"listed by no section", false, false, 0, false},
+        {"holding a length beyond the data", true, false, 7, false},
+    };
+    for (const LengthObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string decoy;
+        const std::string pdf = LengthObjectDocument(c, decoy);
+        const EditResult result = Edit(pdf, 1, 2, 2);
+        ASSERT_EQ(result.ok, c.ok) << result.refusal.Text;
+        if (!c.ok) {
+            EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::BrokenXref) << result.refusal.Text;
+            EXPECT_EQ(result.bytes, pdf);
+            continue;
+        }
+        ExpectPositionsValid(result.bytes);
+        EXPECT_NE(result.bytes.find("stream" + decoy + "endstream"), std::string::npos) << "the decoy is untouched";
+        // The length object holds the new data's length: "endstream" follows it.
+        const size_t object = result.bytes.find("5 0 obj\n");
+        const size_t stream = result.bytes.rfind(">>stream\n") + 9;
+        const auto stated = static_cast<size_t>(std::stol(result.bytes.substr(object + 8, 10)));
+        EXPECT_EQ(result.bytes.compare(stream + stated, 10, "\nendstream"), 0);
+    }
 }
 
 // An update whose cross-reference stream (listing object 3 anew and itself)

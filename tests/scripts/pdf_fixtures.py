@@ -567,6 +567,37 @@ def blank_before_xref_stream(path):
     write(path, pdf.finish())
 
 
+def line_end_before_xref(path):
+    """startxref and an update's /Prev name the line end just before "xref",
+    as a real producer counts it (qpdf warns, and reads it)."""
+    pdf = basic(b"\n")
+    pdf.last_section -= 1
+    pdf.obj(5, b"<</Producer(update)>>").section([5], b"/Root 1 0 R/Info 5 0 R")
+    pdf.last_section -= 1
+    write(path, pdf.finish())
+
+
+def prev_zero(path):
+    """A single section whose trailer says /Prev 0: no older section."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R>>").obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+    write(path, pdf.section([0, 1, 2, 3, 4], b"/Root 1 0 R/Prev 0").finish())
+
+
+def entries_of_21_bytes(path):
+    """Entry lines ending in a blank, CR and LF."""
+    data = basic(b"\n").finish()
+    start, end = data.index(b"xref\n"), data.index(b"trailer")
+    write(path, data[:start] + data[start:end].replace(b" \n", b" \r\n") + data[end:])
+
+
+def bytes_before_header(count):
+    """A line of other bytes before "%PDF-": positions count from the header."""
+    def make(path):
+        write(path, b"x" * (count - 1) + b"\n" + basic(b"\n").finish())
+    return make
+
+
 def text_form(path):
     """A form with one text field holding a value, all plain objects."""
     pdf = Classic()
@@ -672,6 +703,8 @@ FIXTURES = {
     "qpdf_plain": qpdf_made(["--object-streams=disable"]),
     "qpdf_qdf": qpdf_made(["--qdf", "--object-streams=disable"]),
     "qpdf_linearized": qpdf_made(["--linearize", "--object-streams=disable"]),
+    "qpdf_linearized_settings": qpdf_made(["--linearize", "--object-streams=disable"], settings_present),
+    "qpdf_streams_linearized_settings": qpdf_made(["--linearize", "--object-streams=generate"], settings_present),
     "qpdf_encrypted": qpdf_made(["--object-streams=disable", "--encrypt", "u", "o", "128", "--use-aes=y", "--"]),
     "pikepdf": pikepdf_made,
     "pikepdf_linearized": lambda path: pikepdf_made(path, linearize=True),
@@ -697,6 +730,11 @@ FIXTURES = {
     "objstm_form": objstm_form(False),
     "hybrid_objstm": hybrid_objstm,
     "blank_before_xref_stream": blank_before_xref_stream,
+    "line_end_before_xref": line_end_before_xref,
+    "prev_zero": prev_zero,
+    "entries_of_21_bytes": entries_of_21_bytes,
+    "bytes_before_header_3": bytes_before_header(3),
+    "bytes_before_header_1023": bytes_before_header(1023),
     "qpdf_object_streams": qpdf_made(["--object-streams=generate"]),
     "qpdf_object_streams_preferences": qpdf_made(["--object-streams=generate"], separate_viewer_preferences),
     "qpdf_object_streams_settings": qpdf_made(["--object-streams=generate"], settings_present),
@@ -730,8 +768,19 @@ FIXTURES = {
     "duplicate_keys": duplicate_keys,
 }
 
+# Linearized fixtures and the settings (of the oracle test's) for which the
+# edit leaves every object in place, so that they must stay linearized: the
+# new catalog is no longer than the old, and the page mode opens the
+# outlines, where there are some, as before.
+KEEPS_LINEARIZATION = {
+    "qpdf_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "pikepdf_linearized": {(0, 0, 0)},
+}
+
 # Files the editor must refuse, leaving them as they were: the catalog inside
-# an encrypted object stream, a signed file.
+# an encrypted object stream, a signed file, a header where readers do not
+# look for it.
 UNEDITABLE = {
     "encrypted_objstm": encrypted_objstm,
     "signed": signed,
@@ -753,6 +802,8 @@ UNEDITABLE = {
                                                  catalog_header=b"01 00 obj"),
     "signed_earlier_revision": signed_earlier_revision,
     "append_only_form": append_only_form,
+    # The header beyond the first 1024 bytes: readers no longer count from it.
+    "bytes_before_header_1024": bytes_before_header(1024),
 }
 
 # The refusal kind an uneditable fixture must be refused with, where fixed.
@@ -769,6 +820,7 @@ REFUSAL_KINDS = {
     "signed_unusual_catalog_header": "Signed",
     "signed_earlier_revision": "Signed",
     "append_only_form": "Signed",
+    "bytes_before_header_1024": "BrokenXref",
 }
 
 # The signed fixtures that pdfsig verifies, with the revision (counted from

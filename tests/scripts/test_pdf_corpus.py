@@ -302,6 +302,17 @@ def qpdf_warnings(path):
     return result.returncode, lines
 
 
+def linearization(path):
+    """qpdf --check-linearization: "clean", "none" (not linearized) or its report."""
+    result = qpdf("--check-linearization", path)
+    text = (result.stdout + result.stderr).decode(errors="replace").replace(str(path), "FILE").strip()
+    if result.returncode == 0 and text == "FILE: no linearization errors":
+        return "clean"
+    if result.returncode == 0 and text == "FILE is not linearized":
+        return "none"
+    return text
+
+
 def qpdf_xref(path):
     """Object number -> offset, or None for an object inside an object stream."""
     result = qpdf("--show-xref", path)
@@ -547,11 +558,17 @@ class Case:
         new = path.read_bytes()
         rc, warnings = qpdf_warnings(path)
         added = warnings - self.warnings
-        # A linearized file that kept its length would stay linearized with
-        # hints that no longer match the page mode; the editor changes its
-        # length, so qpdf finds nothing new here either.
+        # A linearized file either keeps every object in place and stays
+        # linearized, or changes its length and is plainly not linearized:
+        # qpdf finds nothing new either way, and never stale hints.
         if added or rc > max(self.rc, 0):
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
+        if self.linearized and linearization(self.made.path) == "clean":
+            after = linearization(path)
+            if after not in ("clean", "none"):
+                raise Failure("linearized with errors: %s" % after[:200])
+            if after == "clean" and len(new) != len(self.data):
+                raise Failure("still linearized at another length")
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
         if self.chain is not None and self.streams:

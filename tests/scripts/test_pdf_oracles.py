@@ -1,6 +1,8 @@
 """Edits every fixture with several settings through the command-line driver
 and checks the result with independent tools: qpdf --check reports nothing
-the input did not have, pikepdf reads back exactly the three values set, and
+the input did not have, a linearized input stays linearized without errors
+or is plainly not linearized (qpdf --check-linearization), pikepdf reads
+back exactly the three values set, and
 every byte outside the replaced dictionaries, the rewritten object streams
 and the rewritten numbers is unchanged, and every other object inside a
 rewritten object stream keeps its place and value."""
@@ -15,7 +17,7 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, REFUSAL_KINDS, UNEDITABLE, VERIFIED_SIGNATURES  # noqa: E402
+from pdf_fixtures import FIXTURES, KEEPS_LINEARIZATION, REFUSAL_KINDS, UNEDITABLE, VERIFIED_SIGNATURES  # noqa: E402
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -38,12 +40,45 @@ def xref_listing(path):
     """Object number -> ("offset", offset) of the live copy, or ("stream",
     object stream, index) for one inside an object stream, as qpdf reads it."""
     run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True)
-    assert run.returncode in (0, 3), f"qpdf --show-xref {path} failed:\n{run.stdout}{run.stderr}"
+    assert run.returncode in (0, 3), f"qpdf --show-xref {path} failed:\n{run.stdout}{run.stderr}"  # 3: warnings only
     listing = {}
     for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
                          run.stdout, re.M):
         listing[int(m[1])] = ("offset", int(m[2])) if m[2] else ("stream", int(m[3]), int(m[4]))
     return listing
+
+
+def linearization(path):
+    """What qpdf --check-linearization finds: "kept" (no errors), "none"
+    (not linearized), else its report."""
+    run = subprocess.run(["qpdf", "--password=u", "--check-linearization", path], capture_output=True, text=True)
+    report = (run.stdout + run.stderr).replace(path, "FILE").strip()
+    if run.returncode == 0 and report == "FILE: no linearization errors":
+        return "kept"
+    if run.returncode == 0 and report == "FILE is not linearized":
+        return "none"
+    return report
+
+
+def check_linearization(name, source, target, settings):
+    """A linearized file stays linearized without errors (at its length), or
+    is plainly not linearized any more; never linearized with errors."""
+    before = linearization(source)
+    if before != "kept":
+        return
+    after = linearization(target)
+    assert after in ("kept", "none"), f"{name} {settings}: linearized with errors: {after}"
+    if after == "kept":
+        assert os.path.getsize(target) == os.path.getsize(source), f"{name} {settings}: kept at another length"
+    if settings in KEEPS_LINEARIZATION.get(name, ()):
+        assert after == "kept", f"{name} {settings}: no longer linearized"
+
+
+def header_start(data):
+    """Where qpdf counts positions from: the "%PDF-" header when it starts
+    within the first 1024 bytes, else the file's start."""
+    at = data.find(b"%PDF-", 0, 1028)
+    return at if 0 <= at < 1024 else 0
 
 
 def edited_objects(path):
@@ -64,16 +99,17 @@ def stream_spans(path, data, listing, streams):
     """The spans of the object streams (header to "endobj") and of their
     /Length objects, which the edit writes anew as a whole."""
     spans = []
+    base = header_start(data)
     with pikepdf.open(path, password="u") as pdf:
         for number in streams:
-            offset = listing[number][1]
+            offset = base + listing[number][1]
             length = pdf.get_object((number, 0)).stream_dict.Length
             start = data.index(b"stream", data.index(b">>", offset)) + 6
             start += 2 if data[start:start + 2] == b"\r\n" else 1
             spans.append((offset, data.index(b"endobj", start + int(length))))
             reference = re.search(rb"/Length\s+(\d+)\s+\d+\s+R", data[offset:start])
             if reference:
-                at = listing[int(reference[1])][1]
+                at = base + listing[int(reference[1])][1]
                 spans.append((at, data.index(b"endobj", at)))
     return spans
 
@@ -82,7 +118,9 @@ def normalised(data, path, numbers):
     """The bytes with the replaced objects' dictionaries, the rewritten object
     streams and every number that names a position blanked out."""
     listing = xref_listing(path)
-    spans = [(listing[n][1], data.index(b"endobj", listing[n][1])) for n in numbers if listing[n][0] == "offset"]
+    base = header_start(data)
+    spans = [(base + listing[n][1], data.index(b"endobj", base + listing[n][1]))
+             for n in numbers if listing[n][0] == "offset"]
     spans += stream_spans(path, data, listing, rewritten_streams(listing, numbers))
     for start, end in sorted(spans, reverse=True):
         data = data[:start] + b"<OBJECT>" + data[end:]
@@ -173,6 +211,7 @@ def check(name, source, settings, tmp):
         f"{name} {settings}: bytes changed outside the edit"
     same_stream_objects(source, target)
     check_revisions(name, before, after, tmp)
+    check_linearization(name, source, target, settings)
 
 
 def main():
