@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SaveByTempFile.h"
 #include "pdf/ObjectStream.h"
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionaryKeys.h"
@@ -22,7 +23,6 @@
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefEntry.h"
 #include "pdf/XrefStream.h"
-#include "foundation/SaveByTempFile.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
 
