@@ -114,7 +114,7 @@ void TSaveByTempFile::MakeDurable() const {
                 groupKept = file.TryChangeOwner(static_cast<uid_t>(-1), target.st_gid);
         }
         // Rights granted to the old file's group are not handed to another.
-        if (!groupKept) mode &= ~S_IRWXG;
+        if (!groupKept) mode &= ~static_cast<mode_t>(S_IRWXG);
         if (!file.TryChangeMode(mode)) RaiseInOutError("Cannot set the mode of", TempFile);
     }
     file.Sync();
