@@ -265,7 +265,7 @@ TEST(ObjectStreamEdit, EditedFileNeverClaimsLinearization) {
 }
 
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
-    const auto edited = [](Layout layout, const std::function<void(std::string&)>& change) {
+    const auto edited = [](const Layout& layout, const std::function<void(std::string&)>& change) {
         std::string pdf = ObjStmWriter(layout).Write();
         change(pdf);
         return pdf;
