@@ -41,6 +41,7 @@ UnicodeString UnescapeLineBreaks(const UnicodeString& text) {
     result.str().reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
         const char16_t ch = text[i];
+        // NOLINTNEXTLINE(bugprone-branch-clone): a backslash before anything else is copied too
         if (ch != Backslash || i == n) {
             result += ch;
         } else if (text[i + 1] == u'n') {

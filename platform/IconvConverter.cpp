@@ -12,7 +12,9 @@ bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 unsigned UnitAt(std::string_view utf16le, size_t offset) {
-    return static_cast<unsigned char>(utf16le[offset]) | (static_cast<unsigned char>(utf16le[offset + 1]) << 8);
+    const unsigned low = static_cast<unsigned char>(utf16le[offset]);
+    const unsigned high = static_cast<unsigned char>(utf16le[offset + 1]);
+    return low | (high << 8);
 }
 
 // Bytes that one UTF-16 character takes at the start of the input: 4 for a

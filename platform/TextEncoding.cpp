@@ -16,7 +16,7 @@ public:
     UnicodeString GetString(const uint8_t* bytes, size_t count) const override {
         if (count % 2 != 0) throw EEncodingError(u"UTF-16 text with an odd number of bytes");
         std::u16string text(count / 2, u'\0');
-        const int high = bigEndian_ ? 0 : 1;
+        const size_t high = bigEndian_ ? 0 : 1;
         for (size_t i = 0; i < text.size(); ++i)
             text[i] = static_cast<char16_t>((bytes[2 * i + high] << 8) | bytes[2 * i + 1 - high]);
         return UnicodeString(std::move(text));

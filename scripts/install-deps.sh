@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
-  qt6-base-dev qt6-qpa-plugins nlohmann-json3-dev libgtest-dev libgmock-dev zlib1g-dev
+  qt6-base-dev qt6-qpa-plugins nlohmann-json3-dev zlib1g-dev
   # Qt's own translations, so that its dialogs speak the user's language
   qt6-translations-l10n
   # a Japanese font, so that no caption shows as boxes
@@ -24,6 +24,10 @@ else
 fi
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
+    # the unit tests
+    libgtest-dev libgmock-dev
+    # clang-tidy of the changed files
+    clang-tidy
     # independent PDF oracles and fixture makers (python3-cryptography signs
     # fixtures that pdfsig, of poppler-utils below, verifies)
     qpdf python3-pikepdf ghostscript python3-cryptography

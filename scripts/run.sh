@@ -6,8 +6,8 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$source_dir/scripts/install-deps.sh"
-cmake -S "$source_dir" -B "$source_dir/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$source_dir/build-release" -j "$(nproc)" --target sandrel
+# The "release" preset of CMakePresets.json: build-release/, without tests.
+(cd "$source_dir" && cmake --preset release && cmake --build --preset release -j "$(nproc)")
 
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "Built build-release/app/sandrel, but there is no display to show its window on." >&2

@@ -1,35 +1,58 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test:
-#   1. g++ build, warnings as errors, every CTest test (unit, script, end-to-end);
-#   2. clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-#      unit tests again;
-#   3. the fuzz targets for a short while (FUZZ_SECONDS, default 30 each),
-#      each continuing from the corpus it grew in earlier runs (user cache).
-# Before the builds, every C++ file is checked against .clang-format.
+# Installs what is missing, builds, and runs every test. The two builds are
+# the presets of CMakePresets.json:
+#   gcc       g++, warnings as errors: every CTest test (unit tests, the
+#             independent PDF oracles, the end-to-end runs);
+#   sanitize  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
+#             unit tests again, and every input of fuzz/corpus run once
+#             through its fuzz target.
+# Before the builds, every C++ file is checked against .clang-format, and the
+# C++ files changed on this branch against .clang-tidy.
+# The two builds run side by side, so that one compiles while the other's
+# tests wait on qpdf, a virtual display or the disk; the sanitizer build's
+# output is kept in build-asan/test-command.log and shown when both end.
+# Exploring for new fuzz inputs is fuzz/run.sh's (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
-jobs=$(nproc)
+# Parallel jobs of each build and test run (SANDREL_JOBS, default: every
+# processor this process may use).
+jobs=${SANDREL_JOBS:-$(nproc)}
+# Each test program runs as this many CTest tests (a process each), not as a
+# process per test case.
+shards=4
 
 echo "== format"
 bash scripts/check-format.sh
 
-echo "== g++ build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANDREL_WERROR=ON
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 900)
+mkdir -p build-asan
+sanitize_log=build-asan/test-command.log
+(
+  set -euo pipefail
+  echo "== clang build with address and undefined-behaviour sanitizers"
+  cmake --preset sanitize -DSANDREL_TEST_SHARDS=$shards
+  cmake --build --preset sanitize -j "$jobs"
+  echo "== clang-tidy of the changed files"
+  bash scripts/check-tidy.sh build-asan
+  echo "== unit tests and fuzz inputs under the sanitizers"
+  ctest --preset sanitize -j "$jobs"
+) >"$sanitize_log" 2>&1 &
+sanitize_pid=$!
+trap 'kill "$sanitize_pid" 2>/dev/null || true' INT TERM
 
-echo "== clang build with address and undefined-behaviour sanitizers"
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DSANDREL_SANITIZE=ON -DSANDREL_FUZZ=ON -DSANDREL_WERROR=ON
-cmake --build build-asan -j "$jobs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE script)
+gcc_status=0
+{
+  echo "== g++ build"
+  cmake --preset gcc -DSANDREL_TEST_SHARDS=$shards &&
+    cmake --build --preset gcc -j "$jobs" &&
+    ctest --preset gcc -j "$jobs"
+} || gcc_status=$?
 
-if [[ -x fuzz/run.sh || -f fuzz/run.sh ]]; then
-  echo "== fuzzing"
-  bash fuzz/run.sh "${FUZZ_SECONDS:-30}" build-asan
-fi
+sanitize_status=0
+wait "$sanitize_pid" || sanitize_status=$?
+cat "$sanitize_log"
+
+((gcc_status == 0)) || echo "FAILED: the g++ build or its tests (status $gcc_status)" >&2
+((sanitize_status == 0)) || echo "FAILED: the sanitizer build, clang-tidy or its tests (status $sanitize_status)" >&2
+((gcc_status == 0 && sanitize_status == 0))

@@ -29,9 +29,9 @@ TEST(EncodingDetection, FirstBytesDecide) {
     const Case cases[] = {
         {"\xEF\xBB\xBF{}", E::Utf8},
         {"\xEF\xBB", E::Detect},
-        {"\xFF\xFE{\0", E::Utf16},
-        {"\xFF\x00", E::Detect},
-        {"\xFE\xFF\0{", E::Utf16BE},
+        {std::string("\xFF\xFE{\0", 4), E::Utf16},
+        {std::string("\xFF\x00", 2), E::Detect},
+        {std::string("\xFE\xFF\0{", 4), E::Utf16BE},
         {"{\"a\": 1}", E::Detect},  // JSON without a mark is not recognised
         {std::string("<\0?\0x\0", 6), E::Utf16},
         {std::string("\0<\0?", 4), E::Utf16BE},

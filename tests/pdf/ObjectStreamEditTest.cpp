@@ -292,7 +292,7 @@ TEST(ObjectStreamEdit, LinearizedFileKeepsItsPlacesWhereItCan) {
 }
 
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
-    const auto edited = [](Layout layout, const std::function<void(std::string&)>& change) {
+    const auto edited = [](const Layout& layout, const std::function<void(std::string&)>& change) {
         std::string pdf = ObjStmWriter(layout).Write();
         change(pdf);
         return pdf;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TXrefStream StreamFor(const std::string& parameters, std::vector<TXrefStreamRow> rows, size_t size = 0) {
+TXrefStream StreamFor(const std::string& parameters, const std::vector<TXrefStreamRow>& rows, size_t size = 0) {
     TXrefStream stream;
     const UnicodeString dictionary = UnicodeString::FromAscii(
         "<</Type/XRef/Size " + std::to_string(size ? size : rows.size()) + "/W[1 3 2]" + parameters + ">>");

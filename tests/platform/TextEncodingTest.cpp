@@ -21,7 +21,7 @@ UnicodeString CodePage932Repertoire() {
     const TEncoding& shiftJis = CodePage(932);
     std::set<char16_t> seen;
     std::u16string all;
-    auto tryBytes = [&](std::string bytes) {
+    auto tryBytes = [&](const std::string& bytes) {
         try {
             const UnicodeString text = Decode(shiftJis, bytes);
             if (text.Length() == 1 && shiftJis.GetBytes(text) == bytes && seen.insert(text[1]).second) all += text[1];

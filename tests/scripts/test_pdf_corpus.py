@@ -314,19 +314,17 @@ def linearization(path):
 
 
 def qpdf_xref(path):
-    """Object number -> offset, or None for an object inside an object stream."""
+    """As qpdf reads the cross-reference data: object number -> offset, or
+    None for an object inside an object stream; and object number ->
+    (object stream, index) for the objects inside object streams."""
     result = qpdf("--show-xref", path)
-    table = {}
-    for m in re.finditer(r"^(\d+)/\d+: (uncompressed; offset = (\d+)|compressed)", result.stdout.decode(), re.M):
-        table[int(m.group(1))] = int(m.group(3)) if m.group(3) else None
-    return table
-
-
-def qpdf_compressed(path):
-    """Object number -> (object stream, index) for the objects inside object streams."""
-    result = qpdf("--show-xref", path)
-    return {int(m.group(1)): (int(m.group(2)), int(m.group(3))) for m in
-            re.finditer(r"^(\d+)/\d+: compressed; stream = (\d+), index = (\d+)", result.stdout.decode(), re.M)}
+    table, compressed = {}, {}
+    for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
+                         result.stdout.decode(), re.M):
+        table[int(m.group(1))] = int(m.group(2)) if m.group(2) else None
+        if m.group(3):
+            compressed[int(m.group(1))] = (int(m.group(3)), int(m.group(4)))
+    return table, compressed
 
 
 def stream_object_values(path, numbers):
@@ -457,7 +455,7 @@ class Case:
         self.made = made
         self.work = work
         self.data = made.path.read_bytes()
-        self.xref = qpdf_xref(made.path)
+        self.xref, self.compressed = qpdf_xref(made.path)
         self.rc, self.warnings = qpdf_warnings(made.path)
         self.unreadable = None
         try:
@@ -472,7 +470,6 @@ class Case:
         self.catalog_offset = self.xref.get(self.facts["root"])
         vp = self.facts["vp"]
         self.vp_compressed = vp is not None and vp in self.xref and self.xref[vp] is None
-        self.compressed = qpdf_compressed(made.path)
         # the object streams that hold the catalog or its viewer preferences,
         # which the edit writes anew
         self.rewritten = sorted({self.compressed[n][0] for n in (self.facts["root"], vp) if n in self.compressed})
@@ -571,10 +568,11 @@ class Case:
                 raise Failure("still linearized at another length")
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
+        if (self.chain is not None and self.streams) or self.rewritten:
+            new_xref, new_compressed = qpdf_xref(path)
         if self.chain is not None and self.streams:
             # the walk checks every classic entry itself; the offsets that a
             # stream holds are checked through qpdf
-            new_xref = qpdf_xref(path)
             for number, offset in self.xref.items():
                 if offset is not None and new_xref.get(number) != moved(offset):
                     raise Failure("object %d: qpdf finds it at %s, it moved to %d"
@@ -582,7 +580,7 @@ class Case:
         if self.rewritten:
             # every other object of a rewritten object stream keeps its place
             # and its value
-            if qpdf_compressed(path) != self.compressed:
+            if new_compressed != self.compressed:
                 raise Failure("objects moved between object streams or indexes")
             others = [n for n, (stream, _) in self.compressed.items()
                       if stream in self.rewritten and n not in (self.facts["root"], self.facts["vp"])]
@@ -648,8 +646,9 @@ def main():
         work = Path(temp) / "work"
         work.mkdir()
         files = [m for m in corpus.made if not args.only or args.only in m.name]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            results = list(pool.map(lambda m: run_case(m, corpus.made.index(m), work), files))
+        # A process per file at a time, as many as there are processors.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+            results = list(pool.map(run_case, files, [corpus.made.index(m) for m in files], [work] * len(files)))
     failures, known, refusals = [], [], []
     for made, expect, why, outcomes in results:
         for label, outcome, detail in outcomes:

@@ -7,6 +7,7 @@ every byte outside the replaced dictionaries, the rewritten object streams
 and the rewritten numbers is unchanged, and every other object inside a
 rewritten object stream keeps its place and value."""
 
+import multiprocessing
 import os
 import re
 import subprocess
@@ -26,14 +27,22 @@ DIRECTIONS = [None, "/L2R", "/R2L"]
 SETTINGS = [(0, 0, 0), (1, 2, 2), (2, 6, 1), (1, 4, 0), (0, 3, 2)]
 
 
-def qpdf_warnings(path):
-    run = subprocess.run(["qpdf", "--password=u", "--check", path], capture_output=True, text=True)
-    assert run.returncode in (0, 3), f"qpdf --check {path} failed:\n{run.stdout}{run.stderr}"
-    lines = (run.stdout + run.stderr).splitlines()
-    # Warnings name the file and offsets, which the edit moves, and the
-    # length qpdf finds for a stream whose indirect /Length it does not read.
-    return {re.sub(r"(offset|recovered stream length:) \d+", r"\1 N", line.replace(path, "FILE"))
-            for line in lines if "WARNING" in line or "error" in line.lower()}
+class Check:
+    """What qpdf --check says of a file: its exit status, its output and its
+    warnings. Warnings name the file and offsets, which the edit moves, and
+    the length qpdf finds for a stream whose indirect /Length it does not
+    read: those are blanked."""
+
+    def __init__(self, path):
+        run = subprocess.run(["qpdf", "--password=u", "--check", path], capture_output=True, text=True)
+        self.path, self.status, self.output = path, run.returncode, run.stdout + run.stderr
+        self.readable = run.returncode in (0, 3)
+        self.lines = {re.sub(r"(offset|recovered stream length:) \d+", r"\1 N", line.replace(path, "FILE"))
+                      for line in self.output.splitlines() if "WARNING" in line or "error" in line.lower()}
+
+    def warnings(self):
+        assert self.readable, f"qpdf --check {self.path} failed:\n{self.output}"
+        return self.lines
 
 
 def xref_listing(path):
@@ -60,16 +69,16 @@ def linearization(path):
     return report
 
 
-def check_linearization(name, source, target, settings):
+def check_linearization(source, target, settings):
     """A linearized file stays linearized without errors (at its length), or
     is plainly not linearized any more; never linearized with errors."""
-    before = linearization(source)
-    if before != "kept":
+    name = source.name
+    if source.linearization != "kept":
         return
     after = linearization(target)
     assert after in ("kept", "none"), f"{name} {settings}: linearized with errors: {after}"
     if after == "kept":
-        assert os.path.getsize(target) == os.path.getsize(source), f"{name} {settings}: kept at another length"
+        assert os.path.getsize(target) == len(source.data), f"{name} {settings}: kept at another length"
     if settings in KEEPS_LINEARIZATION.get(name, ()):
         assert after == "kept", f"{name} {settings}: no longer linearized"
 
@@ -114,10 +123,9 @@ def stream_spans(path, data, listing, streams):
     return spans
 
 
-def normalised(data, path, numbers):
+def normalised(data, path, listing, numbers):
     """The bytes with the replaced objects' dictionaries, the rewritten object
     streams and every number that names a position blanked out."""
-    listing = xref_listing(path)
     base = header_start(data)
     spans = [(base + listing[n][1], data.index(b"endobj", base + listing[n][1]))
              for n in numbers if listing[n][0] == "offset"]
@@ -136,42 +144,63 @@ def normalised(data, path, numbers):
     return data
 
 
-def same_stream_objects(source, target):
-    """Every object inside a rewritten object stream but the edited ones keeps
-    its place (stream and index) and its value."""
-    numbers = edited_objects(source)
-    before, after = xref_listing(source), xref_listing(target)
-    streams = rewritten_streams(before, numbers)
-    assert {n: e for n, e in before.items() if e[0] == "stream"} == {n: e for n, e in after.items() if e[0] == "stream"}, \
-        "objects moved between object streams or indexes"
-    others = [n for n, e in before.items() if e[0] == "stream" and e[1] in streams and n not in numbers]
-    with pikepdf.open(source, password="u") as old, pikepdf.open(target, password="u") as new:
-        for n in others:
-            assert old.get_object((n, 0)).unparse() == new.get_object((n, 0)).unparse(), f"object {n} changed"
-
-
 def revision_cuts(data):
     """The file cut after each %%EOF line: its revisions, oldest first."""
     return [data[:m.end()] for m in re.finditer(rb"%%EOF(\r\n|\r|\n)?", data)]
 
 
-def check_revisions(name, before, after, tmp):
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+class Source:
+    """A fixture and what the oracles say of it, found once for every
+    setting it is edited with."""
+
+    def __init__(self, name, path, tmp):
+        self.name, self.path, self.tmp = name, path, tmp
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.warnings = Check(path).warnings()
+        self.linearization = linearization(path)
+        self.listing = xref_listing(path)
+        self.numbers = edited_objects(path)
+        self.normalised = normalised(self.data, path, self.listing, self.numbers)
+        self.streams = rewritten_streams(self.listing, self.numbers)
+        # qpdf --check of each revision; a cut that does not read in the
+        # source either (a linearized file's first part) is None.
+        self.cuts = []
+        for index, cut in enumerate(revision_cuts(self.data)):
+            check = Check(write_file(os.path.join(tmp, f"{name}-cut{index}-source.pdf"), cut))
+            self.cuts.append(check.lines if check.readable else None)
+
+
+def same_stream_objects(source, target, after):
+    """Every object inside a rewritten object stream but the edited ones keeps
+    its place (stream and index) and its value."""
+    before = source.listing
+    assert {n: e for n, e in before.items() if e[0] == "stream"} == {n: e for n, e in after.items() if e[0] == "stream"}, \
+        "objects moved between object streams or indexes"
+    others = [n for n, e in before.items() if e[0] == "stream" and e[1] in source.streams and n not in source.numbers]
+    with pikepdf.open(source.path, password="u") as old, pikepdf.open(target, password="u") as new:
+        for n in others:
+            assert old.get_object((n, 0)).unparse() == new.get_object((n, 0)).unparse(), f"object {n} changed"
+
+
+def check_revisions(source, after):
     """Every revision of the edited file reads as well as the same revision
     of the source: each startxref still names its section."""
-    old_cuts, new_cuts = revision_cuts(before), revision_cuts(after)
-    assert len(old_cuts) == len(new_cuts), f"{name}: the revisions changed"
-    for index, (old, new) in enumerate(zip(old_cuts, new_cuts)):
-        paths = []
-        for label, data in (("source", old), ("edited", new)):
-            paths.append(os.path.join(tmp, f"{name}-cut{index}-{label}.pdf"))
-            with open(paths[-1], "wb") as f:
-                f.write(data)
-        checks = [subprocess.run(["qpdf", "--password=u", "--check", p], capture_output=True) for p in paths]
-        if checks[0].returncode not in (0, 3):
-            continue  # this cut does not read in the source either (a linearized file's first part)
-        assert checks[1].returncode in (0, 3), f"{name}: revision {index} no longer reads"
-        new_warnings = qpdf_warnings(paths[1]) - qpdf_warnings(paths[0])
-        assert not new_warnings, f"{name}: revision {index} has new qpdf warnings {new_warnings}"
+    new_cuts = revision_cuts(after)
+    assert len(source.cuts) == len(new_cuts), f"{source.name}: the revisions changed"
+    for index, (old, new) in enumerate(zip(source.cuts, new_cuts)):
+        if old is None:
+            continue  # this cut does not read in the source either
+        check = Check(write_file(os.path.join(source.tmp, f"{source.name}-cut{index}-edited.pdf"), new))
+        assert check.readable, f"{source.name}: revision {index} no longer reads"
+        new_warnings = check.warnings() - old
+        assert not new_warnings, f"{source.name}: revision {index} has new qpdf warnings {new_warnings}"
 
 
 def signature_verdicts(path, revision, tmp):
@@ -180,19 +209,18 @@ def signature_verdicts(path, revision, tmp):
     if revision >= 0:
         with open(path, "rb") as f:
             data = revision_cuts(f.read())[revision]
-        path = os.path.join(tmp, "signed-revision.pdf")
-        with open(path, "wb") as f:
-            f.write(data)
+        path = write_file(os.path.join(tmp, os.path.basename(path) + f"-revision{revision}.pdf"), data)
     run = subprocess.run(["pdfsig", path], capture_output=True, text=True)
     return [line.strip() for line in run.stdout.splitlines() if "Signature Validation:" in line]
 
 
-def check(name, source, settings, tmp):
-    target = os.path.join(tmp, f"{name}-{''.join(map(str, settings))}.pdf")
-    run = subprocess.run([DRIVER, source, target, *map(str, settings)])
+def check(source, settings):
+    name = source.name
+    target = os.path.join(source.tmp, f"{name}-{''.join(map(str, settings))}.pdf")
+    run = subprocess.run([DRIVER, source.path, target, *map(str, settings)])
     assert run.returncode == 0, f"{name} {settings}: driver exit {run.returncode}"
 
-    new_warnings = qpdf_warnings(target) - qpdf_warnings(source)
+    new_warnings = Check(target).warnings() - source.warnings
     assert not new_warnings, f"{name} {settings}: new qpdf warnings {new_warnings}"
 
     mode, layout, direction = settings
@@ -203,61 +231,79 @@ def check(name, source, settings, tmp):
         want = (MODES[mode], LAYOUTS[layout], DIRECTIONS[direction])
         assert got == want, f"{name} {settings}: read back {got}"
 
-    with open(source, "rb") as f:
-        before = f.read()
     with open(target, "rb") as f:
         after = f.read()
-    assert normalised(before, source, edited_objects(source)) == normalised(after, target, edited_objects(target)), \
+    listing = xref_listing(target)
+    assert source.normalised == normalised(after, target, listing, edited_objects(target)), \
         f"{name} {settings}: bytes changed outside the edit"
-    same_stream_objects(source, target)
-    check_revisions(name, before, after, tmp)
-    check_linearization(name, source, target, settings)
+    same_stream_objects(source, target, listing)
+    check_revisions(source, after)
+    check_linearization(source, target, settings)
+
+
+def check_editable(name, tmp):
+    """Edits one fixture with every setting: its report lines and failures."""
+    source_path = os.path.join(tmp, name + ".pdf")
+    FIXTURES[name](source_path)
+    try:
+        source = Source(name, source_path, tmp)
+    except AssertionError as error:
+        return [f"FAIL {name}: reading the source: {error}", "FAIL " + name], 1
+    lines, failures = [], 0
+    for settings in SETTINGS:
+        try:
+            check(source, settings)
+        except AssertionError as error:
+            failures += 1
+            lines.append(f"FAIL {error}")
+    lines.append(("FAIL " if failures else "ok  ") + name)
+    return lines, failures
+
+
+def check_uneditable(name, tmp):
+    """The driver refuses the fixture and leaves it as it was."""
+    source = os.path.join(tmp, name + ".pdf")
+    UNEDITABLE[name](source)
+    with open(source, "rb") as f:
+        before = f.read()
+    target = os.path.join(tmp, name + "-out.pdf")
+    # A signed fixture is signed for real: pdfsig verifies it before the edit
+    # and, the file refused, just the same after.
+    revision = VERIFIED_SIGNATURES.get(name)
+    verdicts = None if revision is None else signature_verdicts(source, revision, tmp)
+    if verdicts is not None and verdicts != ["- Signature Validation: Signature is Valid."]:
+        return [f"FAIL {name} is not signed as pdfsig sees it: {verdicts}"], 1
+    run = subprocess.run([DRIVER, source, target, "1", "2", "2"], capture_output=True, text=True)
+    with open(source, "rb") as f:
+        untouched = f.read() == before
+    if verdicts is not None and signature_verdicts(source, revision, tmp) != verdicts:
+        untouched = False
+    # The driver writes the refusal as "<Kind>: <text>".
+    kind = REFUSAL_KINDS.get(name)
+    if run.returncode != 2 or os.path.exists(target) or not untouched:
+        return [f"FAIL {name} was edited: exit {run.returncode}"], 1
+    if kind is not None and not run.stderr.startswith(kind + ":"):
+        return [f"FAIL {name} refused for another reason: {run.stderr.strip()}"], 1
+    return ["ok  " + name], 0
+
+
+def check_fixture(job):
+    check_one, name, tmp = job
+    warnings.filterwarnings("ignore", message="A password was provided")
+    return check_one(name, tmp)
 
 
 def main():
-    warnings.filterwarnings("ignore", message="A password was provided")
-    failures = 0
+    # Each fixture is checked in a process of its own, as many at once as
+    # there are processors to run them.
     with tempfile.TemporaryDirectory() as tmp:
-        for name, make in FIXTURES.items():
-            source = os.path.join(tmp, name + ".pdf")
-            make(source)
-            failed_before = failures
-            for settings in SETTINGS:
-                try:
-                    check(name, source, settings, tmp)
-                except AssertionError as error:
-                    failures += 1
-                    print("FAIL", error)
-            print("ok  " if failures == failed_before else "FAIL", name)
-        for name, make in UNEDITABLE.items():
-            source = os.path.join(tmp, name + ".pdf")
-            make(source)
-            with open(source, "rb") as f:
-                before = f.read()
-            target = os.path.join(tmp, name + "-out.pdf")
-            # A signed fixture is signed for real: pdfsig verifies it before
-            # the edit and, the file refused, just the same after.
-            revision = VERIFIED_SIGNATURES.get(name)
-            verdicts = None if revision is None else signature_verdicts(source, revision, tmp)
-            if verdicts is not None and verdicts != ["- Signature Validation: Signature is Valid."]:
-                failures += 1
-                print("FAIL", name, "is not signed as pdfsig sees it:", verdicts)
-                continue
-            run = subprocess.run([DRIVER, source, target, "1", "2", "2"], capture_output=True, text=True)
-            with open(source, "rb") as f:
-                untouched = f.read() == before
-            if verdicts is not None and signature_verdicts(source, revision, tmp) != verdicts:
-                untouched = False
-            # The driver writes the refusal as "<Kind>: <text>".
-            kind = REFUSAL_KINDS.get(name)
-            if run.returncode != 2 or os.path.exists(target) or not untouched:
-                failures += 1
-                print("FAIL", name, "was edited: exit", run.returncode)
-            elif kind is not None and not run.stderr.startswith(kind + ":"):
-                failures += 1
-                print("FAIL", name, "refused for another reason:", run.stderr.strip())
-            else:
-                print("ok  ", name)
+        jobs = [(check_editable, name, tmp) for name in FIXTURES] + [(check_uneditable, name, tmp) for name in UNEDITABLE]
+        with multiprocessing.Pool(len(os.sched_getaffinity(0))) as pool:
+            results = pool.map(check_fixture, jobs, chunksize=1)
+    failures = 0
+    for lines, failed in results:
+        print("\n".join(lines))
+        failures += failed
     if failures:
         print(f"{failures} failures")
         sys.exit(1)
