@@ -93,9 +93,10 @@ void TFileMetadata::GiveTo(TPlainFile& file) const {
     }
     // With the list carried over, the group bits are its mask again; without
     // it, the group gets what it really had, never the mask.
-    if (!GiveAttributesTo(file)) mode = (mode & ~S_IRWXG) | OwningGroupRights();
+    constexpr auto kGroupBits = static_cast<mode_t>(S_IRWXG);
+    if (!GiveAttributesTo(file)) mode = (mode & ~kGroupBits) | OwningGroupRights();
     // Rights granted to the old file's group are not handed to another.
-    if (!groupKept) mode &= ~S_IRWXG;
+    if (!groupKept) mode &= ~kGroupBits;
     if (file.TryChangeMode(mode)) return;
     const int refusal = errno;
     // A file system that refuses chmod (FAT through FUSE) may still have
