@@ -16,7 +16,7 @@ const char16_t* KindSentence(TPdfRefusalKind kind) {
         case TPdfRefusalKind::None: return u"";
         case TPdfRefusalKind::Unreadable: return u"the file could not be opened or read";
         case TPdfRefusalKind::NoStartXref: return u"not a PDF file, or its end is damaged";
-        case TPdfRefusalKind::BrokenXref: return u"the file's table of object positions is damaged";
+        case TPdfRefusalKind::BrokenXref:
         case TPdfRefusalKind::XrefLoop: return u"the file's table of object positions is damaged";
         case TPdfRefusalKind::UnsupportedXref:
             return u"the file's table of object positions is of a kind this tool cannot keep valid";

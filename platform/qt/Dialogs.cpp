@@ -67,7 +67,9 @@ public:
                                              !ConfirmReplace(ToQ(ExtractFileName(real))))) {
             return;
         }
-        QDialog::accept();
+        // The checks above stand in for QFileDialog's own, which would look
+        // at the look-alike path Qt shows instead of the real one.
+        QDialog::accept();  // NOLINT(bugprone-parent-virtual-call)
     }
 
 private:

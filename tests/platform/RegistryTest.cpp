@@ -301,7 +301,7 @@ TEST_F(RegistryTest, EveryKindOfDamageIsKeptAsideReportedOnceAndReadAround) {
          },
          true},
         {"binary junk",
-         [&](const std::filesystem::path& file) { WriteText(file, std::string("\x7f\x00\xff\x01junk", 9)); }, false},
+         [&](const std::filesystem::path& file) { WriteText(file, std::string("\x7f\x00\xff\x01junk", 8)); }, false},
         {"UTF-16 text",
          [&](const std::filesystem::path& file) { WriteText(file, Utf16LeBytes(UnicodeString::FromUtf8(good))); },
          false},
