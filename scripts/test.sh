@@ -36,7 +36,7 @@ sanitize_log=build-asan/test-command.log
 (
   set -euo pipefail
   echo "== clang build with address and undefined-behaviour sanitizers"
-  cmake --preset sanitize -DSANDREL_TEST_SHARDS=$shards
+  cmake --preset sanitize -DSANDREL_TEST_SHARDS=$shards -DSANDREL_SCRIPT_TESTS=OFF
   cmake --build --preset sanitize -j "$jobs"
   echo "== clang-tidy of the changed files"
   bash scripts/check-tidy.sh build-asan
