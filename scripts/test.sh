@@ -27,6 +27,10 @@ jobs=${SANDREL_JOBS:-$(nproc)}
 # Four at the least; as many as there are jobs on larger machines, so that
 # the slowest cases (saves killed at every call, deep trees) spread out.
 shards=$((jobs > 4 ? (jobs > 8 ? 8 : jobs) : 4))
+# The end-to-end script tests mostly wait on a window or a slow disk: twice
+# as many script tests as jobs run at once, so that the PDF oracles beside
+# them keep the processors busy.
+script_jobs=$((jobs * 2))
 
 echo "== format"
 bash scripts/check-format.sh
@@ -51,7 +55,7 @@ gcc_status=0
   echo "== g++ build"
   cmake --preset gcc -DSANDREL_UNIT_TESTS=OFF &&
     cmake --build --preset gcc -j "$jobs" &&
-    ctest --preset gcc -j "$jobs"
+    ctest --preset gcc -j "$script_jobs"
 } || gcc_status=$?
 
 sanitize_status=0
