@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/FixedPointScaling.h"
+#include "foundation/FloatEpsilon.h"
 #include "foundation/ProgrammingError.h"
 #include "foundation/ValueText.h"
 #include "platform/Exceptions.h"
@@ -12,8 +13,6 @@
 namespace orvik {
 
 namespace {
-
-constexpr double kEpsilon = 2.220446049250313e-16;
 
 int64_t Magnitude(int32_t value) { return value < 0 ? -int64_t{value} : int64_t{value}; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/FloatEpsilon.h"
 #include "foundation/NullValues.h"
 #include "foundation/ValueText.h"
 #include "platform/SysUtils.h"
@@ -9,8 +10,6 @@
 namespace orvik::file {
 
 namespace {
-
-constexpr double kEpsilon = 2.220446049250313e-16;
 
 // Doubles to integers, truncated toward zero. NaN and a double outside the
 // integer's range have no value in it and give the type's marker.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/FloatEpsilon.h"
 #include "foundation/NullValues.h"
 #include "foundation/ValueText.h"
 #include "platform/DecimalNumber.h"
@@ -9,8 +10,6 @@
 namespace orvik {
 
 namespace {
-
-constexpr double kEpsilon = 2.220446049250313e-16;
 
 TDecimalNumber::TRounding RoundingOf(int mode) {
     if (mode == 1) return TDecimalNumber::TRounding::Floor;

@@ -4,13 +4,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/FloatEpsilon.h"
 #include "foundation/NullValues.h"
 
 namespace orvik {
 
 namespace {
-
-constexpr double kEpsilon = 2.220446049250313e-16;
 
 // Square-and-multiply over the bits of a non-negative exponent.
 double SquareAndMultiply(double base, uint32_t n) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/FloatEpsilon.h"
 #include "foundation/NullValues.h"
 #include "platform/FloatParse.h"
 #include "platform/FormatFloat.h"
@@ -10,8 +11,6 @@
 namespace orvik {
 
 namespace {
-
-constexpr double kEpsilon = 2.220446049250313e-16;
 
 bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 bool IsLetter(char16_t ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); }

@@ -13,6 +13,11 @@ cd "$(dirname "$0")/.."
 command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed (scripts/install-deps.sh --tests)" >&2; exit 1; }
 [[ -f "$build_dir/compile_commands.json" ]] || { echo "no $build_dir/compile_commands.json: configure the build first" >&2; exit 1; }
 
+# A unity build compiles several files as one: clang-tidy gets a command per
+# file instead, so that each is checked alone.
+/usr/bin/python3 scripts/per-file-compile-commands.py "$build_dir"
+commands="$build_dir/per-file"
+
 files=("$@")
 if ((${#files[@]} == 0)) && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   base=""
@@ -32,7 +37,7 @@ if ((${#files[@]} == 0)) && git rev-parse --is-inside-work-tree >/dev/null 2>&1;
   } | sort -u)
   for file in "${changed[@]}"; do
     [[ "$file" == *.h ]] && file="${file%.h}.cpp"
-    [[ -f "$file" ]] && grep -qF "\"$PWD/$file\"" "$build_dir/compile_commands.json" && files+=("$file")
+    [[ -f "$file" ]] && grep -qF "\"$PWD/$file\"" "$commands/compile_commands.json" && files+=("$file")
   done
   mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u | sed '/^$/d')
 fi
@@ -41,6 +46,6 @@ if ((${#files[@]} == 0)); then
   exit 0
 fi
 # clang-tidy counts the warnings it suppressed in system headers on stderr.
-printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$build_dir" --quiet \
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$commands" --quiet \
   2> >(grep -v '^[0-9]* warnings\? generated\.$' >&2)
 echo "clang-tidy: ${#files[@]} files checked"

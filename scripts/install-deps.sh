@@ -26,6 +26,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
     # the unit tests
     libgtest-dev libgmock-dev
+    # the test builds' linker
+    lld
     # clang-tidy of the changed files
     clang-tidy
     # independent PDF oracles and fixture makers (python3-cryptography signs

@@ -27,6 +27,10 @@ jobs=${SANDREL_JOBS:-$(nproc)}
 # Four at the least; as many as there are jobs on larger machines, so that
 # the slowest cases (saves killed at every call, deep trees) spread out.
 shards=$((jobs > 4 ? (jobs > 8 ? 8 : jobs) : 4))
+# The end-to-end script tests mostly wait on a window or a slow disk: twice
+# as many script tests as jobs run at once, so that the PDF oracles beside
+# them keep the processors busy.
+script_jobs=$((jobs * 2))
 
 echo "== format"
 bash scripts/check-format.sh
@@ -36,7 +40,7 @@ sanitize_log=build-asan/test-command.log
 (
   set -euo pipefail
   echo "== clang build with address and undefined-behaviour sanitizers"
-  cmake --preset sanitize -DSANDREL_TEST_SHARDS=$shards
+  cmake --preset sanitize -DSANDREL_TEST_SHARDS=$shards -DSANDREL_SCRIPT_TESTS=OFF
   cmake --build --preset sanitize -j "$jobs"
   echo "== clang-tidy of the changed files"
   bash scripts/check-tidy.sh build-asan
@@ -51,7 +55,7 @@ gcc_status=0
   echo "== g++ build"
   cmake --preset gcc -DSANDREL_UNIT_TESTS=OFF &&
     cmake --build --preset gcc -j "$jobs" &&
-    ctest --preset gcc -j "$jobs"
+    ctest --preset gcc -j "$script_jobs"
 } || gcc_status=$?
 
 sanitize_status=0

@@ -191,7 +191,7 @@ xprop -id "$main_window" WM_TRANSIENT_FOR | grep -q "not found" || fail "transie
 close_tool
 
 echo "== 4: the placement functions' own tests under openbox"
-"$build_dir/tests/test_services" --gtest_filter='QtWindowPlacement.*' >"$work/unit.log" 2>&1 ||
+"$build_dir/tests/window_placement_cases" >"$work/unit.log" 2>&1 ||
   fail "placement tests under openbox: $(grep -E 'Failure|Which is|FAILED' "$work/unit.log" | head -20)"
 
 echo "== 5: Qt's dialogs in Japanese under a Japanese locale"

@@ -286,8 +286,11 @@ def qpdf(*args):
     return subprocess.run(["qpdf", "--password=", *map(str, args)], capture_output=True, timeout=60)
 
 
-def qpdf_warnings(path):
-    result = qpdf("--check", path)
+def qpdf_warnings(path, with_xref=False):
+    """qpdf --check: its exit status and its warnings, offsets blanked. With
+    with_xref, the same run of qpdf also lists the cross-reference data (see
+    parse_xref), which is returned third."""
+    result = qpdf("--check", *(["--show-xref"] if with_xref else []), path)
     text = (result.stdout + result.stderr).decode(errors="replace")
     lines = set()
     for line in text.splitlines():
@@ -299,6 +302,8 @@ def qpdf_warnings(path):
             # for a stream whose /Length it does not read (an indirect one).
             line = re.sub(r"recovered stream length: \d+", "recovered stream length: N", line)
             lines.add(re.sub(r"offset \d+", "offset N", line))
+    if with_xref:
+        return result.returncode, lines, parse_xref(result.stdout.decode(errors="replace"))
     return result.returncode, lines
 
 
@@ -313,14 +318,14 @@ def linearization(path):
     return text
 
 
-def qpdf_xref(path):
-    """As qpdf reads the cross-reference data: object number -> offset, or
-    None for an object inside an object stream; and object number ->
-    (object stream, index) for the objects inside object streams."""
-    result = qpdf("--show-xref", path)
+def parse_xref(listing):
+    """As qpdf reads the cross-reference data (its --show-xref listing):
+    object number -> offset, or None for an object inside an object stream;
+    and object number -> (object stream, index) for the objects inside object
+    streams."""
     table, compressed = {}, {}
     for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
-                         result.stdout.decode(), re.M):
+                         listing, re.M):
         table[int(m.group(1))] = int(m.group(2)) if m.group(2) else None
         if m.group(3):
             compressed[int(m.group(1))] = (int(m.group(3)), int(m.group(4)))
@@ -455,8 +460,7 @@ class Case:
         self.made = made
         self.work = work
         self.data = made.path.read_bytes()
-        self.xref, self.compressed = qpdf_xref(made.path)
-        self.rc, self.warnings = qpdf_warnings(made.path)
+        self.rc, self.warnings, (self.xref, self.compressed) = qpdf_warnings(made.path, with_xref=True)
         self.unreadable = None
         try:
             self.facts = catalog_facts(made.path)
@@ -478,7 +482,8 @@ class Case:
             if self.unreadable:
                 raise Failure(self.unreadable)
             self.chain, self.streams = cross_reference_regions(self.data, self.xref, self.quirks)
-            self.linearized = bool(linearization_regions(self.data))
+            # linearized, and clean as qpdf sees it
+            self.linearized = bool(linearization_regions(self.data)) and linearization(made.path) == "clean"
             if self.catalog_offset is not None:
                 self.quirks.update(text_scan_quirks(self.data, self.catalog_offset, "catalog"))
             if vp is not None and self.xref.get(vp) is not None:
@@ -553,14 +558,15 @@ class Case:
 
     def check_output(self, path, combination):
         new = path.read_bytes()
-        rc, warnings = qpdf_warnings(path)
+        need_xref = (self.chain is not None and self.streams) or self.rewritten
+        rc, warnings, *xref = qpdf_warnings(path, with_xref=bool(need_xref))
         added = warnings - self.warnings
         # A linearized file either keeps every object in place and stays
         # linearized, or changes its length and is plainly not linearized:
         # qpdf finds nothing new either way, and never stale hints.
         if added or rc > max(self.rc, 0):
             raise Failure("qpdf --check: status %d, new warnings: %s" % (rc, sorted(added)[:3]))
-        if self.linearized and linearization(self.made.path) == "clean":
+        if self.linearized:
             after = linearization(path)
             if after not in ("clean", "none"):
                 raise Failure("linearized with errors: %s" % after[:200])
@@ -568,8 +574,8 @@ class Case:
                 raise Failure("still linearized at another length")
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
-        if (self.chain is not None and self.streams) or self.rewritten:
-            new_xref, new_compressed = qpdf_xref(path)
+        if need_xref:
+            new_xref, new_compressed = xref[0]
         if self.chain is not None and self.streams:
             # the walk checks every classic entry itself; the offsets that a
             # stream holds are checked through qpdf

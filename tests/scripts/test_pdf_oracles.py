@@ -31,28 +31,31 @@ class Check:
     """What qpdf --check says of a file: its exit status, its output and its
     warnings. Warnings name the file and offsets, which the edit moves, and
     the length qpdf finds for a stream whose indirect /Length it does not
-    read: those are blanked."""
+    read: those are blanked. With listing=True the same qpdf run also lists
+    the cross-reference data (see parse_xref_listing), saving a start of qpdf."""
 
-    def __init__(self, path):
-        run = subprocess.run(["qpdf", "--password=u", "--check", path], capture_output=True, text=True)
+    def __init__(self, path, listing=False):
+        run = subprocess.run(["qpdf", "--password=u", "--check", *(["--show-xref"] if listing else []), path],
+                             capture_output=True, text=True)
         self.path, self.status, self.output = path, run.returncode, run.stdout + run.stderr
         self.readable = run.returncode in (0, 3)
         self.lines = {re.sub(r"(offset|recovered stream length:) \d+", r"\1 N", line.replace(path, "FILE"))
                       for line in self.output.splitlines() if "WARNING" in line or "error" in line.lower()}
+        if listing:
+            assert self.readable, f"qpdf --check --show-xref {path} failed:\n{self.output}"
+            self.listing = parse_xref_listing(run.stdout)
 
     def warnings(self):
         assert self.readable, f"qpdf --check {self.path} failed:\n{self.output}"
         return self.lines
 
 
-def xref_listing(path):
+def parse_xref_listing(output):
     """Object number -> ("offset", offset) of the live copy, or ("stream",
     object stream, index) for one inside an object stream, as qpdf reads it."""
-    run = subprocess.run(["qpdf", "--password=u", "--show-xref", path], capture_output=True, text=True)
-    assert run.returncode in (0, 3), f"qpdf --show-xref {path} failed:\n{run.stdout}{run.stderr}"  # 3: warnings only
     listing = {}
     for m in re.finditer(r"^(\d+)/\d+: (?:uncompressed; offset = (\d+)|compressed; stream = (\d+), index = (\d+))",
-                         run.stdout, re.M):
+                         output, re.M):
         listing[int(m[1])] = ("offset", int(m[2])) if m[2] else ("stream", int(m[3]), int(m[4]))
     return listing
 
@@ -163,9 +166,10 @@ class Source:
         self.name, self.path, self.tmp = name, path, tmp
         with open(path, "rb") as f:
             self.data = f.read()
-        self.warnings = Check(path).warnings()
+        check = Check(path, listing=True)
+        self.warnings = check.warnings()
         self.linearization = linearization(path)
-        self.listing = xref_listing(path)
+        self.listing = check.listing
         self.numbers = edited_objects(path)
         self.normalised = normalised(self.data, path, self.listing, self.numbers)
         self.streams = rewritten_streams(self.listing, self.numbers)
@@ -220,7 +224,8 @@ def check(source, settings):
     run = subprocess.run([DRIVER, source.path, target, *map(str, settings)])
     assert run.returncode == 0, f"{name} {settings}: driver exit {run.returncode}"
 
-    new_warnings = Check(target).warnings() - source.warnings
+    target_check = Check(target, listing=True)
+    new_warnings = target_check.warnings() - source.warnings
     assert not new_warnings, f"{name} {settings}: new qpdf warnings {new_warnings}"
 
     mode, layout, direction = settings
@@ -233,7 +238,7 @@ def check(source, settings):
 
     with open(target, "rb") as f:
         after = f.read()
-    listing = xref_listing(target)
+    listing = target_check.listing
     assert source.normalised == normalised(after, target, listing, edited_objects(target)), \
         f"{name} {settings}: bytes changed outside the edit"
     same_stream_objects(source, target, listing)
