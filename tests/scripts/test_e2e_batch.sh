@@ -148,8 +148,8 @@ grep -qF "$work/2024/report.pdf: not converted: $work/2023/report.pdf takes the 
   "$work/stderr.log" || fail "no refusal naming both sources: $(cat "$work/stderr.log")"
 close_tool
 
-# fsync under $work/slow waits 8 s; each wait leaves a line in $work/mark.
-slow_env=(env LD_PRELOAD="$slow_fsync" SANDREL_SLOW_FSYNC_UNDER="$work/slow" SANDREL_SLOW_FSYNC_MS=8000
+# fsync under $work/slow waits 4 s; each wait leaves a line in $work/mark.
+slow_env=(env LD_PRELOAD="$slow_fsync" SANDREL_SLOW_FSYNC_UNDER="$work/slow" SANDREL_SLOW_FSYNC_MS=4000
   SANDREL_SLOW_FSYNC_MARK="$work/mark")
 saving() {
   [[ -s "$work/mark" ]]
