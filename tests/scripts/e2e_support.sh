@@ -47,9 +47,18 @@ wait_until() {
 # Starts openbox and waits until it manages the display; its process id is
 # left in wm_pid.
 start_openbox() {
-  openbox --sm-disable >/dev/null 2>&1 &
+  local log
+  log="$(mktemp)"
+  openbox --sm-disable >"$log" 2>&1 &
   wm_pid=$!
-  wait_until 10 window_manager_running || fail "openbox did not start"
+  # A loaded machine can take seconds to start it; a dead openbox is told at once.
+  wait_until 30 window_manager_running_or_dead ||
+    fail "openbox did not start within 30 s: $(cat "$log")"
+  window_manager_running || fail "openbox ended at its start: $(cat "$log")"
+}
+
+window_manager_running_or_dead() {
+  window_manager_running || ! kill -0 "$wm_pid" 2>/dev/null
 }
 
 window_manager_running() {
