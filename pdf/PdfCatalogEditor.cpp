@@ -7,13 +7,9 @@
 
 #include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfLexer.h"
 #include "platform/Exceptions.h"
 
-using orvik::IsNullInt;
-using orvik::IsNullInt64;
-using orvik::NullInt;
 using orvik::NullInt64;
 using TResult = TXrefStream::TResult;
 
@@ -27,8 +23,16 @@ constexpr int32_t kEntrySize = 20;
 // the file's start, and then count every position from it.
 constexpr int64_t kHeaderSearch = 1024;
 
-bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
-    return TPdfScanner(buffer).HasAt(0, keyword);
+bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, std::string_view keyword) {
+    return TPdfLexer(buffer).HasAt(0, keyword);
+}
+
+// The first byte at or after p that is not line white space; nothing when
+// the window ends first.
+std::optional<size_t> NextNonBlank(const TPdfCatalogEditor::TBytes& window, size_t p) {
+    p = TPdfLexer(window).SkipLineWhite(p);
+    if (p >= window.size()) return std::nullopt;
+    return p;
 }
 
 // Entry lines are 20 bytes; some writers end them with a single CR or LF,
@@ -38,7 +42,7 @@ bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
 // or a blank, CR and LF after it.
 int32_t EntryLineLength(const uint8_t* line, int64_t available) {
     if (available < kEntrySize) return kEntrySize;
-    if ((line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19])) return kEntrySize - 1;
+    if ((line[18] == 13 || line[18] == 10) && !PdfChars::IsLineWhite(line[19])) return kEntrySize - 1;
     const bool longEnd = available > kEntrySize && line[18] == ' ' && line[19] == 13 && line[20] == 10;
     return longEnd ? kEntrySize + 1 : kEntrySize;
 }
@@ -156,60 +160,15 @@ const TMemoryStream& TPdfCatalogEditor::GetStream() {
 
 // ---------------------------------------------------------------- scanning
 
-int32_t TPdfCatalogEditor::SkipWhitespace(const TBytes& buffer, int32_t position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt;
-    position = TPdfScanner(buffer).SkipLineWhite(position);
-    return position < size ? position : NullInt;
-}
-
-int32_t TPdfCatalogEditor::SkipLine(const TBytes& buffer, int32_t position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt;
-    while (position < size && buffer[static_cast<size_t>(position)] != 13 &&
-           buffer[static_cast<size_t>(position)] != 10)
-        ++position;
-    if (position == size) return size;
-    return SkipWhitespace(buffer, position + 1);
-}
-
-UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (start < 0 || start >= size) return {};
-    const TPdfScanner scan(buffer);
-    const int32_t close = scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
-    if (close < 0) return {};
-    end = close;
-    return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
-}
-
-UnicodeString TPdfCatalogEditor::ExtractDictionary(const UnicodeString& text, int start, int& end) {
-    const int size = text.Length();
-    if (start < 1 || start > size) return {};
-    const bool opens = start + 1 <= size && text[start] == u'<' && text[start + 1] == u'<';
-    const int close = TPdfScanner::DictionaryClose(text, opens ? start : start + 1);
-    if (close < 0) return {};
-    end = close;
-    return text.SubString(start, end - start + 1);
-}
-
-int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t ch) {
-    if (start < 1) start = 1;
-    for (int p = start; p <= text.Length(); ++p)
-        if (text[p] == ch) return p;
-    return 0;
-}
-
-int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
-    const std::string key = text.ToBytes();
+std::optional<int64_t> TPdfCatalogEditor::FindKeywordLine(std::string_view key) const {
     const auto length = static_cast<int64_t>(key.size());
-    if (key.empty() || File.LoadedSize() < 2) return 0;
+    if (key.empty() || File.LoadedSize() < 2) return std::nullopt;
     // The one search that reads the whole file, a window at a time: a match
     // with the line ends around it lies whole in some window.
     const int64_t overlap = length + 1;
     // An object written again by an update has the same header line: the
     // last one in the file is the current one.
-    int64_t found = 0;
+    std::optional<int64_t> found;
     File.ScanLoaded(
         std::max(ScanWindow, 2 * overlap), overlap, [&](int64_t position, const uint8_t* data, int64_t size, bool) {
             for (int64_t from = 1; from < size;) {
@@ -234,17 +193,14 @@ TPdfCatalogEditor::TStartXref TPdfCatalogEditor::LocateStartXref() const {
     // keyword away from the very end: the last one in the tail counts.
     const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
     const TBytes window = Window(tailStart, File.LoadedSize() - tailStart);
-    const auto size = static_cast<int32_t>(window.size());
-    static const char kKeyword[] = "startxref";
-    int32_t at = size - 9;
-    while (at >= 0 && std::memcmp(window.data() + at, kKeyword, 9) != 0) --at;
+    const size_t at = std::string_view(reinterpret_cast<const char*>(window.data()), window.size()).rfind("startxref");
     TStartXref found;
-    if (at < 0 || at + 9 == size) return found;
-    const int32_t digits = SkipWhitespace(window, at + 9);
-    if (IsNullInt(digits)) return found;
+    if (at == std::string_view::npos) return found;
+    const std::optional<size_t> digits = NextNonBlank(window, at + 9);
+    if (!digits) return found;
     found.Found = true;
-    found.DigitsPosition = tailStart + digits;
-    found.Number = ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
+    found.DigitsPosition = tailStart + static_cast<int64_t>(*digits);
+    found.Number = ReadDecimal(window, *digits, PdfLimits::LargestPosition);
     return found;
 }
 
@@ -315,9 +271,9 @@ TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previou
     const TBytes head = Window(position, kHeadWindow);
     const std::string where = "cross-reference table at " + std::to_string(position);
     if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
-    const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return Broken(where + ": no subsection");
-    int64_t current = position + first;
+    const std::optional<size_t> first = NextNonBlank(head, 5);
+    if (!first) return Broken(where + ": no subsection");
+    int64_t current = position + static_cast<int64_t>(*first);
     for (;;) {
         const int64_t subsection = current;
         if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
@@ -330,37 +286,36 @@ TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previou
 std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
     // "endstream endobj startxref" and ten digits, with some room for blanks.
     const TBytes window = Window(after, 128);
-    const TPdfScanner scan(window);
-    int32_t p = 0;
-    const auto keyword = [&](const char* text) {
-        p = scan.SkipPdfWhite(p);
-        if (!scan.HasAt(p, text)) return false;
-        p += static_cast<int32_t>(std::strlen(text));
+    const TPdfLexer lexer(window);
+    size_t p = 0;
+    const auto keyword = [&](std::string_view text) {
+        p = lexer.SkipWhite(p);
+        if (!lexer.HasAt(p, text)) return false;
+        p += text.size();
         return true;
     };
     if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
     if (!keyword("startxref")) return std::nullopt;
-    p = scan.SkipPdfWhite(p);
-    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(p), PdfLimits::LargestPosition);
+    p = lexer.SkipWhite(p);
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, p, PdfLimits::LargestPosition);
     // A linearized file's first-page trailer ends with "startxref 0".
     if (!number || number->TooLarge || number->Value == 0) return std::nullopt;
-    return TPositionNumber{after + p, number->Width, number->Value, number->Width};
+    return TPositionNumber{after + static_cast<int64_t>(p), number->Width, number->Value, number->Width};
 }
 
 bool TPdfCatalogEditor::ClaimsLinearization() const {
     const TBytes head = Window(0, kHeadWindow * 2);
     // The first dictionary in the file, that of its first object.
-    static const char kOpen[] = "<<";
-    const auto open = std::search(head.begin(), head.end(), kOpen, kOpen + 2);
-    if (open == head.end()) return false;
-    int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
-    if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
-    const int length = TPdfSyntax::FindKey(dictionary, u"/L");
+    const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
+    const size_t open = bytes.find("<<");
+    if (open == std::string_view::npos) return false;
+    const std::optional<std::string_view> text = TPdfLexer(head).DictionaryText(open);
+    if (!text) return false;
+    const TPdfDictionary dictionary(*text);
+    const std::optional<TPdfDictionary::TKey> length = dictionary.Find("/L");
+    if (!dictionary.Find("/Linearized") || !length) return false;
     const std::optional<TPdfDecimal> stated =
-        length == 0 ? std::nullopt
-                    : TPdfSyntax::NumberAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length),
-                                           PdfLimits::LargestPosition);
+        ReadDecimal(*text, length->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     return stated && !stated->TooLarge && stated->Value == File.EditedSize();
 }
 
@@ -377,22 +332,22 @@ bool TPdfCatalogEditor::ClassicSectionAt(int64_t position, int64_t& keyword) con
     const TBytes head = Window(position, 4);
     keyword = position;
     if (StartsWith(head, "xref")) return true;
-    if (!TPdfScanner::IsPdfWhite(head[0])) return false;
+    if (!PdfChars::IsWhite(head[0])) return false;
     const TBytes window = Window(position, kHeadWindow);
-    const TPdfScanner scan(window);
-    const int32_t at = scan.SkipPdfWhite(0);
-    keyword = position + at;
-    return scan.HasAt(at, "xref");
+    const TPdfLexer lexer(window);
+    const size_t at = lexer.SkipWhite(0);
+    keyword = position + static_cast<int64_t>(at);
+    return lexer.HasAt(at, "xref");
 }
 
 // Some writers leave blank lines between the last entry and the next
 // subsection header or "trailer".
 bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
     // Mostly none: a short look first.
-    int32_t next = SkipWhitespace(Window(position, 16), 0);
-    if (IsNullInt(next)) next = SkipWhitespace(Window(position, kHeadWindow), 0);
-    if (IsNullInt(next)) return false;
-    position += next;
+    std::optional<size_t> next = NextNonBlank(Window(position, 16), 0);
+    if (!next) next = NextNonBlank(Window(position, kHeadWindow), 0);
+    if (!next) return false;
+    position += static_cast<int64_t>(*next);
     return true;
 }
 
@@ -400,16 +355,17 @@ bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
 // one that does not close within the window is read again in windows that
 // double up to the longest dictionary this editor accepts, so that the work
 // follows the dictionary's length, not that limit.
-UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const {
-    int32_t end = 0;
-    const UnicodeString text = ExtractDictionary(window, start, end);
-    if (!text.IsEmpty() || start < 0) return text;
-    const int64_t position = windowPosition + start;
+std::string TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition,
+                                            std::optional<size_t> start) const {
+    if (!start) return {};
+    if (const std::optional<std::string_view> text = TPdfLexer(window).DictionaryText(*start))
+        return std::string(*text);
+    const int64_t position = windowPosition + static_cast<int64_t>(*start);
     const int64_t limit = std::min<int64_t>(File.EditedSize() - position, LongestDictionary);
-    for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size()) - start); size < limit;) {
+    for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size() - *start)); size < limit;) {
         size = std::min(size * 2, limit);
-        const UnicodeString longer = ExtractDictionary(Window(position, size), 0, end);
-        if (!longer.IsEmpty()) return longer;
+        const TBytes longer = Window(position, size);
+        if (const std::optional<std::string_view> text = TPdfLexer(longer).DictionaryText(0)) return std::string(*text);
     }
     return {};
 }
@@ -418,42 +374,42 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = Window(position, kHeadWindow);
-    const int32_t start = SkipWhitespace(window, 7);
-    const UnicodeString trailer = DictionaryAt(window, position, start);
+    const std::optional<size_t> start = NextNonBlank(window, 7);
+    const std::string trailer = DictionaryAt(window, position, start);
     const std::string where = "trailer at " + std::to_string(position);
-    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
-        return Broken(where + ": no well-formed dictionary");
-    end = position + start + trailer.Length();
-    if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
+    const TPdfDictionary keys(trailer);
+    if (trailer.empty() || !keys.IsWellFormed()) return Broken(where + ": no well-formed dictionary");
+    // Where the dictionary's bytes stand in the file.
+    const int64_t at = position + static_cast<int64_t>(*start);
+    end = at + static_cast<int64_t>(trailer.size());
+    if (keys.Find("/Encrypt")) Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
-    if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
-        const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
-        const std::optional<TPdfDecimal> stream = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+    if (const std::optional<TPdfDictionary::TKey> stm = keys.Find("/XRefStm")) {
+        const std::optional<TPdfDecimal> stream =
+            ReadDecimal(trailer, stm->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
         if (stream && stream->TooLarge) {
             RefuseBeyondLimit(where + ": /XRefStm");
             return TResult::Broken;
         }
         if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
-        PositionNumbers.push_back({position + start + digits - 1, stream->Width, stream->Value, stream->Width});
+        PositionNumbers.push_back({at + static_cast<int64_t>(stm->Value), stream->Width, stream->Value, stream->Width});
         int64_t ignored = -1;
         if (const TResult result = ReadXrefStream(stream->Value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
-    const int root = TPdfSyntax::FindKey(trailer, u"/Root");
-    if (root != 0 && RootObjectNumber == 0) {
-        int64_t number = 0;
-        int r = 0;
-        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
-            number > std::numeric_limits<int32_t>::max())
+    const std::optional<TPdfDictionary::TKey> root = keys.Find("/Root");
+    if (root && RootObjectNumber == 0) {
+        const std::optional<TPdfReference> reference = TPdfLexer(trailer).ReferenceAt(root->Value);
+        if (!reference || reference->Number > std::numeric_limits<int32_t>::max())
             return Broken(where + ": /Root is not a reference");
-        RootObjectNumber = static_cast<int32_t>(number);
+        RootObjectNumber = static_cast<int32_t>(reference->Number);
     }
     previous = -1;
-    const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
-    if (prev == 0) return TResult::Done;
-    const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
-    const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
+    const std::optional<TPdfDictionary::TKey> prev = keys.Find("/Prev");
+    if (!prev) return TResult::Done;
+    const std::optional<TPdfDecimal> value =
+        ReadDecimal(trailer, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     if (!value) return Broken(where + ": /Prev unreadable");
     if (value->TooLarge) {
         RefuseBeyondLimit(where + ": /Prev");
@@ -462,7 +418,7 @@ TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int6
     // Position 0 is the file's header, never a section: readers take
     // "/Prev 0" for the end of the chain, and it names nothing to keep.
     if (value->Value == 0) return TResult::Done;
-    PositionNumbers.push_back({position + start + digits - 1, value->Width, value->Value, value->Width});
+    PositionNumbers.push_back({at + static_cast<int64_t>(prev->Value), value->Width, value->Value, value->Width});
     previous = value->Value;
     return TResult::Done;
 }
@@ -472,18 +428,18 @@ bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
     // The header "first count": object numbers, each within the 32-bit
     // range, and so is the last one it lists.
     const std::optional<TPdfDecimal> first = ReadDecimal(head, 0, PdfLimits::LargestObjectNumber);
-    const int32_t countAt = first ? SkipWhitespace(head, first->Width) : NullInt;
+    const std::optional<size_t> countAt = first ? NextNonBlank(head, static_cast<size_t>(first->Width)) : std::nullopt;
     const std::optional<TPdfDecimal> count =
-        IsNullInt(countAt) ? std::nullopt
-                           : ReadDecimal(head, static_cast<size_t>(countAt), PdfLimits::LargestObjectNumber);
-    const int32_t s = count ? SkipWhitespace(head, countAt + count->Width) : NullInt;
-    if (!first || !count || IsNullInt(s)) return false;
+        countAt ? ReadDecimal(head, *countAt, PdfLimits::LargestObjectNumber) : std::nullopt;
+    const std::optional<size_t> s =
+        count ? NextNonBlank(head, *countAt + static_cast<size_t>(count->Width)) : std::nullopt;
+    if (!first || !count || !s) return false;
     if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
         return Refuse(TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(position) +
                                                        ": object numbers beyond " +
                                                        std::to_string(PdfLimits::LargestObjectNumber));
     if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
-    const int64_t start = position + s;
+    const int64_t start = position + static_cast<int64_t>(*s);
     if (start > File.LoadedSize()) return false;
     const int64_t available = File.LoadedSize() - start;
     const int64_t length =
@@ -524,65 +480,74 @@ bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
 
 // The position in the window of the value that follows the header "N G obj"
 // of the given object at the window's start (and generation, unless
-// negative), on the header's line or after white space and comments; NullInt
-// when the header is not there.
-int32_t TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
-    const TPdfScanner scan(window);
+// negative), on the header's line or after white space and comments;
+// nothing when the header is not there.
+std::optional<size_t> TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t objectNumber,
+                                                          int64_t generation) {
+    const TPdfLexer lexer(window);
     // Line white space before the header, as the fallback reads it.
-    const int32_t first = SkipWhitespace(window, 0);
-    if (IsNullInt(first)) return NullInt;
-    const std::optional<TPdfDecimal> number =
-        ReadDecimal(window, static_cast<size_t>(first), PdfLimits::LargestObjectNumber);
-    if (!number || number->TooLarge || number->Value != objectNumber) return NullInt;
+    const std::optional<size_t> first = NextNonBlank(window, 0);
+    if (!first) return std::nullopt;
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, *first, PdfLimits::LargestObjectNumber);
+    if (!number || number->TooLarge || number->Value != objectNumber) return std::nullopt;
     if (generation >= 0) {
-        const int32_t at = scan.SkipPdfWhite(first + number->Width);
-        const std::optional<TPdfDecimal> found = ReadDecimal(window, static_cast<size_t>(at), 65535);
-        if (!found || found->TooLarge || found->Value != generation) return NullInt;
+        const size_t at = lexer.SkipWhite(*first + static_cast<size_t>(number->Width));
+        const std::optional<TPdfDecimal> found = ReadDecimal(window, at, 65535);
+        if (!found || found->TooLarge || found->Value != generation) return std::nullopt;
     }
-    const int32_t keywordEnd = scan.AfterObjectHeader(first);
-    if (keywordEnd < 0) return NullInt;
-    return scan.SkipPdfSpace(keywordEnd);
+    const std::optional<size_t> keywordEnd = lexer.AfterObjectHeader(*first);
+    if (!keywordEnd) return std::nullopt;
+    return lexer.SkipSpace(*keywordEnd);
 }
 
 // The same for a dictionary value: the position of its "<<".
-int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
-    const int32_t open = ValueAfterHeader(window, objectNumber, generation);
-    return !IsNullInt(open) && TPdfScanner(window).HasAt(open, "<<") ? open : NullInt;
+std::optional<size_t> TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber,
+                                                               int64_t generation) {
+    const std::optional<size_t> open = ValueAfterHeader(window, objectNumber, generation);
+    if (!open || !TPdfLexer(window).HasAt(*open, "<<")) return std::nullopt;
+    return open;
 }
 
-// The dictionary on the line after the header of the object at the
-// position, as the fallback reads it.
-UnicodeString TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
+// The dictionary on a line after the header line of the object at the
+// position, as the fallback reads it; empty when there is none.
+std::string TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
     const TBytes window = Window(position, ObjectWindow);
-    const int32_t start = SkipLine(window, SkipWhitespace(window, 0));
-    int32_t end = 0;
-    return ExtractDictionary(window, start, end);
+    const std::string_view bytes(reinterpret_cast<const char*>(window.data()), window.size());
+    const std::optional<size_t> header = NextNonBlank(window, 0);
+    const size_t lineEnd = header ? bytes.find_first_of("\r\n", *header) : std::string_view::npos;
+    const std::optional<size_t> start =
+        lineEnd == std::string_view::npos ? std::nullopt : NextNonBlank(window, lineEnd + 1);
+    if (!start) return {};
+    return std::string(TPdfLexer(window).DictionaryText(*start).value_or(""));
 }
 
 bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
     const std::string where = "no cross-reference data at " + std::to_string(position);
-    const UnicodeString dictionary = FallbackDictionary(position);
-    if (dictionary.IsEmpty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
+    const std::string dictionary = FallbackDictionary(position);
+    if (dictionary.empty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
     // The key among the dictionary's own, however written; else, as a text
     // search finds it, followed by one separator.
-    int root = TPdfSyntax::FindKey(dictionary, u"/Root");
-    int value = root == 0 ? 0 : TPdfSyntax::ValueAfterKey(dictionary, root);
-    if (root == 0) {
-        root = dictionary.Pos(u"/Root");
-        value = root + 6;
+    size_t value = 0;
+    if (const std::optional<TPdfDictionary::TKey> root = TPdfDictionary(dictionary).Find("/Root")) {
+        value = root->Value;
+    } else {
+        const size_t at = dictionary.find("/Root");
+        if (at == std::string::npos) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
+        value = at + 6;
     }
-    if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
-    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestObjectNumber);
+    const std::optional<TPdfDecimal> number =
+        ReadDecimal(dictionary, value, PdfLimits::LargestObjectNumber, TPdfBytes::Whole);
     if (!number || number->TooLarge || number->Value == 0)
         return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
     RootObjectNumber = static_cast<int32_t>(number->Value);
     RootEntry.ObjectNumber = RootObjectNumber;
-    const int r = FindChar(dictionary, value, u'R');
-    if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
-    if (RootEntry.Offset == 0)
+    const size_t r = dictionary.find('R', value);
+    if (r == std::string::npos) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
+    const std::optional<int64_t> header = FindKeywordLine(dictionary.substr(value, r - value) + "obj");
+    if (!header)
         return Refuse(TPdfRefusalKind::NoCatalog,
                       where + " and no header line of object " + std::to_string(number->Value));
+    RootEntry.Offset = *header;
     return true;
 }
 

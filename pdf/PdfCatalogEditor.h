@@ -11,12 +11,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/SaveByTempFile.h"
 #include "pdf/ObjectStream.h"
 #include "pdf/PdfDecimal.h"
-#include "pdf/PdfDictionaryKeys.h"
+#include "pdf/PdfDictionary.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/SplicedFile.h"
@@ -54,8 +55,8 @@ public:
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
-    // Reading (positions in byte buffers from 0, in text from 1). Numbers
-    // are read by ReadDecimal (PdfDecimal.h).
+    // Reading (positions from 0). Numbers are read by ReadDecimal
+    // (PdfDecimal.h), the rest of the syntax by TPdfLexer.
     // The number after the last "startxref" in the file's tail: 0 when there
     // is none, NullInt64 when it cannot be read as a position.
     int64_t ReadStartXref();
@@ -63,12 +64,9 @@ public:
     bool ReadXrefSubsection(int64_t& position);
     static bool ParseXrefEntry(TXrefEntry& entry, const uint8_t* line);
     bool LocateRootWithoutXrefTable(int64_t position);
-    int64_t FindKeywordLine(const UnicodeString& text) const;
-    static int32_t SkipWhitespace(const TBytes& buffer, int32_t position);
-    static int32_t SkipLine(const TBytes& buffer, int32_t position);
-    static UnicodeString ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end);
-    static UnicodeString ExtractDictionary(const UnicodeString& text, int start, int& end);
-    static int FindChar(const UnicodeString& text, int start, char16_t ch);
+    // The position of the last line that consists of exactly key; nothing
+    // when there is none.
+    std::optional<int64_t> FindKeywordLine(std::string_view key) const;
     std::optional<TXrefEntry> FindRootEntry() const;
     std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
     // The entry that a reference "objectNumber generation R" names, as readers
@@ -84,12 +82,12 @@ public:
     std::vector<TXrefEntry> AllEntries() const;
 
     // Rewriting.
-    UnicodeString BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                   int64_t& dictionaryPosition, int32_t& oldLength);
-    static UnicodeString RemoveEntry(const UnicodeString& text, const UnicodeString& key);
-    UnicodeString ApplyDirection(const UnicodeString& catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
+    std::string BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                 int64_t& dictionaryPosition, int32_t& oldLength);
+    static std::string RemoveEntry(std::string_view text, std::string_view key);
+    std::string ApplyDirection(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
-    void ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry, int64_t dictionaryPosition,
+    void ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
                            int32_t oldLength);
     static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
 
@@ -144,7 +142,7 @@ private:
     // written. False, with the refusal recorded, when the file cannot be
     // edited.
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
-    static UnicodeString PaddedTo(const UnicodeString& dictionary, int length);
+    static std::string PaddedTo(std::string_view dictionary, int32_t length);
     // Sets OutlinesOpeningChanges for the catalog as it stands.
     void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
     // True when the planned edit leaves a linearized file linearized: its
@@ -187,25 +185,28 @@ private:
     // the edited file's length as /L: readers take such a file as linearized.
     bool ClaimsLinearization() const;
     bool StaysLinearized() const;
-    UnicodeString DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const;
-    static int32_t ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation);
-    static int32_t DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation = -1);
-    UnicodeString LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
-    UnicodeString DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                      int64_t& dictionaryPosition, int32_t& oldLength);
-    bool LocateViewerPreferences(const UnicodeString& reference, int32_t number, int64_t generation,
+    // The dictionary that opens at start in a window read at windowPosition,
+    // read on beyond the window where it does not close in it; empty when
+    // there is none.
+    std::string DictionaryAt(const TBytes& window, int64_t windowPosition, std::optional<size_t> start) const;
+    static std::optional<size_t> ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation);
+    static std::optional<size_t> DictionaryAfterHeader(const TBytes& window, int32_t objectNumber,
+                                                       int64_t generation = -1);
+    std::string LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
+    std::string DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+                                    int64_t& dictionaryPosition, int32_t& oldLength);
+    bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                  TXrefEntry& viewerPreferences);
     bool OffsetsStayInRange(int64_t growth) const;
 
     // The text of the value (a dictionary, a number) of the object that
-    // entry lists in use or inside an object stream; false when it cannot be
-    // read: its header or value is not well formed, its kind is unknown, its
-    // object stream cannot be read.
-    bool ObjectText(const TXrefEntry& entry, UnicodeString& text);
-    // A reference's object text (empty, and true, for a reference that
-    // stands for null), any other value as it stands; object is the referred
-    // object's number, 0 for a direct value. False as ObjectText.
-    bool ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object);
+    // entry lists in use or inside an object stream; nothing when it cannot
+    // be read: its header or value is not well formed, its kind is unknown,
+    // its object stream cannot be read.
+    std::optional<std::string> ObjectText(const TXrefEntry& entry);
+    // A reference's object text (empty for a reference that stands for
+    // null), any other value as it stands; nothing as ObjectText.
+    std::optional<std::string> ResolveValue(std::string_view value);
     // True when the edit breaks no signature or certification: no /Perms in
     // the catalog, no /SigFlags in its form marking signatures or changes
     // by appending only, and no /ByteRange name anywhere in the file (where
@@ -266,14 +267,14 @@ private:
     bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
     // The window at a cross-reference stream's object that reading it needs.
     TBytes StreamHeadWindow(int64_t position) const;
-    static bool IsXrefStreamDictionary(const UnicodeString& dictionary);
-    static bool IsXrefStreamDictionary(const TPdfDictionaryKeys& keys);
-    UnicodeString FallbackDictionary(int64_t position) const;
-    bool TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length);
+    static bool IsXrefStreamDictionary(std::string_view dictionary);
+    static bool IsXrefStreamDictionary(const TPdfDictionary& keys);
+    std::string FallbackDictionary(int64_t position) const;
+    bool TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length);
     // The stream's /Length when written directly (tracked at once), or the
     // object number of a reference to it, to be resolved by ResolveLength
     // (length then unset). False when neither can be read.
-    bool ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length, int32_t& object);
+    bool ReadStreamLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length, int32_t& object);
     // The length that the object holds, found through its entry (the chain
     // read), tracked as a number the edit sets. False, with the refusal
     // recorded, when the object is not listed in use, or is not "N G obj"
@@ -289,7 +290,7 @@ private:
     // an object of its own, found through its entry and checked against the
     // data; false, with the refusal recorded, when one does not fit.
     bool ResolveStreamLengths();
-    void TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
+    void TrackWidth(const TPdfDictionary& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
     // holdLengths: no stream may shrink (the edit keeps the file's length,
     // or must make it one longer).
@@ -315,13 +316,13 @@ private:
                               const TXrefEntry& root);
     bool LoadObjectStream(TObjectStreamRecord& record);
     bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
-    UnicodeString CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    std::string CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
     TObjectStreamRecord* FindObjectStream(int64_t number);
     const TObjectStreamRecord* FindObjectStream(int64_t number) const;
     std::vector<TObjectStreamRecord> ObjectStreams;
     // Objects inside object streams that are only read (a form's fields):
     // their streams, decoded once each, apart from the streams rewritten.
-    bool CompressedObjectText(const TXrefEntry& entry, UnicodeString& text);
+    std::optional<std::string> CompressedObjectText(const TXrefEntry& entry);
     std::map<int64_t, TObjectStream> ObjectStreamsRead;
     // Set when a trailer names an encryption dictionary: object streams are
     // then encrypted and cannot be rewritten.

@@ -10,9 +10,8 @@
 #include <limits>
 
 #include "pdf/PdfCatalogEditor.h"
-#include "pdf/PdfDictionaryValues.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
 namespace {
 
@@ -24,14 +23,14 @@ std::string Number(int64_t value) { return std::to_string(value); }
 // white space and comments around it.
 bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
     if (object.size() > static_cast<size_t>(TPdfCatalogEditor::LongestDictionary)) return false;
-    const UnicodeString text = UnicodeString::FromBytes(object.data(), object.size());
-    const int open = TPdfSyntax::SkipSpace(text, 1);
-    if (open + 1 > text.Length() || text[open] != u'<' || text[open + 1] != u'<') return false;
-    const int end = TPdfSyntax::SkipValue(text, open);
-    if (end == 0 || TPdfSyntax::SkipSpace(text, end) != text.Length() + 1) return false;
-    if (!TPdfSyntax::IsWellFormedDictionary(text.SubString(open, end - open))) return false;
-    start = open - 1;
-    length = end - open;
+    const TPdfLexer lexer(object);
+    const size_t open = lexer.SkipSpace(0);
+    if (!lexer.HasAt(open, "<<")) return false;
+    const std::optional<size_t> end = lexer.ValueEnd(open);
+    if (!end || lexer.SkipSpace(*end) != object.size()) return false;
+    if (!TPdfDictionary(object.substr(open, *end - open)).IsWellFormed()) return false;
+    start = static_cast<int32_t>(open);
+    length = static_cast<int32_t>(*end - open);
     return true;
 }
 
@@ -43,16 +42,12 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
     if (root.Kind == TXrefEntryKind::Compressed) return true;
     if (root.Kind != TXrefEntryKind::InUse) return false;
     int64_t position = 0;
-    const UnicodeString catalog = LocateDictionary(root, position);
-    const int key = TPdfSyntax::FindKey(catalog, u"/ViewerPreferences");
-    int64_t number = 0;
-    int64_t generation = 0;
-    int r = 0;
-    if (key == 0 ||
-        !TPdfSyntax::ReadReference(catalog, TPdfSyntax::ValueAfterKey(catalog, key), number, generation, r) ||
-        number <= 0 || number > std::numeric_limits<int32_t>::max())
-        return false;
-    const std::optional<TXrefEntry> preferences = ResolveReference(static_cast<int32_t>(number), generation);
+    const std::string catalog = LocateDictionary(root, position);
+    const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
+    const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
+    if (!reference || reference->Number <= 0 || reference->Number > std::numeric_limits<int32_t>::max()) return false;
+    const std::optional<TXrefEntry> preferences =
+        ResolveReference(static_cast<int32_t>(reference->Number), reference->Generation);
     return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
@@ -79,28 +74,29 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
     const TBytes window = Window(entry->Offset, ObjectWindow);
-    const int32_t start = DictionaryAfterHeader(window, static_cast<int32_t>(number));
-    const UnicodeString dictionary = DictionaryAt(window, entry->Offset, start);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary))
+    const std::optional<size_t> start = DictionaryAfterHeader(window, static_cast<int32_t>(number));
+    const std::string dictionary = DictionaryAt(window, entry->Offset, start);
+    const TPdfDictionary keys(dictionary);
+    if (dictionary.empty() || !keys.IsWellFormed())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no header \"N G obj\" or no dictionary");
     if (const TPdfRefusal refusal = record.Data.ReadDictionary(dictionary))
         return Refuse(refusal.Kind, place + ": " + refusal.Text);
 
     // The data: after "stream" and its line end, /Length bytes.
-    const int64_t dictionaryPosition = entry->Offset + start;
-    const int64_t afterDictionary = dictionaryPosition + dictionary.Length();
+    const int64_t dictionaryPosition = entry->Offset + static_cast<int64_t>(*start);
+    const int64_t afterDictionary = dictionaryPosition + static_cast<int64_t>(dictionary.size());
     const TBytes head = Window(afterDictionary, 512);
-    int32_t keyword = TPdfScanner(head).SkipPdfWhite(0);
-    if (keyword >= 500 || !TPdfScanner(head).HasAt(keyword, "stream"))
+    size_t keyword = TPdfLexer(head).SkipWhite(0);
+    if (keyword >= 500 || !TPdfLexer(head).HasAt(keyword, "stream"))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no \"stream\" after the dictionary");
     keyword += 6;
-    if (head[static_cast<size_t>(keyword)] == '\r') ++keyword;
-    if (head[static_cast<size_t>(keyword)] != '\n')
+    if (head[keyword] == '\r') ++keyword;
+    if (head[keyword] != '\n')
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no line end after \"stream\"");
-    record.DataPosition = afterDictionary + keyword + 1;
+    record.DataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
     record.LengthNumber = PositionNumbers.size();
     int64_t length = 0;
-    if (!TrackLength(TPdfDictionaryKeys(dictionary), dictionaryPosition, length))
+    if (!TrackLength(keys, dictionaryPosition, length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
     // The data is read whole to be decoded, so its bound applies before a
     // byte of it is read: stored data decodes to itself, and Flate data
@@ -108,7 +104,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     if (length > TObjectStream::LargestData)
         return Refuse(TPdfRefusalKind::TooLarge, place + ": " + Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
-        !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
+        !TPdfLexer(Window(record.DataPosition + length, 11)).EndsStreamAt(0))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
@@ -116,21 +112,24 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
         return Refuse(refusal.Kind, place + ": " + refusal.Text);
 
-    int digits = 0;
-    int width = 0;
-    PdfDictionaryValues::IntegerDigits(dictionary, u"/First", digits, width);
+    // Read as an integer by ReadDictionary already.
+    const TPdfDictionary::TKey first = *keys.IntegerKey("/First");
+    const auto width = static_cast<int32_t>(first.ValueEnd - first.Value);
     record.FirstNumber = PositionNumbers.size();
-    PositionNumbers.push_back({dictionaryPosition + digits - 1, width, record.Data.First(), width, false});
+    PositionNumbers.push_back(
+        {dictionaryPosition + static_cast<int64_t>(first.Value), width, record.Data.First(), width, false});
     return true;
 }
 
 // The value of an object inside an object stream, only to be read: its
 // stream is decoded once, and none of its numbers is kept, as the edit does
 // not rewrite it. False when the stream or the object cannot be read.
-bool TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry, UnicodeString& text) {
-    if (Encrypted)
-        return Refuse(TPdfRefusalKind::Encrypted,
-                      "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
+std::optional<std::string> TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry) {
+    if (Encrypted) {
+        Refuse(TPdfRefusalKind::Encrypted,
+               "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
+        return std::nullopt;
+    }
     auto found = ObjectStreamsRead.find(entry.Offset);
     if (found == ObjectStreamsRead.end()) {
         TObjectStreamRecord record;
@@ -138,19 +137,18 @@ bool TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry, UnicodeStr
         const size_t numbers = PositionNumbers.size();
         const bool loaded = LoadObjectStream(record);
         PositionNumbers.resize(numbers);
-        if (!loaded) return false;
+        if (!loaded) return std::nullopt;
         found = ObjectStreamsRead.emplace(entry.Offset, std::move(record.Data)).first;
     }
     const TObjectStream& stream = found->second;
     const int64_t index = entry.Generation;
-    if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return false;
+    if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return std::nullopt;
     const std::string_view object = stream.Object(index);
-    const UnicodeString value = UnicodeString::FromBytes(object.data(), object.size());
-    const int start = TPdfSyntax::SkipSpace(value, 1);
-    const int end = TPdfSyntax::SkipValue(value, start);
-    if (end == 0) return false;
-    text = value.SubString(start, end - start);
-    return true;
+    const TPdfLexer lexer(object);
+    const size_t start = lexer.SkipSpace(0);
+    const std::optional<size_t> end = lexer.ValueEnd(start);
+    if (!end) return std::nullopt;
+    return std::string(object.substr(start, *end - start));
 }
 
 // Makes sure the object stream that holds entry's object is read, and that
@@ -185,7 +183,7 @@ bool TPdfCatalogEditor::LoadCompressedObject(const TXrefEntry& entry, const std:
 
 // The dictionary text of an object inside a loaded object stream, and its
 // position counted from the object's start; empty when it is not there.
-UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+std::string TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
     const TObjectStreamRecord* record = FindObjectStream(entry.Offset);
     const int64_t index = entry.Generation;
     if (record == nullptr || index >= record->Data.Count() || record->Data.NumberAt(index) != entry.ObjectNumber)
@@ -195,7 +193,7 @@ UnicodeString TPdfCatalogEditor::CompressedDictionary(const TXrefEntry& entry, i
     int32_t length = 0;
     if (!BareDictionary(object, start, length)) return {};
     dictionaryPosition = start;
-    return UnicodeString::FromBytes(object.data() + start, static_cast<size_t>(length));
+    return std::string(object.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
 }
 
 bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
@@ -205,12 +203,12 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
     int64_t catalogAt = 0;
     int32_t catalogOldLength = 0;
-    UnicodeString catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
-    if (catalog.IsEmpty())
+    std::string catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
+    if (catalog.empty())
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
     TXrefEntry preferences;
     catalog = ApplyDirection(catalog, direction, preferences);
-    if (catalog.IsEmpty())
+    if (catalog.empty())
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
@@ -220,15 +218,15 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         return false;
     int64_t preferencesAt = 0;
     int32_t preferencesOldLength = 0;
-    UnicodeString preferencesText;
+    std::string preferencesText;
     if (separate) {
         preferencesText = DirectionObjectText(direction, preferences, preferencesAt, preferencesOldLength);
-        if (preferencesText.IsEmpty())
+        if (preferencesText.empty())
             return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
                                                                 " are not a well-formed dictionary");
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
-        catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+        catalog = catalog.substr(0, catalog.size() - 2) + " >>";
     if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
 
     // A dictionary replaced where it stands, or a whole stream's data.
@@ -239,9 +237,9 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         std::string Bytes;
     };
     std::vector<TRewrite> rewrites;
-    const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const UnicodeString& text) {
+    const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const std::string& text) {
         if (entry.Kind == TXrefEntryKind::Compressed) {
-            FindObjectStream(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text.ToBytes());
+            FindObjectStream(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text);
             return true;
         }
         const auto touches = [&](const TObjectStreamRecord& record) {
@@ -250,7 +248,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         if (!RegionIsUntouched(entry.Offset, at + oldLength) ||
             std::any_of(ObjectStreams.begin(), ObjectStreams.end(), touches))
             return false;
-        rewrites.push_back({entry.Offset, at, oldLength, text.ToBytes()});
+        rewrites.push_back({entry.Offset, at, oldLength, text});
         return true;
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))

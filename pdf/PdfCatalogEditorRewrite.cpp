@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
 #include "pdf/PdfCatalogEditor.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 #include "platform/FileStream.h"
 #include "platform/PlainFile.h"
-
-using orvik::IsNullInt;
 
 namespace {
 
@@ -23,39 +21,45 @@ constexpr int64_t kOffsetLimit = 10'000'000'000;
 // The most digits a position number can gain while the others grow.
 constexpr int64_t kNumberGrowth = 20;
 
-UnicodeString PageModeText(TViewPageMode mode) {
+std::string_view PageModeText(TViewPageMode mode) {
     switch (mode) {
-        case TViewPageMode::PageOutlines: return u"/PageMode/UseOutlines";
-        case TViewPageMode::PageThumbs: return u"/PageMode/UseThumbs";
+        case TViewPageMode::PageOutlines: return "/PageMode/UseOutlines";
+        case TViewPageMode::PageThumbs: return "/PageMode/UseThumbs";
         default: return {};
     }
 }
 
-UnicodeString PageLayoutText(TViewPageLayout layout) {
+std::string_view PageLayoutText(TViewPageLayout layout) {
     switch (layout) {
-        case TViewPageLayout::Page: return u"/PageLayout/SinglePage";
-        case TViewPageLayout::PageTwo: return u"/PageLayout/TwoPageLeft";
-        case TViewPageLayout::PageTwoCover: return u"/PageLayout/TwoPageRight";
-        case TViewPageLayout::Column: return u"/PageLayout/OneColumn";
-        case TViewPageLayout::ColumnTwo: return u"/PageLayout/TwoColumnLeft";
-        case TViewPageLayout::ColumnTwoCover: return u"/PageLayout/TwoColumnRight";
+        case TViewPageLayout::Page: return "/PageLayout/SinglePage";
+        case TViewPageLayout::PageTwo: return "/PageLayout/TwoPageLeft";
+        case TViewPageLayout::PageTwoCover: return "/PageLayout/TwoPageRight";
+        case TViewPageLayout::Column: return "/PageLayout/OneColumn";
+        case TViewPageLayout::ColumnTwo: return "/PageLayout/TwoColumnLeft";
+        case TViewPageLayout::ColumnTwoCover: return "/PageLayout/TwoColumnRight";
         default: return {};
     }
 }
 
-UnicodeString DirectionText(TViewDirection direction) {
+std::string_view DirectionText(TViewDirection direction) {
     switch (direction) {
-        case TViewDirection::LeftToRight: return u"/Direction/L2R";
-        case TViewDirection::RightToLeft: return u"/Direction/R2L";
+        case TViewDirection::LeftToRight: return "/Direction/L2R";
+        case TViewDirection::RightToLeft: return "/Direction/R2L";
         default: return {};
     }
 }
 
 // The dictionary text with addition right after its opening "<<".
-UnicodeString InsertAfterOpening(const UnicodeString& dictionary, const UnicodeString& addition) {
-    const int open = TPdfSyntax::DictionaryOpening(dictionary);
-    return dictionary.SubString(1, open + 1) + addition + dictionary.SubString(open + 2, dictionary.Length());
+std::string InsertAfterOpening(std::string_view dictionary, std::string_view addition) {
+    const size_t after = TPdfDictionary::Opening(dictionary).value_or(0) + 2;
+    std::string text(dictionary.substr(0, after));
+    text += addition;
+    text += dictionary.substr(after);
+    return text;
 }
+
+// The text with its last two bytes (a dictionary's closing ">>") left out.
+std::string_view WithoutClose(std::string_view dictionary) { return dictionary.substr(0, dictionary.size() - 2); }
 
 bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) {
     return begin < otherEnd && otherBegin < end;
@@ -172,30 +176,30 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
-    UnicodeString catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
-    if (catalog.IsEmpty()) return false;
+    std::string catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
+    if (catalog.empty()) return false;
 
     TXrefEntry viewerPreferences;
     catalog = ApplyDirection(catalog, direction, viewerPreferences);
-    if (catalog.IsEmpty()) return false;
+    if (catalog.empty()) return false;
     if (!RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength)) return RefuseOverlap("catalog", *root);
 
     // Everything that could fail is checked before the first byte changes.
-    int64_t growth = std::max(0, catalog.Length() - catalogOldLength);
+    int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog.size()) - catalogOldLength);
     const bool separate = viewerPreferences.ObjectNumber > 0;
     if (separate) {
         int64_t position = 0;
         int32_t oldLength = 0;
-        const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
-        if (text.IsEmpty()) return false;
+        const std::string text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
+        if (text.empty()) return false;
         const int64_t catalogEnd = catalogPosition + catalogOldLength;
         if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogEnd) ||
             !RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
             return RefuseOverlap("viewer preferences", viewerPreferences);
-        growth += std::max(0, text.Length() - oldLength);
+        growth += std::max<int64_t>(0, static_cast<int64_t>(text.size()) - oldLength);
     }
     if (LengthRule == TLength::OneMore) {
-        catalog = catalog.SubString(1, catalog.Length() - 2) + u" >>";
+        catalog = std::string(WithoutClose(catalog)) + " >>";
         ++growth;
     }
     if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
@@ -203,7 +207,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
     if (separate && viewerPreferences.Offset > root->Offset)
-        viewerPreferences.Offset += catalog.Length() - catalogOldLength;
+        viewerPreferences.Offset += static_cast<int64_t>(catalog.size()) - catalogOldLength;
     ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) {
         File.DropSplices();
@@ -216,10 +220,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     return true;
 }
 
-UnicodeString TPdfCatalogEditor::PaddedTo(const UnicodeString& dictionary, int length) {
-    if (dictionary.Length() >= length) return dictionary;
-    return dictionary.SubString(1, dictionary.Length() - 2) +
-           UnicodeString(std::u16string(static_cast<size_t>(length - dictionary.Length()), u' ')) + u">>";
+std::string TPdfCatalogEditor::PaddedTo(std::string_view dictionary, int32_t length) {
+    const auto size = static_cast<int32_t>(dictionary.size());
+    if (size >= length) return std::string(dictionary);
+    return std::string(WithoutClose(dictionary)) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
 }
 
 // What a reader of a linearized file expects of the first page depends on
@@ -227,16 +231,17 @@ UnicodeString TPdfCatalogEditor::PaddedTo(const UnicodeString& dictionary, int l
 // them in the first page's part. A change of that is a change of layout.
 void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
     int64_t position = 0;
-    const UnicodeString catalog = LocateDictionary(root, position);
-    if (catalog.IsEmpty() || TPdfSyntax::FindKey(catalog, u"/Outlines") == 0) return;
-    const int key = TPdfSyntax::FindKey(catalog, u"/PageMode");
-    const int value = key == 0 ? 0 : TPdfSyntax::ValueAfterKey(catalog, key);
+    const std::string catalog = LocateDictionary(root, position);
+    const TPdfDictionary keys(catalog);
+    if (catalog.empty() || !keys.Find("/Outlines")) return;
+    const std::optional<TPdfDictionary::TKey> key = keys.Find("/PageMode");
+    const TPdfLexer lexer(catalog);
     // A value that is not a name (a reference) cannot be told: a change.
-    if (key != 0 && (value > catalog.Length() || catalog[value] != u'/')) {
+    if (key && lexer.At(key->Value) != '/') {
         OutlinesOpeningChanges = true;
         return;
     }
-    const bool opened = key != 0 && TPdfSyntax::IsName(catalog, value, u"/UseOutlines");
+    const bool opened = key && lexer.IsName(key->Value, "/UseOutlines");
     OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
 }
 
@@ -288,7 +293,7 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
     });
 }
 
-UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
+std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
     if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
@@ -296,118 +301,114 @@ UnicodeString TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64
     // (a file without cross-reference data has only the object's number).
     const bool listed = !Entries.empty() || !XrefStreams.empty();
     const int64_t generation = listed ? entry.Generation : -1;
-    const int32_t start = DictionaryAfterHeader(window, entry.ObjectNumber, generation);
-    if (IsNullInt(start)) {
+    const std::optional<size_t> start = DictionaryAfterHeader(window, entry.ObjectNumber, generation);
+    if (!start) {
         Refuse(TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
                                                      (listed ? " " + std::to_string(generation) : " G") +
                                                      " obj\" followed by a dictionary");
         return {};
     }
-    const UnicodeString dictionary = DictionaryAt(window, entry.Offset, start);
-    if (dictionary.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(dictionary)) {
+    const std::string dictionary = DictionaryAt(window, entry.Offset, start);
+    if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
         Refuse(TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
         return {};
     }
-    dictionaryPosition = entry.Offset + start;
+    dictionaryPosition = entry.Offset + static_cast<int64_t>(*start);
     return dictionary;
 }
 
-UnicodeString TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                                  int64_t& dictionaryPosition, int32_t& oldLength) {
-    UnicodeString text = LocateDictionary(entry, dictionaryPosition);
-    if (text.IsEmpty()) return {};
-    oldLength = text.Length();
+std::string TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                                int64_t& dictionaryPosition, int32_t& oldLength) {
+    std::string text = LocateDictionary(entry, dictionaryPosition);
+    if (text.empty()) return {};
+    oldLength = static_cast<int32_t>(text.size());
     // The first occurrence of either key marks the place: every occurrence
     // goes below, and none stands before it.
-    const std::vector<int> pageModes = TPdfSyntax::FindKeys(text, u"/PageMode");
-    const std::vector<int> pageLayouts = TPdfSyntax::FindKeys(text, u"/PageLayout");
-    const int pageMode = pageModes.empty() ? 0 : pageModes.front();
-    const int pageLayout = pageLayouts.empty() ? 0 : pageLayouts.front();
-    int insertion = pageMode == 0 ? pageLayout : pageLayout == 0 ? pageMode : std::min(pageMode, pageLayout);
-    if (insertion == 0) {
-        const int pages = TPdfSyntax::FindKey(text, u"/Pages");
-        if (pages == 0) {
+    const TPdfDictionary keys(text);
+    const std::vector<TPdfDictionary::TKey> pageModes = keys.FindAll("/PageMode");
+    const std::vector<TPdfDictionary::TKey> pageLayouts = keys.FindAll("/PageLayout");
+    std::optional<size_t> insertion;
+    if (!pageModes.empty()) insertion = pageModes.front().Name;
+    if (!pageLayouts.empty()) insertion = std::min(insertion.value_or(SIZE_MAX), pageLayouts.front().Name);
+    if (!insertion) {
+        const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
+        if (!pages) {
             Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
                                                    std::to_string(entry.Offset) +
                                                    ": no /Pages, /PageMode or /PageLayout");
             return {};
         }
-        int64_t number = 0;
-        int r = 0;
-        if (TPdfSyntax::ReadReference(text, TPdfSyntax::ValueAfterKey(text, pages), number, r))
-            insertion = r + 1;
+        if (const std::optional<TPdfReference> reference = TPdfLexer(text).ReferenceAt(pages->Value))
+            insertion = reference->End;
         else
-            insertion = TPdfSyntax::DictionaryOpening(text) + 2;
+            insertion = TPdfDictionary::Opening(text).value_or(0) + 2;
     }
     // Both removals start at or after the insertion point, which so keeps
     // marking the same place.
-    text = RemoveEntry(text, u"/PageMode");
-    text = RemoveEntry(text, u"/PageLayout");
-    const UnicodeString addition = PageModeText(mode) + PageLayoutText(layout);
-    return text.SubString(1, insertion - 1) + addition + text.SubString(insertion, text.Length());
+    text = RemoveEntry(text, "/PageMode");
+    text = RemoveEntry(text, "/PageLayout");
+    std::string result = text.substr(0, *insertion);
+    result += PageModeText(mode);
+    result += PageLayoutText(layout);
+    result += std::string_view(text).substr(*insertion);
+    return result;
 }
 
-UnicodeString TPdfCatalogEditor::RemoveEntry(const UnicodeString& text, const UnicodeString& key) {
+std::string TPdfCatalogEditor::RemoveEntry(std::string_view text, std::string_view key) {
     // The value goes with its key whatever it is (name, reference, number,
     // string, array, dictionary): a key left alone would break the dictionary.
     // A key written twice goes twice, so that no stale value is left to win.
     // One walk finds them all, so that a key written many times costs no
     // more than a long dictionary.
-    UnicodeString result;
-    int from = 1;
-    for (const int at : TPdfSyntax::FindKeys(text, key)) {
-        const int end = TPdfSyntax::SkipValue(text, TPdfSyntax::ValueAfterKey(text, at));
-        if (end == 0) break;
-        result += text.SubString(from, at - from);
-        from = end;
+    std::string result;
+    size_t from = 0;
+    for (const TPdfDictionary::TKey& entry : TPdfDictionary(text).FindAll(key)) {
+        result += text.substr(from, entry.Name - from);
+        from = entry.ValueEnd;
     }
-    return result + text.SubString(from, text.Length() - from + 1);
+    result += text.substr(from);
+    return result;
 }
 
-UnicodeString TPdfCatalogEditor::ApplyDirection(const UnicodeString& catalog, TViewDirection direction,
-                                                TXrefEntry& viewerPreferences) {
-    const UnicodeString addition = DirectionText(direction);
+std::string TPdfCatalogEditor::ApplyDirection(std::string_view catalog, TViewDirection direction,
+                                              TXrefEntry& viewerPreferences) {
+    const std::string_view addition = DirectionText(direction);
     viewerPreferences.ObjectNumber = 0;
-    static const UnicodeString kKey = u"/ViewerPreferences";
-    const int at = TPdfSyntax::FindKey(catalog, kKey);
-    if (at == 0) return catalog.SubString(1, catalog.Length() - 2) + kKey + u"<<" + addition + u">>>>";
-    const int value = TPdfSyntax::ValueAfterKey(catalog, at);
-    if (value + 1 <= catalog.Length() && catalog[value] == u'<' && catalog[value + 1] == u'<') {
-        const int end = TPdfSyntax::SkipValue(catalog, value);
-        const UnicodeString inline_ = catalog.SubString(value, end - value);
-        if (end == 0 || !TPdfSyntax::IsWellFormedDictionary(inline_)) {
+    const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
+    if (!key) return std::string(WithoutClose(catalog)) + "/ViewerPreferences<<" + std::string(addition) + ">>>>";
+    const size_t value = key->Value;
+    const size_t end = key->ValueEnd;
+    const auto replacedBy = [&](std::string_view text, size_t from) {
+        return std::string(catalog.substr(0, value)) + std::string(text) + std::string(catalog.substr(from));
+    };
+    if (catalog.substr(value, 2) == "<<") {
+        const std::string_view inlined = catalog.substr(value, end - value);
+        if (!TPdfDictionary(inlined).IsWellFormed()) {
             Refuse(TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
             return {};
         }
-        return catalog.SubString(1, value - 1) + InsertAfterOpening(RemoveEntry(inline_, u"/Direction"), addition) +
-               catalog.SubString(end, catalog.Length());
+        return replacedBy(InsertAfterOpening(RemoveEntry(inlined, "/Direction"), addition), end);
     }
     // A value that readers take as null gives way to a dictionary of its own.
-    const auto replaced = [&](int end) {
-        return catalog.SubString(1, value - 1) + u"<<" + addition + u">>" + catalog.SubString(end, catalog.Length());
-    };
-    const int end = TPdfSyntax::SkipValue(catalog, value);
-    if (end != 0 && catalog.SubString(value, end - value) == u"null") return replaced(end);
-    int64_t number = 0;
-    int64_t generation = 0;
-    int r = 0;
-    if (!TPdfSyntax::ReadReference(catalog, value, number, generation, r) ||
-        number > std::numeric_limits<int32_t>::max()) {
+    const std::string dictionary = "<<" + std::string(addition) + ">>";
+    if (catalog.substr(value, end - value) == "null") return replacedBy(dictionary, end);
+    const std::optional<TPdfReference> reference = TPdfLexer(catalog).ReferenceAt(value);
+    if (!reference || reference->Number > std::numeric_limits<int32_t>::max()) {
         Refuse(TPdfRefusalKind::MalformedObject,
                "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
         return {};
     }
-    if (!LocateViewerPreferences(catalog.SubString(value, r - value), static_cast<int32_t>(number), generation,
-                                 viewerPreferences))
+    if (!LocateViewerPreferences(catalog.substr(value, reference->End - 1 - value),
+                                 static_cast<int32_t>(reference->Number), reference->Generation, viewerPreferences))
         return {};
-    return viewerPreferences.ObjectNumber == 0 ? replaced(r + 1) : catalog;
+    return viewerPreferences.ObjectNumber == 0 ? replacedBy(dictionary, reference->End) : std::string(catalog);
 }
 
 // The object that the reference (its text up to the "R") names, through
 // the newest entries; its object number 0 when the reference stands for
 // null. Only a file without cross-reference data has its object found by a
 // text search: the last line that holds exactly its header.
-bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& reference, int32_t number, int64_t generation,
+bool TPdfCatalogEditor::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                                 TXrefEntry& viewerPreferences) {
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     viewerPreferences = {};
@@ -415,8 +416,9 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& reference, 
     if (number == 0) return true;
     if (Entries.empty() && XrefStreams.empty()) {
         viewerPreferences.ObjectNumber = number;
-        viewerPreferences.Offset = FindKeywordLine(reference + u"obj");
-        if (viewerPreferences.Offset == 0) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
+        const std::optional<int64_t> header = FindKeywordLine(std::string(reference) + "obj");
+        if (!header) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
+        viewerPreferences.Offset = *header;
         return true;
     }
     const std::optional<TXrefEntry> entry = ResolveReference(number, generation);
@@ -428,12 +430,12 @@ bool TPdfCatalogEditor::LocateViewerPreferences(const UnicodeString& reference, 
     return true;
 }
 
-UnicodeString TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                                     int64_t& dictionaryPosition, int32_t& oldLength) {
-    const UnicodeString text = LocateDictionary(viewerPreferences, dictionaryPosition);
-    if (text.IsEmpty()) return {};
-    oldLength = text.Length();
-    const UnicodeString edited = InsertAfterOpening(RemoveEntry(text, u"/Direction"), DirectionText(direction));
+std::string TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+                                                   int64_t& dictionaryPosition, int32_t& oldLength) {
+    const std::string text = LocateDictionary(viewerPreferences, dictionaryPosition);
+    if (text.empty()) return {};
+    oldLength = static_cast<int32_t>(text.size());
+    const std::string edited = InsertAfterOpening(RemoveEntry(text, "/Direction"), DirectionText(direction));
     return LengthRule == TLength::KeepPlaces ? PaddedTo(edited, oldLength) : edited;
 }
 
@@ -441,16 +443,16 @@ bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const T
     if (viewerPreferences.ObjectNumber <= 0) return true;
     int64_t position = 0;
     int32_t oldLength = 0;
-    const UnicodeString text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
-    if (text.IsEmpty()) return false;
+    const std::string text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
+    if (text.empty()) return false;
     ReplaceDictionary(text, viewerPreferences, position, oldLength);
     return true;
 }
 
-void TPdfCatalogEditor::ReplaceDictionary(const UnicodeString& text, const TXrefEntry& entry,
-                                          int64_t dictionaryPosition, int32_t oldLength) {
-    ShiftPositions(entry.Offset, text.Length() - oldLength);
-    File.AddSplice(dictionaryPosition, oldLength, text.ToBytes());
+void TPdfCatalogEditor::ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
+                                          int32_t oldLength) {
+    ShiftPositions(entry.Offset, static_cast<int64_t>(text.size()) - oldLength);
+    File.AddSplice(dictionaryPosition, oldLength, std::string(text));
 }
 
 void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {

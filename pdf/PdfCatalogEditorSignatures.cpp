@@ -14,36 +14,23 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/NullValues.h"
 #include "pdf/PdfCatalogEditor.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
-
-using orvik::IsNullInt;
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
 namespace {
 
-// The value that starts at pos in text ("" when none).
-UnicodeString ValueAt(const UnicodeString& text, int pos) {
-    const int end = TPdfSyntax::SkipValue(text, pos);
-    return end == 0 ? UnicodeString() : text.SubString(pos, end - pos);
+// The value of key in a dictionary text; empty when absent.
+std::string_view EntryValue(std::string_view dictionary, std::string_view key) {
+    return TPdfDictionary(dictionary).ValueOf(key).value_or("");
 }
 
-// The value of key in a dictionary text ("" when absent).
-UnicodeString EntryValue(const UnicodeString& dictionary, const UnicodeString& key) {
-    const int at = TPdfSyntax::FindKey(dictionary, key);
-    return at == 0 ? UnicodeString() : ValueAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, at));
-}
-
-// The whole text as a decimal number; false when it is not one.
-bool ReadInteger(const UnicodeString& text, int64_t& value) {
-    value = 0;
-    if (text.IsEmpty() || text.Length() > 18) return false;
-    for (int p = 1; p <= text.Length(); ++p) {
-        if (text[p] < u'0' || text[p] > u'9') return false;
-        value = value * 10 + (text[p] - u'0');
-    }
-    return true;
+// The whole text as a decimal number of at most eighteen digits; nothing
+// when it is not one.
+std::optional<int64_t> ReadInteger(std::string_view text) {
+    const std::optional<TPdfDecimal> number = ReadWholeDecimal(text, 999'999'999'999'999'999);
+    if (!number || number->Width > 18) return std::nullopt;
+    return number->Value;
 }
 
 // /SigFlags bits: signatures exist; the file may be changed only by appending.
@@ -54,39 +41,35 @@ constexpr std::string_view kSignatureName = "ByteRange";
 
 }  // namespace
 
-bool TPdfCatalogEditor::ObjectText(const TXrefEntry& entry, UnicodeString& text) {
-    text = {};
-    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedObjectText(entry, text);
-    if (entry.Kind != TXrefEntryKind::InUse) return false;
+std::optional<std::string> TPdfCatalogEditor::ObjectText(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedObjectText(entry);
+    if (entry.Kind != TXrefEntryKind::InUse) return std::nullopt;
     const TBytes window = Window(entry.Offset, ObjectWindow);
     // The header as the edit reads it: the object's number, then "G obj".
-    const int32_t start = ValueAfterHeader(window, entry.ObjectNumber, -1);
-    if (IsNullInt(start)) return false;
-    if (TPdfScanner(window).HasAt(start, "<<")) {
-        text = DictionaryAt(window, entry.Offset, start);
-        return !text.IsEmpty() && TPdfSyntax::IsWellFormedDictionary(text);
+    const std::optional<size_t> start = ValueAfterHeader(window, entry.ObjectNumber, -1);
+    if (!start) return std::nullopt;
+    const TPdfLexer lexer(window);
+    if (lexer.HasAt(*start, "<<")) {
+        std::string text = DictionaryAt(window, entry.Offset, start);
+        if (text.empty() || !TPdfDictionary(text).IsWellFormed()) return std::nullopt;
+        return text;
     }
     // Any other value read here (a number) is short.
-    text = ValueAt(UnicodeString::FromBytes(window.data() + start, window.size() - static_cast<size_t>(start)), 1);
-    return !text.IsEmpty();
+    const std::optional<size_t> end = lexer.ValueEnd(*start);
+    if (!end) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(window.data()) + *start, *end - *start);
 }
 
-bool TPdfCatalogEditor::ResolveValue(const UnicodeString& value, UnicodeString& resolved, int32_t& object) {
-    int64_t number = 0;
-    int64_t generation = 0;
-    int r = 0;
-    object = 0;
-    resolved = {};
-    if (!TPdfSyntax::ReadReference(value, 1, number, generation, r) || r != value.Length()) {
-        resolved = value;
-        return true;
-    }
-    if (number > std::numeric_limits<int32_t>::max()) return false;
-    object = static_cast<int32_t>(number);
+std::optional<std::string> TPdfCatalogEditor::ResolveValue(std::string_view value) {
+    const std::optional<TPdfReference> reference = TPdfLexer(value).ReferenceAt(0);
+    if (!reference || reference->End != value.size()) return std::string(value);
+    if (reference->Number > std::numeric_limits<int32_t>::max()) return std::nullopt;
     // A file without cross-reference data: only its catalog is located.
-    if (Entries.empty() && XrefStreams.empty()) return false;
-    const std::optional<TXrefEntry> entry = ResolveReference(object, generation);
-    return !entry || ObjectText(*entry, resolved);
+    if (Entries.empty() && XrefStreams.empty()) return std::nullopt;
+    const std::optional<TXrefEntry> entry =
+        ResolveReference(static_cast<int32_t>(reference->Number), reference->Generation);
+    if (!entry) return std::string();
+    return ObjectText(*entry);
 }
 
 bool TPdfCatalogEditor::RuleOutSignatures(const TXrefEntry& root) {
@@ -101,33 +84,32 @@ bool TPdfCatalogEditor::RuleOutSignatures(const TXrefEntry& root) {
 }
 
 bool TPdfCatalogEditor::RuleOutSignaturesByForm(const TXrefEntry& root) {
-    UnicodeString catalog;
     // A catalog that cannot be read is refused by its own reading.
-    if (!ObjectText(root, catalog) || !TPdfSyntax::IsWellFormedDictionary(catalog)) return true;
-    if (TPdfSyntax::FindKey(catalog, u"/Perms") != 0)
+    const std::optional<std::string> catalog = ObjectText(root);
+    if (!catalog || !TPdfDictionary(*catalog).IsWellFormed()) return true;
+    if (TPdfDictionary(*catalog).Find("/Perms"))
         return Refuse(TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
-    UnicodeString form;
-    int32_t object = 0;
-    if (!ResolveValue(EntryValue(catalog, u"/AcroForm"), form, object) || !TPdfSyntax::IsWellFormedDictionary(form))
-        return true;
-    UnicodeString flags;
-    int64_t value = 0;
-    if (!ResolveValue(EntryValue(form, u"/SigFlags"), flags, object) || !ReadInteger(flags, value)) return true;
-    if ((value & kSignaturesExist) != 0)
-        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + flags.ToUtf8() + " mark the file as signed");
-    if ((value & kAppendOnly) != 0)
-        return Refuse(TPdfRefusalKind::Signed,
-                      "the form's /SigFlags " + flags.ToUtf8() + " allow changes only by appending");
+    const std::optional<std::string> form = ResolveValue(EntryValue(*catalog, "/AcroForm"));
+    if (!form || !TPdfDictionary(*form).IsWellFormed()) return true;
+    const std::optional<std::string> flags = ResolveValue(EntryValue(*form, "/SigFlags"));
+    const std::optional<int64_t> value = flags ? ReadInteger(*flags) : std::nullopt;
+    if (!value) return true;
+    if ((*value & kSignaturesExist) != 0)
+        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed");
+    if ((*value & kAppendOnly) != 0)
+        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " allow changes only by appending");
     return true;
 }
 
 int64_t TPdfCatalogEditor::SignatureNamePosition() {
     if (SignatureName) return *SignatureName;
     int64_t found = -1;
-    File.ScanLoaded(ScanWindow, TPdfScanner::LongestNameToken(kSignatureName) - 1,
+    File.ScanLoaded(ScanWindow, LongestNameToken(kSignatureName) - 1,
                     [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
-                        const int64_t at = TPdfScanner::FindName(bytes, size, kSignatureName, !last);
-                        if (at >= 0) found = position + at;
+                        const std::optional<size_t> at = FindNameToken(
+                            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)),
+                            kSignatureName, !last);
+                        if (at) found = position + static_cast<int64_t>(*at);
                         return found < 0;
                     });
     SignatureName = found;

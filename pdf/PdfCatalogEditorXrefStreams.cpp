@@ -6,13 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/NullValues.h"
 #include "pdf/PdfCatalogEditor.h"
-#include "pdf/PdfDictionaryKeys.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
-using orvik::IsNullInt;
 using TResult = TXrefStream::TResult;
 
 namespace {
@@ -42,21 +39,22 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
                where() + what);
         return result;
     };
-    const TPdfScanner scan(window);
-    const int32_t header = scan.SkipPdfWhite(0);
-    const int32_t afterHeader = scan.AfterObjectHeader(header);
-    if (afterHeader < 0) return broken("no \"N G obj\" header and no \"xref\"");
-    if (header == 0 && position > 0 && TPdfSyntax::IsRegular(static_cast<char16_t>(Window(position - 1, 1)[0])))
+    const TPdfLexer scan(window);
+    const size_t header = scan.SkipWhite(0);
+    const std::optional<size_t> afterHeader = scan.AfterObjectHeader(header);
+    if (!afterHeader) return broken("no \"N G obj\" header and no \"xref\"");
+    if (header == 0 && position > 0 && PdfChars::IsRegular(Window(position - 1, 1)[0]))
         return broken("position inside a number");
-    const int32_t start = scan.SkipPdfWhite(afterHeader);
-    int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(window, start, end);
+    const size_t start = scan.SkipWhite(*afterHeader);
+    const std::string dictionary(scan.DictionaryText(start).value_or(""));
     // Its keys are read once for all the looks below.
-    const TPdfDictionaryKeys keys(dictionary);
-    if (dictionary.IsEmpty() || !keys.IsWellFormed()) return broken("no well-formed dictionary");
+    const TPdfDictionary keys(dictionary);
+    if (dictionary.empty() || !keys.IsWellFormed()) return broken("no well-formed dictionary");
     if (!IsXrefStreamDictionary(keys)) return broken("not /Type/XRef");
-    if (keys.Find(u"/Encrypt") != nullptr) Encrypted = true;
-    const int64_t dictionaryPosition = position + start;
+    if (keys.Find("/Encrypt")) Encrypted = true;
+    const int64_t dictionaryPosition = position + static_cast<int64_t>(start);
+    // Where the dictionary's last ">" stands in the window.
+    const size_t end = start + dictionary.size() - 1;
 
     TXrefStreamRecord record;
     const int64_t maxRows = File.LoadedSize() / 2 + 1024 - static_cast<int64_t>(Entries.size()) - StreamRowCount;
@@ -65,13 +63,13 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
                                                              : "/W, /Index, /Size, /Filter or /DecodeParms unreadable");
 
     // The data: after "stream" and its line end, /Length bytes.
-    int32_t keyword = scan.SkipPdfWhite(end + 1);
+    size_t keyword = scan.SkipWhite(end + 1);
     if (keyword + 7 > scan.Size() || !scan.HasAt(keyword, "stream"))
         return broken("no \"stream\" after the dictionary");
     keyword += 6;
     if (scan.At(keyword) == '\r') ++keyword;
     if (scan.At(keyword) != '\n') return broken("no line end after \"stream\"");
-    record.DataPosition = position + keyword + 1;
+    record.DataPosition = position + static_cast<int64_t>(keyword) + 1;
     int64_t length = 0;
     int32_t lengthObject = 0;
     record.LengthNumber = PositionNumbers.size();
@@ -87,7 +85,7 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         if (length < 0) return broken("no \"endstream\" after its data");
         record.LengthObject = lengthObject;
     } else if (length > File.LoadedSize() - record.DataPosition ||
-               !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream()) {
+               !TPdfLexer(Window(record.DataPosition + length, 11)).EndsStreamAt(0)) {
         return broken("data does not end at \"endstream\"");
     }
     record.DataLength = record.OldDataLength = length;
@@ -108,18 +106,16 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
     StreamRowCount += record.Data.RowCount();
 
     if (!hybrid && RootObjectNumber == 0) {
-        if (const TPdfDictionaryKeys::TKey* root = keys.Find(u"/Root")) {
-            int64_t number = 0;
-            int r = 0;
-            if (!TPdfSyntax::ReadReference(dictionary, root->Value, number, r) ||
-                number > std::numeric_limits<int32_t>::max())
+        if (const std::optional<TPdfDictionary::TKey> root = keys.Find("/Root")) {
+            const std::optional<TPdfReference> reference = TPdfLexer(dictionary).ReferenceAt(root->Value);
+            if (!reference || reference->Number > std::numeric_limits<int32_t>::max())
                 return broken("/Root is not a reference");
-            RootObjectNumber = static_cast<int32_t>(number);
+            RootObjectNumber = static_cast<int32_t>(reference->Number);
         }
     }
-    if (const TPdfDictionaryKeys::TKey* prev = keys.Find(u"/Prev")) {
-        const int digits = prev->Value;
-        const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(dictionary, digits, PdfLimits::LargestPosition);
+    if (const std::optional<TPdfDictionary::TKey> prev = keys.Find("/Prev")) {
+        const std::optional<TPdfDecimal> value =
+            ReadDecimal(dictionary, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
         if (!value) return broken("/Prev unreadable");
         if (value->TooLarge) {
             RefuseBeyondLimit(where() + "/Prev");
@@ -127,7 +123,8 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
         }
         // "/Prev 0" ends the chain, as after a table's trailer.
         if (value->Value > 0) {
-            PositionNumbers.push_back({dictionaryPosition + digits - 1, value->Width, value->Value, value->Width});
+            PositionNumbers.push_back(
+                {dictionaryPosition + static_cast<int64_t>(prev->Value), value->Width, value->Value, value->Width});
             // A hybrid file's stream adds to its table's section; the chain
             // goes on from the table's trailer.
             if (!hybrid) previous = value->Value;
@@ -142,50 +139,50 @@ TResult TPdfCatalogEditor::ReadXrefStream(int64_t position, bool hybrid, int64_t
 // window would; otherwise the whole window is read.
 TPdfCatalogEditor::TBytes TPdfCatalogEditor::StreamHeadWindow(int64_t position) const {
     TBytes window = Window(position, kStreamFirstLook);
-    const TPdfScanner scan(window);
-    const int32_t afterHeader = scan.AfterObjectHeader(scan.SkipPdfWhite(0));
-    const int32_t start = afterHeader < 0 ? -1 : scan.SkipPdfWhite(afterHeader);
-    const int32_t close = start < 0 ? -1 : scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
-    if (close >= 0 && scan.SkipPdfWhite(close + 1) + 8 < scan.Size()) return window;
+    const TPdfLexer scan(window);
+    const std::optional<size_t> afterHeader = scan.AfterObjectHeader(scan.SkipWhite(0));
+    const std::optional<size_t> start = afterHeader ? std::optional(scan.SkipWhite(*afterHeader)) : std::nullopt;
+    const std::optional<size_t> close =
+        start ? scan.DictionaryClose(scan.HasAt(*start, "<<") ? *start : *start + 1) : std::nullopt;
+    if (close && scan.SkipWhite(*close + 1) + 8 < scan.Size()) return window;
     return Window(position, ObjectWindow);
 }
 
-bool TPdfCatalogEditor::IsXrefStreamDictionary(const UnicodeString& dictionary) {
-    return IsXrefStreamDictionary(TPdfDictionaryKeys(dictionary));
+bool TPdfCatalogEditor::IsXrefStreamDictionary(std::string_view dictionary) {
+    return IsXrefStreamDictionary(TPdfDictionary(dictionary));
 }
 
-bool TPdfCatalogEditor::IsXrefStreamDictionary(const TPdfDictionaryKeys& keys) {
-    const TPdfDictionaryKeys::TKey* type = keys.Find(u"/Type");
-    return type != nullptr && TPdfSyntax::IsName(keys.Text(), type->Value, u"/XRef");
+bool TPdfCatalogEditor::IsXrefStreamDictionary(const TPdfDictionary& keys) {
+    const std::optional<TPdfDictionary::TKey> type = keys.Find("/Type");
+    return type && TPdfLexer(keys.Text()).IsName(type->Value, "/XRef");
 }
 
 // The stream's /Length, direct or in an object of its own, as a number the
 // edit sets to the new data's length.
-bool TPdfCatalogEditor::TrackLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length) {
+bool TPdfCatalogEditor::TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length) {
     int32_t object = 0;
     if (!ReadStreamLength(keys, dictionaryPosition, length, object)) return false;
     return object == 0 || ResolveLength(object, "stream at " + std::to_string(dictionaryPosition) + ": ", length);
 }
 
-bool TPdfCatalogEditor::ReadStreamLength(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition, int64_t& length,
+bool TPdfCatalogEditor::ReadStreamLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length,
                                          int32_t& object) {
     object = 0;
-    const TPdfDictionaryKeys::TKey* key = keys.Find(u"/Length");
-    if (key == nullptr) return false;
-    const UnicodeString& dictionary = keys.Text();
-    const int value = key->Value;
-    int64_t number = 0;
-    int r = 0;
-    if (TPdfSyntax::ReadReference(dictionary, value, number, r)) {
-        if (number <= 0 || number > PdfLimits::LargestObjectNumber) return false;
-        object = static_cast<int32_t>(number);
+    const std::optional<TPdfDictionary::TKey> key = keys.Find("/Length");
+    if (!key) return false;
+    const std::string_view dictionary = keys.Text();
+    if (const std::optional<TPdfReference> reference = TPdfLexer(dictionary).ReferenceAt(key->Value)) {
+        if (reference->Number <= 0 || reference->Number > PdfLimits::LargestObjectNumber) return false;
+        object = static_cast<int32_t>(reference->Number);
         return true;
     }
-    const std::optional<TPdfDecimal> direct = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestPosition);
+    const std::optional<TPdfDecimal> direct =
+        ReadDecimal(dictionary, key->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     if (!direct) return false;
     if (direct->TooLarge) return RefuseBeyondLimit("stream at " + std::to_string(dictionaryPosition) + ": /Length");
     length = direct->Value;
-    PositionNumbers.push_back({dictionaryPosition + value - 1, direct->Width, length, direct->Width, false});
+    PositionNumbers.push_back(
+        {dictionaryPosition + static_cast<int64_t>(key->Value), direct->Width, length, direct->Width, false});
     return true;
 }
 
@@ -199,20 +196,19 @@ bool TPdfCatalogEditor::ResolveLength(int32_t object, const std::string& where, 
         return Refuse(TPdfRefusalKind::MalformedObject, name + " names an object inside an object stream");
     const std::string at = name + ", object at " + std::to_string(entry->Offset);
     const TBytes window = Window(entry->Offset, 512);
-    const TPdfScanner scan(window);
-    const int32_t header = scan.SkipLineWhite(0);
-    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(header), object);
-    const int32_t afterHeader = scan.AfterObjectHeader(header);
-    if (!number || number->TooLarge || number->Value != object || afterHeader < 0)
+    const TPdfLexer scan(window);
+    const size_t header = scan.SkipLineWhite(0);
+    const std::optional<TPdfDecimal> number = ReadDecimal(window, header, object);
+    const std::optional<size_t> afterHeader = scan.AfterObjectHeader(header);
+    if (!number || number->TooLarge || number->Value != object || !afterHeader)
         return Refuse(TPdfRefusalKind::MalformedObject, at + ": no header \"" + std::to_string(object) + " G obj\"");
-    const int32_t digits = scan.SkipPdfSpace(afterHeader);
-    const std::optional<TPdfDecimal> value =
-        ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
-    const uint8_t after = value ? scan.At(digits + value->Width) : 0;
-    if (!value || !(TPdfScanner::IsPdfWhite(after) || TPdfScanner::IsDelimiter(after)))
+    const size_t digits = scan.SkipSpace(*afterHeader);
+    const std::optional<TPdfDecimal> value = ReadDecimal(window, digits, PdfLimits::LargestPosition);
+    const uint8_t after = value ? scan.At(digits + static_cast<size_t>(value->Width)) : 0;
+    if (!value || !(PdfChars::IsWhite(after) || PdfChars::IsDelimiter(after)))
         return Refuse(TPdfRefusalKind::MalformedObject, at + ": no number there");
     if (value->TooLarge) return RefuseBeyondLimit(at);
-    const int64_t position = entry->Offset + digits;
+    const int64_t position = entry->Offset + static_cast<int64_t>(digits);
     if (LiesInStreamData(position, position + value->Width))
         return Refuse(TPdfRefusalKind::MalformedObject, at + ": inside the data of a stream the edit rewrites");
     length = value->Value;
@@ -258,7 +254,7 @@ bool TPdfCatalogEditor::ResolveStreamLengths() {
         int64_t length = 0;
         if (!ResolveLength(record.LengthObject, where, length)) return false;
         const int64_t upTo = record.OldDataLength;
-        if (length > upTo || length < upTo - 2 || !TPdfScanner(Window(record.DataPosition + length, 11)).EndsStream())
+        if (length > upTo || length < upTo - 2 || !TPdfLexer(Window(record.DataPosition + length, 11)).EndsStreamAt(0))
             return Refuse(TPdfRefusalKind::BrokenXref, where + "its /Length object holds " + std::to_string(length) +
                                                            ", the data ends at " + std::to_string(upTo));
         if (length != upTo &&
@@ -273,35 +269,35 @@ bool TPdfCatalogEditor::ResolveStreamLengths() {
 
 // The second number of /W, which the edit raises when an offset no longer
 // fits its field.
-void TPdfCatalogEditor::TrackWidth(const TPdfDictionaryKeys& keys, int64_t dictionaryPosition,
-                                   TXrefStreamRecord& record) {
-    const UnicodeString& dictionary = keys.Text();
-    const TPdfDictionaryKeys::TKey* key = keys.Find(u"/W");
-    if (key == nullptr || dictionary[key->Value] != u'[') return;
-    int p = key->Value;
-    p = TPdfSyntax::SkipSpace(dictionary, p + 1);
-    p = TPdfSyntax::SkipSpace(dictionary, p + TPdfScanner::DigitCount(dictionary, p));
-    const int width = TPdfScanner::DigitCount(dictionary, p);
+void TPdfCatalogEditor::TrackWidth(const TPdfDictionary& keys, int64_t dictionaryPosition, TXrefStreamRecord& record) {
+    const std::string_view dictionary = keys.Text();
+    const TPdfLexer lexer(dictionary);
+    const std::optional<TPdfDictionary::TKey> key = keys.Find("/W");
+    if (!key || lexer.At(key->Value) != '[') return;
+    size_t p = lexer.SkipSpace(key->Value + 1);
+    p = lexer.SkipSpace(p + lexer.DigitCount(p));
+    const size_t width = lexer.DigitCount(p);
     if (width == 0) return;
     record.WidthNumber = PositionNumbers.size();
-    PositionNumbers.push_back({dictionaryPosition + p - 1, width, record.Data.W[1], width, false});
+    PositionNumbers.push_back({dictionaryPosition + static_cast<int64_t>(p), static_cast<int32_t>(width),
+                               record.Data.W[1], static_cast<int32_t>(width), false});
 
     // A predictor's /Columns, which follows the row width.
-    const TPdfDictionaryKeys::TKey* parameters = keys.Find(u"/DecodeParms");
-    if (parameters == nullptr) return;
-    int open = parameters->Value;
-    if (open <= dictionary.Length() && dictionary[open] == u'[') open = TPdfSyntax::SkipSpace(dictionary, open + 1);
-    const int close = TPdfSyntax::SkipValue(dictionary, open);
-    if (close == 0) return;
-    const UnicodeString inner = dictionary.SubString(open, close - open);
-    const int columns = TPdfSyntax::FindKey(inner, u"/Columns");
-    if (columns == 0) return;
-    const int digits = TPdfSyntax::ValueAfterKey(inner, columns);
-    const int count = TPdfScanner::DigitCount(inner, digits);
+    const std::optional<TPdfDictionary::TKey> parameters = keys.Find("/DecodeParms");
+    if (!parameters) return;
+    size_t open = parameters->Value;
+    if (lexer.At(open) == '[') open = lexer.SkipSpace(open + 1);
+    const std::optional<size_t> close = lexer.ValueEnd(open);
+    if (!close) return;
+    const std::string_view inner = dictionary.substr(open, *close - open);
+    const std::optional<TPdfDictionary::TKey> columns = TPdfDictionary(inner).Find("/Columns");
+    if (!columns) return;
+    const size_t count = TPdfLexer(inner).DigitCount(columns->Value);
     if (count == 0) return;
     record.ColumnsNumber = PositionNumbers.size();
-    PositionNumbers.push_back(
-        {dictionaryPosition + open - 1 + digits - 1, count, record.Data.GetColumns(), count, false});
+    PositionNumbers.push_back({dictionaryPosition + static_cast<int64_t>(open + columns->Value),
+                               static_cast<int32_t>(count), record.Data.GetColumns(), static_cast<int32_t>(count),
+                               false});
 }
 
 // Encodes every stream whose offsets moved with the current offsets;

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/PdfDictionaryKeys.h"
+#include "pdf/PdfDictionary.h"
 #include "pdf/StreamFilter.h"
-#include "platform/UnicodeString.h"
 
 struct TXrefStreamRow {
     int64_t Type = 1;
@@ -29,9 +28,9 @@ public:
     // Broken for values that are not well formed (the filter's as
     // TStreamFilter::ReadDictionary says), Unsupported for fields wider than
     // 8 bytes and for the filters and predictors TStreamFilter refuses.
-    TResult ReadDictionary(const UnicodeString& dictionary, int64_t maxRows);
+    TResult ReadDictionary(std::string_view dictionary, int64_t maxRows);
     // The same from the dictionary's keys read already.
-    TResult ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows);
+    TResult ReadDictionary(const TPdfDictionary& dictionary, int64_t maxRows);
     // Decodes the rows that /Index or /Size state from the stream's data:
     // decoding stops at what those rows need and ignores the rest. Broken
     // when the data holds fewer rows or cannot be decoded.

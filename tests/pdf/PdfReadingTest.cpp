@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "foundation/NullValues.h"
-#include "pdf/PdfScanner.h"
 #include "pdf/XrefStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 
@@ -127,74 +126,6 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     EXPECT_EQ(result.refusal.Text, "/Prev loop at " + std::to_string(xref));
 }
 
-TEST(PdfReading, ScanningRoutines) {
-    const TPdfCatalogEditor::TBytes buffer = {'1', '2', ' ', '\r', '\n', ' ', '<', '<', '>', '>', '9'};
-    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 2), 6);
-    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 11), orvik::NullInt);
-    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 0), 6);
-    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 6), 11) << "no line end: the buffer's size";
-    int32_t end = 0;
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(buffer, 6, end), u"<<>>");
-    EXPECT_EQ(end, 9);
-    int textEnd = 0;
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"x <</A<</B 1>>>>"), 2, textEnd), u" <</A<</B 1>>>>");
-    // Brackets inside strings and comments do not count.
-    for (const char16_t* text :
-         {u"<</A(>>)>>", u"<</A<41>>>", u"<</A<>>>", u"<</A(\\)>>(\\\\)>>)>>", u"<</A((>>))/B 1>>", u"<</A 1%>>\n>>"}) {
-        SCOPED_TRACE(UnicodeString(text).ToUtf8());
-        EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(text), 1, textEnd), UnicodeString(text));
-    }
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"<</A(>>)"), 1, textEnd), u"") << "never closes";
-    EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
-}
-
-// The two sets of white space, and the object header and stream end that
-// every reader of the editor shares.
-TEST(PdfReading, ScannerWhiteSpaceAndHeaders) {
-    const auto bytes = [](const std::string& text) { return TPdfCatalogEditor::TBytes(text.begin(), text.end()); };
-    const TPdfCatalogEditor::TBytes blanks = bytes(std::string("\t\0\f \r\nx", 7));
-    EXPECT_EQ(TPdfScanner(blanks).SkipPdfWhite(0), 6);
-    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(0), 0) << "TAB, NUL and FF are no line white space";
-    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(3), 6);
-    const std::tuple<const char*, std::string, int32_t> headers[] = {
-        {"plain", "12 0 obj<<>>", 8},
-        {"any PDF white space", "12\t0\r\nobj", 9},
-        {"no blank after the number", "12 0obj", -1},
-        {"a third number", "12 0 1 obj", -1},
-        {"keyword cut off", "12 0 ob", -1},
-        {"digits up to the end", "12", -1},
-    };
-    for (const auto& [name, text, after] : headers)
-        EXPECT_EQ(TPdfScanner(bytes(text)).AfterObjectHeader(0), after) << name;
-    for (const std::string ends : {"endstream", "\rendstream", "\nendstream", "\r\nendstream"})
-        EXPECT_TRUE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
-    for (const std::string ends : {"\n\rendstream", " endstream", "endstrea"})
-        EXPECT_FALSE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
-    EXPECT_EQ(TPdfScanner(bytes("% c\n <<")).SkipPdfSpace(0), 5) << "comments are passed over";
-}
-
-// A name found among any bytes, escapes decoded, and only whole.
-TEST(PdfReading, ScannerFindsNamesAnywhere) {
-    const std::tuple<const char*, std::string, int64_t> cases[] = {
-        {"plain", "<</Type/Sig/ByteRange[0 1 2 3]>>", 11},
-        {"escaped", "<</Byte#52ange[0 1]>>", 2},
-        {"two escapes", "/Byte#52#61nge 1", 0},
-        {"ending the bytes", "x /ByteRange", 2},
-        {"ended by white space", "x/ByteRange\n", 1},
-        {"a longer name", "/ByteRanges /ByteRangeX", -1},
-        {"a shorter name", "/ByteRang /ByteRang#20", -1},
-        {"after a near miss", "/ByteRangX/ByteRange", 10},
-        {"a broken escape stays two bytes", "/Byte#5Range", -1},
-        {"no slash", "ByteRange", -1},
-    };
-    for (const auto& [name, text, at] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(TPdfScanner::FindName(reinterpret_cast<const uint8_t*>(text.data()),
-                                        static_cast<int64_t>(text.size()), "ByteRange"),
-                  at);
-    }
-}
-
 TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     // No classic table: startxref names an object whose dictionary has /Root.
     std::string bytes = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/Old true>>\nendobj\n";
@@ -236,7 +167,7 @@ TEST(PdfReading, HeaderLinesAreFoundAcrossTheSearchWindows) {
     const auto found = [](const std::string& bytes) {
         TPdfCatalogEditor editor;
         editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        return editor.FindKeywordLine(u"12 0 obj");
+        return editor.FindKeywordLine("12 0 obj").value_or(0);
     };
     for (int64_t at = bound - 12; at <= bound + 1; ++at) {
         SCOPED_TRACE(at);
@@ -296,8 +227,7 @@ std::string StreamOnlyDocument(const std::string& length, const std::string& ext
     rows.insert(rows.end(), more.begin(), more.end());
     const std::string size = std::to_string(rows.size());
     TXrefStream stream;
-    EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii("<</Size " + size + "/W" + widths + ">>"), 100),
-              TXrefStream::TResult::Done);
+    EXPECT_EQ(stream.ReadDictionary("<</Size " + size + "/W" + widths + ">>", 100), TXrefStream::TResult::Done);
     stream.SetRows(rows);
     const std::string data = stream.Encode();
     pdf.Raw("3 0 obj\n<</Type/XRef/Size " + size + "/W" + widths + "/Root 1 0 R/Length " +
