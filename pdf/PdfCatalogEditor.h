@@ -7,7 +7,6 @@
 // and refuses, by a false result, whatever it cannot keep valid.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,22 +22,13 @@
 #include "pdf/SplicedFile.h"
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefEntry.h"
-#include "pdf/XrefStream.h"
+#include "pdf/XrefIndex.h"
 #include "platform/MemoryStream.h"
 #include "platform/UnicodeString.h"
 
 class TPdfCatalogEditor {
 public:
     using TBytes = std::vector<uint8_t>;
-    // An object (catalog, viewer preferences) is first read through a window
-    // of this many bytes at its offset.
-    static constexpr int32_t ObjectWindow = 4096;
-    // A dictionary that does not close within its window is read on up to
-    // this many bytes (a catalog with large inline values).
-    static constexpr int32_t LongestDictionary = 8 << 20;
-    // A search of the whole file reads it in windows of this many bytes, so
-    // that its memory does not follow the file's size.
-    static constexpr int64_t ScanWindow = 1 << 20;
 
     TPdfCatalogEditor();
     ~TPdfCatalogEditor();
@@ -55,32 +45,6 @@ public:
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
-    // Reading (positions from 0). Numbers are read by ReadDecimal
-    // (PdfDecimal.h), the rest of the syntax by TPdfLexer.
-    // The number after the last "startxref" in the file's tail: 0 when there
-    // is none, NullInt64 when it cannot be read as a position.
-    int64_t ReadStartXref();
-    bool ReadXrefSection(int64_t position);
-    bool ReadXrefSubsection(int64_t& position);
-    static bool ParseXrefEntry(TXrefEntry& entry, const uint8_t* line);
-    bool LocateRootWithoutXrefTable(int64_t position);
-    // The position of the last line that consists of exactly key; nothing
-    // when there is none.
-    std::optional<int64_t> FindKeywordLine(std::string_view key) const;
-    std::optional<TXrefEntry> FindRootEntry() const;
-    std::optional<TXrefEntry> FindEntry(int32_t objectNumber) const;
-    // The entry that a reference "objectNumber generation R" names, as readers
-    // resolve it through the cross-reference data: the newest entry of the
-    // object when it is in use with that generation, inside an object stream
-    // with generation 0, or of an unknown kind; none when the reference
-    // stands for null (object 0, listed in use by no section, another
-    // generation). Never a text search.
-    std::optional<TXrefEntry> ResolveReference(int32_t objectNumber, int64_t generation) const;
-    // Every entry read, the rows of cross-reference streams included (as
-    // entries of source StreamRow, of any kind), section by
-    // section from the newest; a copy made for checks and tests.
-    std::vector<TXrefEntry> AllEntries() const;
-
     // Rewriting.
     std::string BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
                                  int64_t& dictionaryPosition, int32_t& oldLength);
@@ -91,18 +55,6 @@ public:
                            int32_t oldLength);
     static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
 
-    // The entries of the classic tables read, section by section from the
-    // newest; the rows of cross-reference streams stay in their streams
-    // (AllEntries lists both).
-    std::vector<TXrefEntry> Entries;
-    TXrefEntry RootEntry;
-    int32_t RootObjectNumber = 0;
-    // The numbers outside the entries that the edit keeps right: the final
-    // "startxref", every "/Prev" and "/XRefStm", and each cross-reference
-    // stream's "/Length" and field widths. A deque: a chain of many
-    // sections adds numbers without copying those read.
-    std::deque<TPositionNumber> PositionNumbers;
-
 private:
     // Records the first reason of a failure and returns false, so that a
     // refusal reads "return Refuse(kind, text);" where it happens.
@@ -111,11 +63,6 @@ private:
     // little memory, else the given kind with the exception's text. Only
     // inside a catch block.
     bool RefuseCurrentException(TPdfRefusalKind otherwise);
-    // A BrokenXref refusal with the text, as a cross-reference reader's result.
-    TXrefStream::TResult Broken(std::string text);
-    // A TooLarge refusal for the number that what names (a position or a
-    // length beyond the 10000000000-byte limit); false.
-    bool RefuseBeyondLimit(const std::string& what);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     // The refusal of a save whose switch into path failed: Changed when the
     // save found the target changed, or the file loaded is no longer the
@@ -123,9 +70,6 @@ private:
     bool RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
-    // Where "%PDF-" first starts within the given number of bytes of the
-    // file's start (the bytes before it included); -1 when it does not.
-    int64_t HeaderStart(int64_t within) const;
     // Adds to a refusal of the cross-reference data where the header stands,
     // when positions were counted from it or it stands where readers do not
     // look for it.
@@ -142,6 +86,10 @@ private:
     // written. False, with the refusal recorded, when the file cannot be
     // edited.
     bool Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    // Reads the cross-reference data into Index, or finds the catalog by a
+    // text search where there is none; the catalog's entry, or nothing with
+    // the refusal recorded.
+    std::optional<TXrefEntry> ReadCatalogEntry();
     static std::string PaddedTo(std::string_view dictionary, int32_t length);
     // Sets OutlinesOpeningChanges for the catalog as it stands.
     void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
@@ -156,42 +104,10 @@ private:
     // Set when the document has outlines and the page mode changes whether
     // they open with it, which a linearized file's first page reflects.
     bool OutlinesOpeningChanges = false;
-    // How reading the chain of cross-reference sections ended: read whole;
-    // failed before any section was read, where the text search for the
-    // catalog may serve instead; or failed where that fallback would leave
-    // offsets stale (a section already read, data of an unsupported kind).
-    enum class TXrefChainResult { Read, NotFound, Unusable };
-    TXrefChainResult ReadXrefChain(int64_t position);
-    // Both give the position just after the trailer dictionary in end.
-    TXrefStream::TResult ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end);
-    TXrefStream::TResult ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
-    // The "startxref" number that ends the revision whose cross-reference
-    // data ends at after (a trailer, or a stream's data): where its digits
-    // stand and their value; nothing when there is none.
-    std::optional<TPositionNumber> RevisionStartXref(int64_t after, bool stream) const;
-    // The last "startxref" in the file's tail: whether something follows the
-    // keyword there, and the number that does, if one can be read.
-    struct TStartXref {
-        bool Found = false;
-        int64_t DigitsPosition = 0;
-        std::optional<TPdfDecimal> Number;
-    };
-    TStartXref LocateStartXref() const;
-    bool SkipBlankBytes(int64_t& position) const;
-    // True when a classic section's "xref" stands at position, or after
-    // white space there; keyword is then its position.
-    bool ClassicSectionAt(int64_t position, int64_t& keyword) const;
     // True when the first object's dictionary says /Linearized and states
     // the edited file's length as /L: readers take such a file as linearized.
     bool ClaimsLinearization() const;
     bool StaysLinearized() const;
-    // The dictionary that opens at start in a window read at windowPosition,
-    // read on beyond the window where it does not close in it; empty when
-    // there is none.
-    std::string DictionaryAt(const TBytes& window, int64_t windowPosition, std::optional<size_t> start) const;
-    static std::optional<size_t> ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation);
-    static std::optional<size_t> DictionaryAfterHeader(const TBytes& window, int32_t objectNumber,
-                                                       int64_t generation = -1);
     std::string LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
     std::string DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
                                     int64_t& dictionaryPosition, int32_t& oldLength);
@@ -233,64 +149,10 @@ private:
     using TShift = std::pair<int64_t, int64_t>;  // anchor, delta
     void ShiftPositions(std::vector<TShift> shifts);
     void WriteXrefOffsets();
-    static bool NamesPosition(const TXrefEntry& entry);
     static void FormatOffset(int64_t offset, uint8_t* digits);
 
-    // A cross-reference stream of the file: its decoded rows, which are its
-    // entries (the offsets of rows in use move with the bytes right there,
-    // so a row costs no more memory than its bytes), and where its data
-    // stands, so that it can be encoded again with the shifted offsets.
-    struct TXrefStreamRecord {
-        TXrefStream Data;
-        int64_t DataPosition = 0;
-        int64_t DataLength = 0;
-        int64_t OldDataLength = 0;
-        size_t LengthNumber = 0;
-        // The object that holds /Length, until ResolveStreamLengths finds it.
-        int32_t LengthObject = 0;
-        size_t WidthNumber = SIZE_MAX;
-        size_t ColumnsNumber = SIZE_MAX;
-        // Its section's index in SectionStarts.
-        size_t Section = 0;
-        // Set once its rows have been encoded anew into Encoded.
-        bool Reencoded = false;
-        // Set when an offset of its rows moved since it was last encoded.
-        bool Moved = false;
-        // Set when an offset moved beyond what its field can be widened to hold.
-        bool CannotWiden = false;
-        std::string Encoded;
-    };
-    TXrefStream::TResult ReadXrefStream(int64_t position, bool hybrid, int64_t& previous);
-    // The row's entry as FindEntry answers it.
-    static TXrefEntry StreamEntry(int32_t objectNumber, const TXrefStreamRow& row);
     // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
     bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
-    // The window at a cross-reference stream's object that reading it needs.
-    TBytes StreamHeadWindow(int64_t position) const;
-    static bool IsXrefStreamDictionary(std::string_view dictionary);
-    static bool IsXrefStreamDictionary(const TPdfDictionary& keys);
-    std::string FallbackDictionary(int64_t position) const;
-    bool TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length);
-    // The stream's /Length when written directly (tracked at once), or the
-    // object number of a reference to it, to be resolved by ResolveLength
-    // (length then unset). False when neither can be read.
-    bool ReadStreamLength(const TPdfDictionary& keys, int64_t dictionaryPosition, int64_t& length, int32_t& object);
-    // The length that the object holds, found through its entry (the chain
-    // read), tracked as a number the edit sets. False, with the refusal
-    // recorded, when the object is not listed in use, or is not "N G obj"
-    // followed by a number, or that number lies in data the edit rewrites.
-    bool ResolveLength(int32_t object, const std::string& where, int64_t& length);
-    // The bytes from a stream's data position up to the first "endstream",
-    // searched no further than data decoding to decodedBytes can reach; -1
-    // when there is none.
-    int64_t DataUpToEndstream(int64_t dataPosition, int64_t decodedBytes) const;
-    // True when the range overlaps the data of a stream the edit rewrites.
-    bool LiesInStreamData(int64_t begin, int64_t end) const;
-    // Once the chain is read: each cross-reference stream's /Length held in
-    // an object of its own, found through its entry and checked against the
-    // data; false, with the refusal recorded, when one does not fit.
-    bool ResolveStreamLengths();
-    void TrackWidth(const TPdfDictionary& keys, int64_t dictionaryPosition, TXrefStreamRecord& record);
     bool EncodeXrefStreams(bool& changed, bool holdLength);
     // holdLengths: no stream may shrink (the edit keeps the file's length,
     // or must make it one longer).
@@ -324,23 +186,13 @@ private:
     // their streams, decoded once each, apart from the streams rewritten.
     std::optional<std::string> CompressedObjectText(const TXrefEntry& entry);
     std::map<int64_t, TObjectStream> ObjectStreamsRead;
-    // Set when a trailer names an encryption dictionary: object streams are
-    // then encrypted and cannot be rewritten.
-    bool Encrypted = false;
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.
     TSplicedFile File;
     // What GetStream hands out.
     TMemoryStream EditedCopy;
-    // A deque, as PositionNumbers.
-    std::deque<TXrefStreamRecord> XrefStreams;
-    // Rows of all streams read, which with Entries the file's size bounds.
-    int64_t StreamRowCount = 0;
-    // Where each section of the chain starts in Entries (a table and the
-    // stream its "/XRefStm" names count as one section).
-    std::vector<size_t> SectionStarts;
-    // Where the digits after "startxref" stand, as the last read found them.
-    TPositionNumber StartXrefDigits;
+    // The file's cross-reference data, as the current edit read it.
+    TXrefIndex Index;
     TPdfRefusal Refusal;
 };

@@ -12,6 +12,8 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
+#include "pdf/PdfObjectWindow.h"
+#include "pdf/XrefStreamReader.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string Number(int64_t value) { return std::to_string(value); }
 // when the object is anything but one well-formed dictionary, with only
 // white space and comments around it.
 bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
-    if (object.size() > static_cast<size_t>(TPdfCatalogEditor::LongestDictionary)) return false;
+    if (object.size() > static_cast<size_t>(PdfLimits::LongestDictionary)) return false;
     const TPdfLexer lexer(object);
     const size_t open = lexer.SkipSpace(0);
     if (!lexer.HasAt(open, "<<")) return false;
@@ -47,7 +49,7 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
     const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
     if (!reference || reference->Number <= 0 || reference->Number > std::numeric_limits<int32_t>::max()) return false;
     const std::optional<TXrefEntry> preferences =
-        ResolveReference(static_cast<int32_t>(reference->Number), reference->Generation);
+        Index.Resolve(static_cast<int32_t>(reference->Number), reference->Generation);
     return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
@@ -68,14 +70,14 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     const int64_t number = record.ObjectNumber;
     const std::string name = "object stream " + Number(number);
     const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
-                                                ? FindEntry(static_cast<int32_t>(number))
+                                                ? Index.Find(static_cast<int32_t>(number))
                                                 : std::nullopt;
     if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= File.LoadedSize())
         return Refuse(TPdfRefusalKind::BrokenXref, name + " has no entry in use");
     const std::string place = name + " at " + Number(entry->Offset);
-    const TBytes window = Window(entry->Offset, ObjectWindow);
-    const std::optional<size_t> start = DictionaryAfterHeader(window, static_cast<int32_t>(number));
-    const std::string dictionary = DictionaryAt(window, entry->Offset, start);
+    const TBytes window = Window(entry->Offset, PdfLimits::ObjectWindow);
+    const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, static_cast<int32_t>(number));
+    const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry->Offset, start);
     const TPdfDictionary keys(dictionary);
     if (dictionary.empty() || !keys.IsWellFormed())
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no header \"N G obj\" or no dictionary");
@@ -94,10 +96,10 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     if (head[keyword] != '\n')
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": no line end after \"stream\"");
     record.DataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
-    record.LengthNumber = PositionNumbers.size();
-    int64_t length = 0;
-    if (!TrackLength(keys, dictionaryPosition, length))
-        return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    record.LengthNumber = Index.Numbers.size();
+    const std::optional<int64_t> stated = TXrefStreamReader(File, Index, Refusal).TrackLength(keys, dictionaryPosition);
+    if (!stated) return Refuse(TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    const int64_t length = *stated;
     // The data is read whole to be decoded, so its bound applies before a
     // byte of it is read: stored data decodes to itself, and Flate data
     // to more than itself (but for crafted empty blocks).
@@ -115,8 +117,8 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
     // Read as an integer by ReadDictionary already.
     const TPdfDictionary::TKey first = *keys.IntegerKey("/First");
     const auto width = static_cast<int32_t>(first.ValueEnd - first.Value);
-    record.FirstNumber = PositionNumbers.size();
-    PositionNumbers.push_back(
+    record.FirstNumber = Index.Numbers.size();
+    Index.Numbers.push_back(
         {dictionaryPosition + static_cast<int64_t>(first.Value), width, record.Data.First(), width, false});
     return true;
 }
@@ -125,7 +127,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
 // stream is decoded once, and none of its numbers is kept, as the edit does
 // not rewrite it. False when the stream or the object cannot be read.
 std::optional<std::string> TPdfCatalogEditor::CompressedObjectText(const TXrefEntry& entry) {
-    if (Encrypted) {
+    if (Index.Encrypted) {
         Refuse(TPdfRefusalKind::Encrypted,
                "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
         return std::nullopt;
@@ -134,9 +136,9 @@ std::optional<std::string> TPdfCatalogEditor::CompressedObjectText(const TXrefEn
     if (found == ObjectStreamsRead.end()) {
         TObjectStreamRecord record;
         record.ObjectNumber = entry.Offset;
-        const size_t numbers = PositionNumbers.size();
+        const size_t numbers = Index.Numbers.size();
         const bool loaded = LoadObjectStream(record);
-        PositionNumbers.resize(numbers);
+        Index.Numbers.resize(numbers);
         if (!loaded) return std::nullopt;
         found = ObjectStreamsRead.emplace(entry.Offset, std::move(record.Data)).first;
     }
@@ -154,13 +156,15 @@ std::optional<std::string> TPdfCatalogEditor::CompressedObjectText(const TXrefEn
 // Makes sure the object stream that holds entry's object is read, and that
 // it lists the object at the entry's index as one dictionary.
 bool TPdfCatalogEditor::LoadCompressedObject(const TXrefEntry& entry, const std::string& what) {
-    if (Encrypted) return Refuse(TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
+    if (Index.Encrypted) return Refuse(TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
     const int64_t streamNumber = entry.Offset;
     TObjectStreamRecord* record = FindObjectStream(streamNumber);
     if (record == nullptr) {
         TObjectStreamRecord fresh;
         fresh.ObjectNumber = streamNumber;
         if (!LoadObjectStream(fresh)) return false;
+        // No number the edit keeps may lie in its data from now on.
+        Index.RewrittenObjectStreams.emplace_back(fresh.DataPosition, fresh.OldDataLength);
         ObjectStreams.push_back(std::move(fresh));
         record = &ObjectStreams.back();
     }
@@ -261,8 +265,8 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     for (const TObjectStreamRecord& record : ObjectStreams) {
         std::string encoded = record.Data.Encode();
         zeros.push_back(std::max<int64_t>(0, record.OldDataLength - static_cast<int64_t>(encoded.size())));
-        PositionNumbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
-        PositionNumbers[record.FirstNumber].Value = record.Data.First();
+        Index.Numbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
+        Index.Numbers[record.FirstNumber].Value = record.Data.First();
         rewrites.push_back({record.DataPosition, record.DataPosition, record.OldDataLength, std::move(encoded)});
     }
 
@@ -284,12 +288,12 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     // blank in compressed data may not change the encoded length, a zero
     // before the stream's /Length always adds one byte.
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::Compressed) {
-        TPositionNumber& length = PositionNumbers[FindObjectStream(root.Offset)->LengthNumber];
+        TPositionNumber& length = Index.Numbers[FindObjectStream(root.Offset)->LengthNumber];
         ShiftPositions(length.Position, 1);
         ++length.Width;
     }
     for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < ObjectStreams.size(); ++k) {
-        TPositionNumber& length = PositionNumbers[ObjectStreams[k].LengthNumber];
+        TPositionNumber& length = Index.Numbers[ObjectStreams[k].LengthNumber];
         ShiftPositions(length.Position, zeros[k]);
         length.Width += static_cast<int32_t>(zeros[k]);
     }

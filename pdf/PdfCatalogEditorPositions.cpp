@@ -30,16 +30,16 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
         moved(position);
         if (watch && position != before) PositionsMoved = true;
     };
-    for (TXrefEntry& other : Entries) {
+    for (TXrefEntry& other : Index.Entries) {
         // A free entry's first field is the next free object, not a position.
-        if (NamesPosition(other)) movedNamed(other.Offset);
+        if (TXrefIndex::NamesPosition(other)) movedNamed(other.Offset);
         if (other.Source == TXrefEntrySource::TableLine) moved(other.EntryPosition);
     }
-    for (TPositionNumber& number : PositionNumbers) {
+    for (TPositionNumber& number : Index.Numbers) {
         if (number.NamesPosition) movedNamed(number.Value);
         moved(number.Position);
     }
-    for (TXrefStreamRecord& record : XrefStreams) {
+    for (TXrefStreamRecord& record : Index.Streams) {
         moved(record.DataPosition);
         // The offsets of rows in use, in the rows themselves; a stream with
         // no offset field holds none.
@@ -67,7 +67,7 @@ void TPdfCatalogEditor::ShiftPositions(std::vector<TShift> shifts) {
 // bytes where it stands there (read already when the table was).
 void TPdfCatalogEditor::WriteXrefOffsets() {
     TSplicedFile::TInPlaceWriter writer = File.InPlaceWriter();
-    for (const TXrefEntry& entry : Entries) {
+    for (const TXrefEntry& entry : Index.Entries) {
         if (entry.Source != TXrefEntrySource::TableLine) continue;  // a stream's row, encoded with its stream
         FormatOffset(entry.Offset, writer.Bytes(entry.EntryPosition, 10));
     }

@@ -11,6 +11,9 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
+#include "pdf/PdfObjectWindow.h"
+#include "pdf/PdfTextSearch.h"
+#include "pdf/XrefReader.h"
 #include "platform/FileStream.h"
 #include "platform/PlainFile.h"
 
@@ -119,58 +122,12 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     LengthRule = length;
     PositionsMoved = false;
     OutlinesOpeningChanges = false;
-    Entries.clear();
-    PositionNumbers.clear();
-    XrefStreams.clear();
-    StreamRowCount = 0;
-    SectionStarts.clear();
+    Index.Clear();
     ObjectStreams.clear();
     ObjectStreamsRead.clear();
-    Encrypted = false;
-    RootObjectNumber = 0;
 
-    const TStartXref found = LocateStartXref();
-    if (!found.Found) return Refuse(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
-    const std::string where = "startxref at " + std::to_string(found.DigitsPosition);
-    if (!found.Number) return Refuse(TPdfRefusalKind::NoStartXref, where + " unreadable");
-    if (found.Number->TooLarge) return RefuseBeyondLimit(where);
-    const int64_t startXref = ReadStartXref();
-    if (startXref == 0) return Refuse(TPdfRefusalKind::NoStartXref, where + " is 0, the file's start");
-    if (startXref >= File.LoadedSize())
-        return Refuse(TPdfRefusalKind::NoStartXref,
-                      "startxref " + std::to_string(startXref) + " beyond the file's end");
-    if (StartXrefDigits.Width > 0) PositionNumbers.push_back(StartXrefDigits);
-
-    const TXrefChainResult chain = ReadXrefChain(startXref);
-    if (chain == TXrefChainResult::Read) {
-        if (Entries.empty() && StreamRowCount == 0)
-            return Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
-        if (RootObjectNumber == 0) return Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
-    } else {
-        // The fallback keeps no offset but the final "startxref" valid: it
-        // serves only a file whose cross-reference data was not found at
-        // all. A chain broken behind a read section, or a stream that a
-        // wrong "startxref" misses, would be left with stale offsets.
-        if (chain == TXrefChainResult::Unusable) return false;
-        if (IsXrefStreamDictionary(FallbackDictionary(startXref))) return false;
-        // Should the text search fail too, both reasons are told.
-        const TPdfRefusal xrefRefusal = Refusal;
-        Refusal = {};
-        Entries.clear();
-        XrefStreams.clear();
-        StreamRowCount = 0;
-        SectionStarts.clear();
-        PositionNumbers.resize(StartXrefDigits.Width > 0 ? 1 : 0);
-        RootObjectNumber = 0;
-        if (!LocateRootWithoutXrefTable(startXref)) {
-            if (xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
-            return false;
-        }
-    }
-
-    const std::optional<TXrefEntry> root = FindRootEntry();
-    if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
-        return RefuseCatalogEntry(root);
+    const std::optional<TXrefEntry> root = ReadCatalogEntry();
+    if (!root) return false;
     if (!RuleOutSignatures(*root)) return false;
     if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
@@ -220,6 +177,47 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     return true;
 }
 
+std::optional<TXrefEntry> TPdfCatalogEditor::ReadCatalogEntry() {
+    TXrefReader reader(File, Index, Refusal);
+    const std::optional<int64_t> startXref = reader.ReadStartXref();
+    if (!startXref) return std::nullopt;
+    const TXrefReader::TChain chain = reader.ReadChain(*startXref);
+    if (chain == TXrefReader::TChain::Read) {
+        if (Index.Entries.empty() && Index.StreamRows == 0) {
+            Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
+            return std::nullopt;
+        }
+        if (Index.Root == 0) {
+            Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
+            return std::nullopt;
+        }
+        const std::optional<TXrefEntry> root = Index.Find(Index.Root);
+        if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed)) {
+            RefuseCatalogEntry(root);
+            return std::nullopt;
+        }
+        return root;
+    }
+    // The text search keeps no offset but the final "startxref" valid: it
+    // serves only a file whose cross-reference data was not found at all. A
+    // chain broken behind a read section, or a stream that a wrong
+    // "startxref" misses, would be left with stale offsets.
+    if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
+    const std::string named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
+    if (TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named))) return std::nullopt;
+    // Should the text search fail too, both reasons are told.
+    const TPdfRefusal xrefRefusal = Refusal;
+    Refusal = {};
+    const TPositionNumber final = Index.Numbers.front();
+    const bool encrypted = Index.Encrypted;
+    Index.Clear();
+    Index.Numbers.push_back(final);
+    Index.Encrypted = encrypted;
+    const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    if (!root && xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
+    return root;
+}
+
 std::string TPdfCatalogEditor::PaddedTo(std::string_view dictionary, int32_t length) {
     const auto size = static_cast<int32_t>(dictionary.size());
     if (size >= length) return std::string(dictionary);
@@ -250,7 +248,7 @@ bool TPdfCatalogEditor::KeepsLinearization() const {
 }
 
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
-    const std::string object = "catalog (object " + std::to_string(RootObjectNumber) + ")";
+    const std::string object = "catalog (object " + std::to_string(Index.Root) + ")";
     if (!root)
         return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
     return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
@@ -265,16 +263,16 @@ bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry)
 // Nothing that the edit rewrites may lie inside a dictionary it replaces,
 // and no object may start inside one.
 bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
-    for (const TXrefEntry& entry : Entries) {
+    for (const TXrefEntry& entry : Index.Entries) {
         const bool line = entry.Source == TXrefEntrySource::TableLine;
         if (line && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
-        if (NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
+        if (TXrefIndex::NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
     }
-    for (const TPositionNumber& number : PositionNumbers) {
+    for (const TPositionNumber& number : Index.Numbers) {
         if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
         if (number.NamesPosition && number.Value > begin && number.Value < end) return false;
     }
-    for (const TXrefStreamRecord& record : XrefStreams) {
+    for (const TXrefStreamRecord& record : Index.Streams) {
         if (Overlaps(record.DataPosition, record.DataPosition + record.DataLength, begin, end)) return false;
         for (int64_t row = 0; row < record.Data.RowCount(); ++row) {
             const TXrefStreamRow fields = record.Data.Row(row);
@@ -285,9 +283,9 @@ bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
 }
 
 bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
-    const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(PositionNumbers.size() + 1);
+    const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(Index.Numbers.size() + 1);
     if (File.LoadedSize() + reserve >= kOffsetLimit) return false;
-    return std::none_of(Entries.begin(), Entries.end(), [&](const TXrefEntry& entry) {
+    return std::none_of(Index.Entries.begin(), Index.Entries.end(), [&](const TXrefEntry& entry) {
         return entry.Source == TXrefEntrySource::TableLine && entry.Kind != TXrefEntryKind::Free &&
                entry.Offset + reserve >= kOffsetLimit;
     });
@@ -295,20 +293,20 @@ bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
 
 std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
     if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
-    const TBytes window = Window(entry.Offset, ObjectWindow);
+    const TBytes window = Window(entry.Offset, PdfLimits::ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object and generation the entry stands for
     // (a file without cross-reference data has only the object's number).
-    const bool listed = !Entries.empty() || !XrefStreams.empty();
+    const bool listed = !Index.IsEmpty();
     const int64_t generation = listed ? entry.Generation : -1;
-    const std::optional<size_t> start = DictionaryAfterHeader(window, entry.ObjectNumber, generation);
+    const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
     if (!start) {
         Refuse(TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
                                                      (listed ? " " + std::to_string(generation) : " G") +
                                                      " obj\" followed by a dictionary");
         return {};
     }
-    const std::string dictionary = DictionaryAt(window, entry.Offset, start);
+    const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
     if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
         Refuse(TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
         return {};
@@ -414,14 +412,14 @@ bool TPdfCatalogEditor::LocateViewerPreferences(std::string_view reference, int3
     viewerPreferences = {};
     viewerPreferences.ObjectNumber = 0;
     if (number == 0) return true;
-    if (Entries.empty() && XrefStreams.empty()) {
+    if (Index.IsEmpty()) {
         viewerPreferences.ObjectNumber = number;
-        const std::optional<int64_t> header = FindKeywordLine(std::string(reference) + "obj");
+        const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, std::string(reference) + "obj");
         if (!header) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
         viewerPreferences.Offset = *header;
         return true;
     }
-    const std::optional<TXrefEntry> entry = ResolveReference(number, generation);
+    const std::optional<TXrefEntry> entry = Index.Resolve(number, generation);
     if (!entry) return true;
     // One inside an object stream is edited with its stream.
     if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)

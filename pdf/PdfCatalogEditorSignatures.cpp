@@ -17,6 +17,7 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
+#include "pdf/PdfObjectWindow.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ constexpr std::string_view kSignatureName = "ByteRange";
 std::optional<std::string> TPdfCatalogEditor::ObjectText(const TXrefEntry& entry) {
     if (entry.Kind == TXrefEntryKind::Compressed) return CompressedObjectText(entry);
     if (entry.Kind != TXrefEntryKind::InUse) return std::nullopt;
-    const TBytes window = Window(entry.Offset, ObjectWindow);
+    const TBytes window = Window(entry.Offset, PdfLimits::ObjectWindow);
     // The header as the edit reads it: the object's number, then "G obj".
-    const std::optional<size_t> start = ValueAfterHeader(window, entry.ObjectNumber, -1);
+    const std::optional<size_t> start = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, -1);
     if (!start) return std::nullopt;
     const TPdfLexer lexer(window);
     if (lexer.HasAt(*start, "<<")) {
-        std::string text = DictionaryAt(window, entry.Offset, start);
+        std::string text = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
         if (text.empty() || !TPdfDictionary(text).IsWellFormed()) return std::nullopt;
         return text;
     }
@@ -65,9 +66,9 @@ std::optional<std::string> TPdfCatalogEditor::ResolveValue(std::string_view valu
     if (!reference || reference->End != value.size()) return std::string(value);
     if (reference->Number > std::numeric_limits<int32_t>::max()) return std::nullopt;
     // A file without cross-reference data: only its catalog is located.
-    if (Entries.empty() && XrefStreams.empty()) return std::nullopt;
+    if (Index.IsEmpty()) return std::nullopt;
     const std::optional<TXrefEntry> entry =
-        ResolveReference(static_cast<int32_t>(reference->Number), reference->Generation);
+        Index.Resolve(static_cast<int32_t>(reference->Number), reference->Generation);
     if (!entry) return std::string();
     return ObjectText(*entry);
 }
@@ -104,7 +105,7 @@ bool TPdfCatalogEditor::RuleOutSignaturesByForm(const TXrefEntry& root) {
 int64_t TPdfCatalogEditor::SignatureNamePosition() {
     if (SignatureName) return *SignatureName;
     int64_t found = -1;
-    File.ScanLoaded(ScanWindow, LongestNameToken(kSignatureName) - 1,
+    File.ScanLoaded(PdfLimits::ScanWindow, LongestNameToken(kSignatureName) - 1,
                     [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
                         const std::optional<size_t> at = FindNameToken(
                             std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)),

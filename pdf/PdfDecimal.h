@@ -7,19 +7,11 @@
 // has, can overflow what reads it. Positions count from 0.
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace PdfLimits {
-// Ten-digit entry fields hold the positions of files below this size; a
-// position or length beyond it is refused as TooLarge.
-constexpr int64_t FileSize = 10'000'000'000;
-constexpr int64_t LargestPosition = FileSize - 1;
-// Object numbers, and so counts of objects, fit a signed 32-bit number.
-constexpr int64_t LargestObjectNumber = std::numeric_limits<int32_t>::max();
-}  // namespace PdfLimits
+#include "pdf/PdfLimits.h"
 
 // What the bytes a number is read from are: a window of the file, whose end
 // may cut a number short, or a whole text, whose end may end one.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "pdf/PdfLimits.h"
 
 enum class TPdfRefusalKind {
     None,               // nothing refused
@@ -50,3 +53,18 @@ struct TPdfRefusal {
 
     explicit operator bool() const { return Kind != TPdfRefusalKind::None; }
 };
+
+// Records a refusal in first unless one is recorded there already: the first
+// reason of a failure is the one told. False, so that a refusal reads
+// "return Refuse(Refusal, kind, text);" where it happens.
+inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, std::string text) {
+    if (!first) first = {kind, std::move(text)};
+    return false;
+}
+
+// A TooLarge refusal for the number that what names (a position or a length
+// beyond the limit of PdfLimits::FileSize bytes); false.
+inline bool RefuseBeyondLimit(TPdfRefusal& first, const std::string& what) {
+    return Refuse(first, TPdfRefusalKind::TooLarge,
+                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+}

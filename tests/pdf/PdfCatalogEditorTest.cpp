@@ -821,7 +821,7 @@ TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
         editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None);
         return editor.GetRefusal().Text;
     };
-    const int64_t bound = TPdfCatalogEditor::ScanWindow;
+    const int64_t bound = PdfLimits::ScanWindow;
     for (const std::string name : {"/ByteRange", "/B#79t#65R#61n#67#65"}) {
         for (int64_t at = bound - 40; at <= bound + 1; ++at) {
             SCOPED_TRACE(name + " at " + std::to_string(at));

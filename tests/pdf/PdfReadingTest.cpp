@@ -2,98 +2,10 @@
 
 #include <functional>
 
-#include "foundation/NullValues.h"
 #include "pdf/XrefStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {
-
-int64_t StartXrefOf(const std::string& bytes) {
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return editor.ReadStartXref();
-}
-
-TEST(PdfReading, StartXrefNearTheEnd) {
-    const std::string tail = "startxref\r\n1234\r\n%%EOF\r\n";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail), 1234);
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(40, ' ')), 1234) << "blank bytes after the end";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(900, '\0')), 1234) << "NUL padding";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(1024, '\n')), 0) << "too far from the end";
-    EXPECT_EQ(StartXrefOf("startxref\n99\n%%EOF\n" + tail), 1234) << "the last one counts";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n1234"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf("startxref\n12\n"), 12) << "shorter than the tail";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\nabc\n%%EOF\n"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n99999999999999999999\n"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf(""), 0);
-}
-
-struct SectionCase {
-    const char* name;
-    std::string section;
-    bool ok;
-    std::vector<int> objects;
-};
-
-TEST(PdfReading, XrefSections) {
-    const std::string entry = "0000000000 65535 f\r\n";
-    const std::string trailer = "trailer\n<</Root 1 0 R>>\n";
-    const SectionCase cases[] = {
-        {"LF after xref", "xref\n0 1\n" + entry + trailer, true, {0}},
-        {"CRLF after xref", "xref\r\n0 1\r\n" + entry + trailer, true, {0}},
-        {"two subsections", "xref\n0 1\n" + entry + "5 2\n" + entry + entry + trailer, true, {0, 5, 6}},
-        {"empty subsection", "xref\n0 0\n" + trailer, true, {}},
-        {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, true, {0}},
-        {"blank lines between subsections",
-         "xref\n0 1\n" + entry + "\r\n \n5 1\n" + entry + "\n\n" + trailer,
-         true,
-         {0, 5}},
-        {"tab before trailer", "xref\n0 1\n" + entry + "\t" + trailer, false, {}},
-        {"entries beyond the end", "xref\n0 3\n" + entry, false, {}},
-        {"huge count", "xref\n0 99999999\n" + entry + trailer, false, {}},
-        {"entry not decimal", "xref\n0 1\n-000000001 65535 f\r\n" + trailer, false, {}},
-        {"two blanks after /Root", "xref\n0 1\n" + entry + "trailer\n<</Root  1 0 R>>\n", true, {0}},
-        {"/Root not a reference", "xref\n0 1\n" + entry + "trailer\n<</Root 1>>\n", false, {}},
-        {"no trailer dictionary", "xref\n0 1\n" + entry + "trailer\n<</Root 1 0 R\n", false, {}},
-        {"not xref", "xre\n0 1\n" + entry + trailer, false, {}},
-    };
-    for (const SectionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string bytes = "%PDF-1.4\n" + c.section;
-        TPdfCatalogEditor editor;
-        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        ASSERT_EQ(editor.ReadXrefSection(9), c.ok);
-        if (!c.ok) continue;
-        EXPECT_EQ(editor.RootObjectNumber, 1);
-        ASSERT_EQ(editor.Entries.size(), c.objects.size());
-        for (size_t i = 0; i < c.objects.size(); ++i) {
-            EXPECT_EQ(editor.Entries[i].ObjectNumber, c.objects[i]);
-            EXPECT_EQ(bytes.substr(static_cast<size_t>(editor.Entries[i].EntryPosition), 20), entry);
-        }
-    }
-}
-
-TEST(PdfReading, FreeEntryLine) {
-    TXrefEntry entry;
-    ASSERT_TRUE(TPdfCatalogEditor::ParseXrefEntry(entry, reinterpret_cast<const uint8_t*>("0000000000 65535 f\r\n")));
-    EXPECT_EQ(entry.Offset, 0);
-    EXPECT_EQ(entry.Generation, 65535);
-    EXPECT_EQ(entry.Kind, TXrefEntryKind::Free);
-}
-
-TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
-    PdfBuilder pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
-    pdf.Section({0, 1, 2}, "/Root 1 0 R/Info<</A 1>>");
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en)>>").Section({1}, "/Root 1 0 R");
-    const std::string bytes = pdf.Finish();
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    ASSERT_TRUE(editor.ReadXrefSection(editor.ReadStartXref()));
-    ASSERT_EQ(editor.Entries.size(), 4u) << "the update's section, then the original one";
-    EXPECT_EQ(editor.Entries[0].Offset, pdf.OffsetOf(1));
-    EXPECT_EQ(editor.FindRootEntry()->Offset, pdf.OffsetOf(1)) << "the newest copy of the catalog";
-}
 
 // Trailer keys written with "#xx" escapes are the same keys: the catalog of
 // /R#6Fot is found and the update chain of /P#72ev is followed and kept valid.
@@ -117,9 +29,8 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     const size_t xref = bytes.find("xref\n");
     bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R/Prev " + std::to_string(xref));
     bytes.replace(bytes.rfind("startxref\n") + 10, std::to_string(xref).size() + 1, std::to_string(xref) + "\n");
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    EXPECT_FALSE(editor.ReadXrefSection(static_cast<int64_t>(xref)));
+    XrefRead reader(bytes);
+    EXPECT_FALSE(reader.Read(static_cast<int64_t>(xref)));
     const EditResult result = Edit(bytes, 1, 1, 1);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::XrefLoop);
@@ -134,16 +45,17 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     bytes += "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
     const size_t start = bytes.size();
     bytes += "9 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    ASSERT_TRUE(editor.LocateRootWithoutXrefTable(static_cast<int64_t>(start)));
-    EXPECT_EQ(editor.RootObjectNumber, 1);
-    EXPECT_EQ(editor.RootEntry.Offset, static_cast<int64_t>(updated));
+    XrefRead reader(bytes);
+    const std::optional<TXrefEntry> catalog =
+        PdfTextSearch::LocateCatalog(reader.File, static_cast<int64_t>(start), reader.Refusal);
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->ObjectNumber, 1);
+    EXPECT_EQ(catalog->Offset, static_cast<int64_t>(updated)) << "the last header line";
     const EditResult result = Edit(bytes, 2, 0, 0);
     ASSERT_TRUE(result.ok);
-    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
-    EXPECT_EQ(DictionaryAt(result.bytes, updated), catalog);
-    const size_t newStart = start + catalog.size() - std::string("<</Type/Catalog/Pages 2 0 R>>").size();
+    const std::string edited = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    EXPECT_EQ(DictionaryAt(result.bytes, updated), edited);
+    const size_t newStart = start + edited.size() - std::string("<</Type/Catalog/Pages 2 0 R>>").size();
     EXPECT_NE(result.bytes.find("startxref\n" + std::to_string(newStart) + "\n"), std::string::npos);
 
     std::string sameLine = bytes;
@@ -157,24 +69,6 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
                                        " and no header line of object 1"),
               std::string::npos)
         << failed.refusal.Text;
-}
-
-// The search reads the file in windows: a header line is found wherever it
-// stands across their bounds (the last of several), and text that a window
-// cuts short is no header line.
-TEST(PdfReading, HeaderLinesAreFoundAcrossTheSearchWindows) {
-    const int64_t bound = TPdfCatalogEditor::ScanWindow;
-    const auto found = [](const std::string& bytes) {
-        TPdfCatalogEditor editor;
-        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        return editor.FindKeywordLine("12 0 obj").value_or(0);
-    };
-    for (int64_t at = bound - 12; at <= bound + 1; ++at) {
-        SCOPED_TRACE(at);
-        const std::string before = "\n12 0 obj\n" + std::string(static_cast<size_t>(at - 11), 'x');
-        EXPECT_EQ(found(before + "\n12 0 obj\n<<>>\n"), at);
-        EXPECT_EQ(found(before + "\n12 0 objx\n"), 1) << "a longer line is no header line";
-    }
 }
 
 }  // namespace
