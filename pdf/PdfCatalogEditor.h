@@ -18,6 +18,7 @@
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/PositionBook.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/ViewSettings.h"
@@ -53,7 +54,6 @@ public:
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
     void ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
                            int32_t oldLength);
-    static void WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry);
 
 private:
     // Records the first reason of a failure and returns false, so that a
@@ -98,9 +98,6 @@ private:
     bool KeepsLinearization() const;
     // The current edit's TLength.
     TLength LengthRule = TLength::AsItComes;
-    // Set when the current edit moves a position that an entry or number
-    // names (ShiftPositions).
-    bool PositionsMoved = false;
     // Set when the document has outlines and the page mode changes whether
     // they open with it, which a linearized file's first page reflects.
     bool OutlinesOpeningChanges = false;
@@ -113,7 +110,6 @@ private:
                                     int64_t& dictionaryPosition, int32_t& oldLength);
     bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                  TXrefEntry& viewerPreferences);
-    bool OffsetsStayInRange(int64_t growth) const;
 
     // The text of the value (a dictionary, a number) of the object that
     // entry lists in use or inside an object stream; nothing when it cannot
@@ -138,29 +134,6 @@ private:
     // nowhere: searched once per edit, in windows.
     int64_t SignatureNamePosition();
     std::optional<int64_t> SignatureName;
-
-    // A splice of the edited file (see TSplicedFile).
-    using TSplice = TSplicedFile::TSplice;
-    // Moves every position behind anchor by delta: entries, position numbers
-    // and stream data.
-    void ShiftPositions(int64_t anchor, int64_t delta);
-    // Several such moves at once, each anchor a position from before any of
-    // them; one pass, however many there are.
-    using TShift = std::pair<int64_t, int64_t>;  // anchor, delta
-    void ShiftPositions(std::vector<TShift> shifts);
-    void WriteXrefOffsets();
-    static void FormatOffset(int64_t offset, uint8_t* digits);
-
-    // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
-    bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
-    bool EncodeXrefStreams(bool& changed, bool holdLength);
-    // holdLengths: no stream may shrink (the edit keeps the file's length,
-    // or must make it one longer).
-    bool KeepPositionsValid(bool holdLengths);
-    // True when the number's digits are those the loaded file has where it
-    // stands at position in the file with the splices in place.
-    bool KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const;
-    bool RegionIsUntouched(int64_t begin, int64_t end) const;
 
     // Objects inside object streams (PdfCatalogEditorObjectStreams.cpp): a
     // stream that holds the catalog or its viewer preferences, decoded, and
@@ -194,5 +167,7 @@ private:
     TMemoryStream EditedCopy;
     // The file's cross-reference data, as the current edit read it.
     TXrefIndex Index;
+    // What the edit's splices mean for the positions Index lists.
+    TPositionBook Book{File, Index};
     TPdfRefusal Refusal;
 };

@@ -109,7 +109,7 @@ bool TPdfCatalogEditor::LoadObjectStream(TObjectStreamRecord& record) {
         !TPdfLexer(Window(record.DataPosition + length, 11)).EndsStreamAt(0))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
-    if (!RegionIsUntouched(record.DataPosition, record.DataPosition + length))
+    if (!Book.RegionIsUntouched(record.DataPosition, record.DataPosition + length))
         return Refuse(TPdfRefusalKind::MalformedObject, place + ": a position the edit keeps lies inside the data");
     if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
         return Refuse(refusal.Kind, place + ": " + refusal.Text);
@@ -249,7 +249,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         const auto touches = [&](const TObjectStreamRecord& record) {
             return entry.Offset < record.DataPosition + record.OldDataLength && record.DataPosition < at + oldLength;
         };
-        if (!RegionIsUntouched(entry.Offset, at + oldLength) ||
+        if (!Book.RegionIsUntouched(entry.Offset, at + oldLength) ||
             std::any_of(ObjectStreams.begin(), ObjectStreams.end(), touches))
             return false;
         rewrites.push_back({entry.Offset, at, oldLength, text});
@@ -273,14 +273,14 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     int64_t growth = 0;
     for (const TRewrite& rewrite : rewrites)
         growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-    if (!OffsetsStayInRange(growth)) return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+    if (!Book.OffsetsStayInRange(growth)) return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
 
     // From the file's end backwards: each position is still the loaded
     // file's when its piece goes in.
     std::sort(rewrites.begin(), rewrites.end(),
               [](const TRewrite& a, const TRewrite& b) { return a.Position > b.Position; });
     for (const TRewrite& rewrite : rewrites) {
-        ShiftPositions(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+        Book.Shift(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
         File.AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     }
     // A linearized file must not keep its stated length (see
@@ -289,15 +289,15 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     // before the stream's /Length always adds one byte.
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = Index.Numbers[FindObjectStream(root.Offset)->LengthNumber];
-        ShiftPositions(length.Position, 1);
+        Book.Shift(length.Position, 1);
         ++length.Width;
     }
     for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < ObjectStreams.size(); ++k) {
         TPositionNumber& length = Index.Numbers[ObjectStreams[k].LengthNumber];
-        ShiftPositions(length.Position, zeros[k]);
+        Book.Shift(length.Position, zeros[k]);
         length.Width += static_cast<int32_t>(zeros[k]);
     }
-    if (!KeepPositionsValid(LengthRule != TLength::AsItComes)) {
+    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
         File.DropSplices();
         return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }

@@ -19,11 +19,6 @@
 
 namespace {
 
-// Ten-digit entry fields hold offsets below this.
-constexpr int64_t kOffsetLimit = 10'000'000'000;
-// The most digits a position number can gain while the others grow.
-constexpr int64_t kNumberGrowth = 20;
-
 std::string_view PageModeText(TViewPageMode mode) {
     switch (mode) {
         case TViewPageMode::PageOutlines: return "/PageMode/UseOutlines";
@@ -105,7 +100,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
                 }
             }
         }
-        if (done) WriteXrefOffsets();
+        if (done) Book.WriteTableOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
         if (!done) NoteHeaderPlace();
         return done;
@@ -120,7 +115,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
 bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
     LengthRule = length;
-    PositionsMoved = false;
+    Book.Begin(length == TLength::KeepPlaces);
     OutlinesOpeningChanges = false;
     Index.Clear();
     ObjectStreams.clear();
@@ -139,7 +134,8 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     TXrefEntry viewerPreferences;
     catalog = ApplyDirection(catalog, direction, viewerPreferences);
     if (catalog.empty()) return false;
-    if (!RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength)) return RefuseOverlap("catalog", *root);
+    if (!Book.RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength))
+        return RefuseOverlap("catalog", *root);
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog.size()) - catalogOldLength);
@@ -151,7 +147,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         if (text.empty()) return false;
         const int64_t catalogEnd = catalogPosition + catalogOldLength;
         if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogEnd) ||
-            !RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
+            !Book.RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
             return RefuseOverlap("viewer preferences", viewerPreferences);
         growth += std::max<int64_t>(0, static_cast<int64_t>(text.size()) - oldLength);
     }
@@ -160,7 +156,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         ++growth;
     }
     if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
-    if (!OffsetsStayInRange(growth))
+    if (!Book.OffsetsStayInRange(growth))
         return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
     if (separate && viewerPreferences.Offset > root->Offset)
@@ -170,7 +166,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         File.DropSplices();
         return false;
     }
-    if (!KeepPositionsValid(LengthRule != TLength::AsItComes)) {
+    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
         File.DropSplices();
         return false;
     }
@@ -244,7 +240,7 @@ void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMod
 }
 
 bool TPdfCatalogEditor::KeepsLinearization() const {
-    return File.EditedSize() == File.LoadedSize() && !PositionsMoved && !OutlinesOpeningChanges;
+    return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
 }
 
 bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
@@ -258,37 +254,6 @@ bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry)
     return Refuse(TPdfRefusalKind::MalformedObject,
                   std::string(what) + " (object " + std::to_string(entry.ObjectNumber) + " at " +
                       std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
-}
-
-// Nothing that the edit rewrites may lie inside a dictionary it replaces,
-// and no object may start inside one.
-bool TPdfCatalogEditor::RegionIsUntouched(int64_t begin, int64_t end) const {
-    for (const TXrefEntry& entry : Index.Entries) {
-        const bool line = entry.Source == TXrefEntrySource::TableLine;
-        if (line && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;
-        if (TXrefIndex::NamesPosition(entry) && entry.Offset > begin && entry.Offset < end) return false;
-    }
-    for (const TPositionNumber& number : Index.Numbers) {
-        if (Overlaps(number.Position, number.Position + number.Width, begin, end)) return false;
-        if (number.NamesPosition && number.Value > begin && number.Value < end) return false;
-    }
-    for (const TXrefStreamRecord& record : Index.Streams) {
-        if (Overlaps(record.DataPosition, record.DataPosition + record.DataLength, begin, end)) return false;
-        for (int64_t row = 0; row < record.Data.RowCount(); ++row) {
-            const TXrefStreamRow fields = record.Data.Row(row);
-            if (fields.Type == 1 && fields.Field2 > begin && fields.Field2 < end) return false;
-        }
-    }
-    return true;
-}
-
-bool TPdfCatalogEditor::OffsetsStayInRange(int64_t growth) const {
-    const int64_t reserve = growth + kNumberGrowth * static_cast<int64_t>(Index.Numbers.size() + 1);
-    if (File.LoadedSize() + reserve >= kOffsetLimit) return false;
-    return std::none_of(Index.Entries.begin(), Index.Entries.end(), [&](const TXrefEntry& entry) {
-        return entry.Source == TXrefEntrySource::TableLine && entry.Kind != TXrefEntryKind::Free &&
-               entry.Offset + reserve >= kOffsetLimit;
-    });
 }
 
 std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
@@ -449,22 +414,7 @@ bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const T
 
 void TPdfCatalogEditor::ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
                                           int32_t oldLength) {
-    ShiftPositions(entry.Offset, static_cast<int64_t>(text.size()) - oldLength);
-    File.AddSplice(dictionaryPosition, oldLength, std::string(text));
-}
-
-void TPdfCatalogEditor::WriteXrefOffset(TMemoryStream& stream, const TXrefEntry& entry) {
-    uint8_t digits[10];
-    FormatOffset(entry.Offset, digits);
-    stream.SetPosition(entry.EntryPosition);
-    stream.Write(digits, 10);
-}
-
-// Ten digits, zero-padded: what the "0000000000" number format prints for the
-// offsets below 10^10 that the edit admits, without its cost per entry in a
-// table of a hundred thousand entries.
-void TPdfCatalogEditor::FormatOffset(int64_t offset, uint8_t* digits) {
-    for (int i = 9; i >= 0; --i, offset /= 10) digits[i] = static_cast<uint8_t>('0' + offset % 10);
+    Book.Replace(entry.Offset, dictionaryPosition, oldLength, std::string(text));
 }
 
 // The one place where a failed switch becomes a refusal. The save does not

@@ -413,16 +413,6 @@ TEST(PdfCatalogEditor, PositionNumbersKeepValidWhenDigitsChange) {
     ExpectPositionsValid(result.bytes);
 }
 
-TEST(PdfCatalogEditor, WriteXrefOffsetWritesTenDigits) {
-    TMemoryStream stream;
-    stream.Write("xxxxxxxxxx 00000 n\r\n", 20);
-    TXrefEntry entry;
-    entry.EntryPosition = 0;
-    entry.Offset = 1234;
-    TPdfCatalogEditor::WriteXrefOffset(stream, entry);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 20), "0000001234 00000 n\r\n");
-}
-
 TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("sandrel-pdf-" + std::to_string(getpid()));
