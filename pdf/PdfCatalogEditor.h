@@ -46,16 +46,20 @@ public:
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
-    // Rewriting.
-    std::string BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                 int64_t& dictionaryPosition, int32_t& oldLength);
-    static std::string RemoveEntry(std::string_view text, std::string_view key);
-    std::string ApplyDirection(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
+private:
+    // The catalog's text with the page mode and layout set (see
+    // CatalogText), where entry's dictionary stands and its length; empty,
+    // with the refusal recorded, when it cannot be read or has no place.
+    std::string EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                              int64_t& dictionaryPosition, int32_t& oldLength);
+    // The catalog's text with the direction set; viewerPreferences the
+    // separate object that takes it instead (object number 0: none). Empty,
+    // with the refusal recorded, when the preferences cannot be read.
+    std::string DirectedCatalog(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
     void ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
                            int32_t oldLength);
 
-private:
     // Records the first reason of a failure and returns false, so that a
     // refusal reads "return Refuse(kind, text);" where it happens.
     bool Refuse(TPdfRefusalKind kind, std::string text);
@@ -90,7 +94,6 @@ private:
     // text search where there is none; the catalog's entry, or nothing with
     // the refusal recorded.
     std::optional<TXrefEntry> ReadCatalogEntry();
-    static std::string PaddedTo(std::string_view dictionary, int32_t length);
     // Sets OutlinesOpeningChanges for the catalog as it stands.
     void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
     // True when the planned edit leaves a linearized file linearized: its

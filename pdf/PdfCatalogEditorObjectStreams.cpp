@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "pdf/CatalogText.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
@@ -207,11 +208,11 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
     int64_t catalogAt = 0;
     int32_t catalogOldLength = 0;
-    std::string catalog = BuildCatalogText(mode, layout, root, catalogAt, catalogOldLength);
+    std::string catalog = EditedCatalog(mode, layout, root, catalogAt, catalogOldLength);
     if (catalog.empty())
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
     TXrefEntry preferences;
-    catalog = ApplyDirection(catalog, direction, preferences);
+    catalog = DirectedCatalog(catalog, direction, preferences);
     if (catalog.empty())
         return Refuse(TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
     const bool separate = preferences.ObjectNumber > 0;
@@ -230,8 +231,8 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
                                                                 " are not a well-formed dictionary");
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
-        catalog = catalog.substr(0, catalog.size() - 2) + " >>";
-    if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
+        catalog = CatalogText::OneByteLonger(catalog);
+    if (LengthRule == TLength::KeepPlaces) catalog = CatalogText::PaddedTo(catalog, catalogOldLength);
 
     // A dictionary replaced where it stands, or a whole stream's data.
     struct TRewrite {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/SaveByTempFile.h"
+#include "pdf/CatalogText.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
@@ -18,46 +19,6 @@
 #include "platform/PlainFile.h"
 
 namespace {
-
-std::string_view PageModeText(TViewPageMode mode) {
-    switch (mode) {
-        case TViewPageMode::PageOutlines: return "/PageMode/UseOutlines";
-        case TViewPageMode::PageThumbs: return "/PageMode/UseThumbs";
-        default: return {};
-    }
-}
-
-std::string_view PageLayoutText(TViewPageLayout layout) {
-    switch (layout) {
-        case TViewPageLayout::Page: return "/PageLayout/SinglePage";
-        case TViewPageLayout::PageTwo: return "/PageLayout/TwoPageLeft";
-        case TViewPageLayout::PageTwoCover: return "/PageLayout/TwoPageRight";
-        case TViewPageLayout::Column: return "/PageLayout/OneColumn";
-        case TViewPageLayout::ColumnTwo: return "/PageLayout/TwoColumnLeft";
-        case TViewPageLayout::ColumnTwoCover: return "/PageLayout/TwoColumnRight";
-        default: return {};
-    }
-}
-
-std::string_view DirectionText(TViewDirection direction) {
-    switch (direction) {
-        case TViewDirection::LeftToRight: return "/Direction/L2R";
-        case TViewDirection::RightToLeft: return "/Direction/R2L";
-        default: return {};
-    }
-}
-
-// The dictionary text with addition right after its opening "<<".
-std::string InsertAfterOpening(std::string_view dictionary, std::string_view addition) {
-    const size_t after = TPdfDictionary::Opening(dictionary).value_or(0) + 2;
-    std::string text(dictionary.substr(0, after));
-    text += addition;
-    text += dictionary.substr(after);
-    return text;
-}
-
-// The text with its last two bytes (a dictionary's closing ">>") left out.
-std::string_view WithoutClose(std::string_view dictionary) { return dictionary.substr(0, dictionary.size() - 2); }
 
 bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) {
     return begin < otherEnd && otherBegin < end;
@@ -128,11 +89,11 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
     int64_t catalogPosition = 0;
     int32_t catalogOldLength = 0;
-    std::string catalog = BuildCatalogText(mode, layout, *root, catalogPosition, catalogOldLength);
+    std::string catalog = EditedCatalog(mode, layout, *root, catalogPosition, catalogOldLength);
     if (catalog.empty()) return false;
 
     TXrefEntry viewerPreferences;
-    catalog = ApplyDirection(catalog, direction, viewerPreferences);
+    catalog = DirectedCatalog(catalog, direction, viewerPreferences);
     if (catalog.empty()) return false;
     if (!Book.RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength))
         return RefuseOverlap("catalog", *root);
@@ -152,10 +113,10 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
         growth += std::max<int64_t>(0, static_cast<int64_t>(text.size()) - oldLength);
     }
     if (LengthRule == TLength::OneMore) {
-        catalog = std::string(WithoutClose(catalog)) + " >>";
+        catalog = CatalogText::OneByteLonger(catalog);
         ++growth;
     }
-    if (LengthRule == TLength::KeepPlaces) catalog = PaddedTo(catalog, catalogOldLength);
+    if (LengthRule == TLength::KeepPlaces) catalog = CatalogText::PaddedTo(catalog, catalogOldLength);
     if (!Book.OffsetsStayInRange(growth))
         return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
@@ -212,12 +173,6 @@ std::optional<TXrefEntry> TPdfCatalogEditor::ReadCatalogEntry() {
     const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
     if (!root && xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
     return root;
-}
-
-std::string TPdfCatalogEditor::PaddedTo(std::string_view dictionary, int32_t length) {
-    const auto size = static_cast<int32_t>(dictionary.size());
-    if (size >= length) return std::string(dictionary);
-    return std::string(WithoutClose(dictionary)) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
 }
 
 // What a reader of a linearized file expects of the first page depends on
@@ -280,91 +235,40 @@ std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t
     return dictionary;
 }
 
-std::string TPdfCatalogEditor::BuildCatalogText(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                                int64_t& dictionaryPosition, int32_t& oldLength) {
-    std::string text = LocateDictionary(entry, dictionaryPosition);
+std::string TPdfCatalogEditor::EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                             int64_t& dictionaryPosition, int32_t& oldLength) {
+    const std::string text = LocateDictionary(entry, dictionaryPosition);
     if (text.empty()) return {};
     oldLength = static_cast<int32_t>(text.size());
-    // The first occurrence of either key marks the place: every occurrence
-    // goes below, and none stands before it.
-    const TPdfDictionary keys(text);
-    const std::vector<TPdfDictionary::TKey> pageModes = keys.FindAll("/PageMode");
-    const std::vector<TPdfDictionary::TKey> pageLayouts = keys.FindAll("/PageLayout");
-    std::optional<size_t> insertion;
-    if (!pageModes.empty()) insertion = pageModes.front().Name;
-    if (!pageLayouts.empty()) insertion = std::min(insertion.value_or(SIZE_MAX), pageLayouts.front().Name);
-    if (!insertion) {
-        const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
-        if (!pages) {
-            Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
-                                                   std::to_string(entry.Offset) +
-                                                   ": no /Pages, /PageMode or /PageLayout");
-            return {};
-        }
-        if (const std::optional<TPdfReference> reference = TPdfLexer(text).ReferenceAt(pages->Value))
-            insertion = reference->End;
-        else
-            insertion = TPdfDictionary::Opening(text).value_or(0) + 2;
+    std::optional<std::string> edited = CatalogText::BuildCatalogText(text, mode, layout);
+    if (!edited) {
+        Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
+                                               std::to_string(entry.Offset) + ": no /Pages, /PageMode or /PageLayout");
+        return {};
     }
-    // Both removals start at or after the insertion point, which so keeps
-    // marking the same place.
-    text = RemoveEntry(text, "/PageMode");
-    text = RemoveEntry(text, "/PageLayout");
-    std::string result = text.substr(0, *insertion);
-    result += PageModeText(mode);
-    result += PageLayoutText(layout);
-    result += std::string_view(text).substr(*insertion);
-    return result;
+    return std::move(*edited);
 }
 
-std::string TPdfCatalogEditor::RemoveEntry(std::string_view text, std::string_view key) {
-    // The value goes with its key whatever it is (name, reference, number,
-    // string, array, dictionary): a key left alone would break the dictionary.
-    // A key written twice goes twice, so that no stale value is left to win.
-    // One walk finds them all, so that a key written many times costs no
-    // more than a long dictionary.
-    std::string result;
-    size_t from = 0;
-    for (const TPdfDictionary::TKey& entry : TPdfDictionary(text).FindAll(key)) {
-        result += text.substr(from, entry.Name - from);
-        from = entry.ValueEnd;
-    }
-    result += text.substr(from);
-    return result;
-}
-
-std::string TPdfCatalogEditor::ApplyDirection(std::string_view catalog, TViewDirection direction,
-                                              TXrefEntry& viewerPreferences) {
-    const std::string_view addition = DirectionText(direction);
+std::string TPdfCatalogEditor::DirectedCatalog(std::string_view catalog, TViewDirection direction,
+                                               TXrefEntry& viewerPreferences) {
+    using TOutcome = CatalogText::TDirectionEdit::TOutcome;
     viewerPreferences.ObjectNumber = 0;
-    const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
-    if (!key) return std::string(WithoutClose(catalog)) + "/ViewerPreferences<<" + std::string(addition) + ">>>>";
-    const size_t value = key->Value;
-    const size_t end = key->ValueEnd;
-    const auto replacedBy = [&](std::string_view text, size_t from) {
-        return std::string(catalog.substr(0, value)) + std::string(text) + std::string(catalog.substr(from));
-    };
-    if (catalog.substr(value, 2) == "<<") {
-        const std::string_view inlined = catalog.substr(value, end - value);
-        if (!TPdfDictionary(inlined).IsWellFormed()) {
+    CatalogText::TDirectionEdit edit = CatalogText::ApplyDirection(catalog, direction);
+    switch (edit.Outcome) {
+        case TOutcome::Edited: return std::move(edit.Text);
+        case TOutcome::NotWellFormed:
             Refuse(TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
             return {};
-        }
-        return replacedBy(InsertAfterOpening(RemoveEntry(inlined, "/Direction"), addition), end);
+        case TOutcome::NotDictionary:
+            Refuse(TPdfRefusalKind::MalformedObject,
+                   "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
+            return {};
+        case TOutcome::InObject: break;
     }
-    // A value that readers take as null gives way to a dictionary of its own.
-    const std::string dictionary = "<<" + std::string(addition) + ">>";
-    if (catalog.substr(value, end - value) == "null") return replacedBy(dictionary, end);
-    const std::optional<TPdfReference> reference = TPdfLexer(catalog).ReferenceAt(value);
-    if (!reference || reference->Number > std::numeric_limits<int32_t>::max()) {
-        Refuse(TPdfRefusalKind::MalformedObject,
-               "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
+    if (!LocateViewerPreferences(edit.ReferenceText, static_cast<int32_t>(edit.Reference.Number),
+                                 edit.Reference.Generation, viewerPreferences))
         return {};
-    }
-    if (!LocateViewerPreferences(catalog.substr(value, reference->End - 1 - value),
-                                 static_cast<int32_t>(reference->Number), reference->Generation, viewerPreferences))
-        return {};
-    return viewerPreferences.ObjectNumber == 0 ? replacedBy(dictionary, reference->End) : std::string(catalog);
+    return viewerPreferences.ObjectNumber == 0 ? std::move(edit.WithoutReference) : std::move(edit.Text);
 }
 
 // The object that the reference (its text up to the "R") names, through
@@ -398,8 +302,8 @@ std::string TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, con
     const std::string text = LocateDictionary(viewerPreferences, dictionaryPosition);
     if (text.empty()) return {};
     oldLength = static_cast<int32_t>(text.size());
-    const std::string edited = InsertAfterOpening(RemoveEntry(text, "/Direction"), DirectionText(direction));
-    return LengthRule == TLength::KeepPlaces ? PaddedTo(edited, oldLength) : edited;
+    const std::string edited = CatalogText::DirectionDictionary(text, direction);
+    return LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, oldLength) : edited;
 }
 
 bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {

@@ -151,9 +151,9 @@ bool TPositionBook::EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusa
     for (const size_t index : order) {
         TXrefStreamRecord& record = Index.Streams[index];
         const auto cannotWiden = [&] {
-            return Refuse(refusal, TPdfRefusalKind::UnsupportedXref, "cross-reference stream with data at " +
-                                                                std::to_string(record.DataPosition) +
-                                                                ": its offset field cannot be widened");
+            return Refuse(refusal, TPdfRefusalKind::UnsupportedXref,
+                          "cross-reference stream with data at " + std::to_string(record.DataPosition) +
+                              ": its offset field cannot be widened");
         };
         if (record.CannotWiden) return cannotWiden();
         // The rows hold the offsets the round started from; the streams of
