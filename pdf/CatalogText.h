@@ -28,10 +28,10 @@ std::string RemoveEntry(std::string_view text, std::string_view key);
 // What setting the direction does with the catalog's text.
 struct TDirectionEdit {
     enum class TOutcome {
-        Edited,          // Text is the catalog's new text
-        InObject,        // /ViewerPreferences is a reference: the object it names takes the direction
-        NotWellFormed,   // the inline viewer-preferences dictionary is not well formed
-        NotDictionary,   // /ViewerPreferences is neither a dictionary, null, nor a reference
+        Edited,         // Text is the catalog's new text
+        InObject,       // /ViewerPreferences is a reference: the object it names takes the direction
+        NotWellFormed,  // the inline viewer-preferences dictionary is not well formed
+        NotDictionary,  // /ViewerPreferences is neither a dictionary, null, nor a reference
     };
     TOutcome Outcome = TOutcome::Edited;
     std::string Text;

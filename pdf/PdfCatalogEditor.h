@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "foundation/SaveByTempFile.h"
-#include "pdf/ObjectStream.h"
+#include "pdf/CompressedObjects.h"
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionBook.h"
 #include "pdf/PositionNumber.h"
+#include "pdf/SignatureCheck.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/ViewSettings.h"
 #include "pdf/XrefEntry.h"
@@ -114,54 +115,11 @@ private:
     bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                  TXrefEntry& viewerPreferences);
 
-    // The text of the value (a dictionary, a number) of the object that
-    // entry lists in use or inside an object stream; nothing when it cannot
-    // be read: its header or value is not well formed, its kind is unknown,
-    // its object stream cannot be read.
-    std::optional<std::string> ObjectText(const TXrefEntry& entry);
-    // A reference's object text (empty for a reference that stands for
-    // null), any other value as it stands; nothing as ObjectText.
-    std::optional<std::string> ResolveValue(std::string_view value);
-    // True when the edit breaks no signature or certification: no /Perms in
-    // the catalog, no /SigFlags in its form marking signatures or changes
-    // by appending only, and no /ByteRange name anywhere in the file (where
-    // every signature's dictionary stands as plain text, whatever revision
-    // made it and however its field is reached). Otherwise the refusal is
-    // recorded (Signed) and the result is false.
-    bool RuleOutSignatures(const TXrefEntry& root);
-    // The catalog's and form's part: false, with the refusal recorded, when
-    // they mark the file signed; true otherwise, also when they cannot be
-    // read (the search of the file's bytes still tells).
-    bool RuleOutSignaturesByForm(const TXrefEntry& root);
-    // Where the first /ByteRange name stands in the loaded file, -1 when
-    // nowhere: searched once per edit, in windows.
-    int64_t SignatureNamePosition();
-    std::optional<int64_t> SignatureName;
-
-    // Objects inside object streams (PdfCatalogEditorObjectStreams.cpp): a
-    // stream that holds the catalog or its viewer preferences, decoded, and
-    // the numbers that change with it.
-    struct TObjectStreamRecord {
-        int64_t ObjectNumber = 0;
-        TObjectStream Data;
-        int64_t DataPosition = 0;
-        int64_t OldDataLength = 0;
-        size_t LengthNumber = 0;
-        size_t FirstNumber = 0;
-    };
+    // The catalog or its viewer preferences inside object streams
+    // (PdfCatalogEditorObjectStreams.cpp): those streams rewritten.
     bool NeedsObjectStreams(const TXrefEntry& root);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                               const TXrefEntry& root);
-    bool LoadObjectStream(TObjectStreamRecord& record);
-    bool LoadCompressedObject(const TXrefEntry& entry, const std::string& what);
-    std::string CompressedDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
-    TObjectStreamRecord* FindObjectStream(int64_t number);
-    const TObjectStreamRecord* FindObjectStream(int64_t number) const;
-    std::vector<TObjectStreamRecord> ObjectStreams;
-    // Objects inside object streams that are only read (a form's fields):
-    // their streams, decoded once each, apart from the streams rewritten.
-    std::optional<std::string> CompressedObjectText(const TXrefEntry& entry);
-    std::map<int64_t, TObjectStream> ObjectStreamsRead;
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.
@@ -172,5 +130,7 @@ private:
     TXrefIndex Index;
     // What the edit's splices mean for the positions Index lists.
     TPositionBook Book{File, Index};
+    TCompressedObjects Objects{File, Index, Book, Refusal};
+    TSignatureCheck Signatures{File, Index, Objects, Refusal};
     TPdfRefusal Refusal;
 };

@@ -29,7 +29,7 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     // The loaded bytes may be those of an earlier edit: searched afresh.
-    SignatureName.reset();
+    Signatures.Forget();
     try {
         // A linearized file stays one where the edit leaves every object
         // where it was: its hints, its first-page table and its stated
@@ -79,12 +79,11 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     Book.Begin(length == TLength::KeepPlaces);
     OutlinesOpeningChanges = false;
     Index.Clear();
-    ObjectStreams.clear();
-    ObjectStreamsRead.clear();
+    Objects.Clear();
 
     const std::optional<TXrefEntry> root = ReadCatalogEntry();
     if (!root) return false;
-    if (!RuleOutSignatures(*root)) return false;
+    if (!Signatures.RuleOut(*root)) return false;
     if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
     int64_t catalogPosition = 0;
@@ -212,7 +211,7 @@ bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry)
 }
 
 std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
-    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedDictionary(entry, dictionaryPosition);
+    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.Dictionary(entry, dictionaryPosition);
     const TBytes window = Window(entry.Offset, PdfLimits::ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object and generation the entry stands for

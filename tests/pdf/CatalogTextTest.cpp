@@ -27,8 +27,7 @@ TEST(CatalogText, Direction) {
          TOutcome::Edited, "<</ViewerPreferences <</Direction/L2R>>/Pages 2 0 R>>"},
         {"a reference is left to the caller", "<</ViewerPreferences 7 0 R/Pages 2 0 R>>", TViewDirection::LeftToRight,
          TOutcome::InObject, "<</ViewerPreferences <</Direction/L2R>>/Pages 2 0 R>>"},
-        {"a number", "<</ViewerPreferences 7/Pages 2 0 R>>", TViewDirection::LeftToRight, TOutcome::NotDictionary,
-         ""},
+        {"a number", "<</ViewerPreferences 7/Pages 2 0 R>>", TViewDirection::LeftToRight, TOutcome::NotDictionary, ""},
         {"an object number past 32 bits", "<</ViewerPreferences 4294967296 0 R/Pages 2 0 R>>",
          TViewDirection::LeftToRight, TOutcome::NotDictionary, ""},
     };
@@ -53,9 +52,9 @@ TEST(CatalogText, ViewSettingsNeedAPlace) {
     EXPECT_EQ(CatalogText::BuildCatalogText("<</Type/Catalog/PageLayout/OneColumn>>", TViewPageMode::PageThumbs,
                                             TViewPageLayout::Default),
               "<</Type/Catalog/PageMode/UseThumbs>>");
-    EXPECT_EQ(CatalogText::BuildCatalogText("<</Pages[]/Type/Catalog>>", TViewPageMode::PageThumbs,
-                                            TViewPageLayout::Default),
-              "<</PageMode/UseThumbs/Pages[]/Type/Catalog>>")
+    EXPECT_EQ(
+        CatalogText::BuildCatalogText("<</Pages[]/Type/Catalog>>", TViewPageMode::PageThumbs, TViewPageLayout::Default),
+        "<</PageMode/UseThumbs/Pages[]/Type/Catalog>>")
         << "a /Pages that is no reference: right after the opening";
 }
 

@@ -1,20 +1,10 @@
-// Signed files: an edit in place would break every signature (its
-// /ByteRange would no longer name the signed bytes), so such a file is
-// refused before any byte changes. A signature signs the file's bytes but its
-// own /Contents, which must therefore stand in the file as they are, outside
-// any compressed or encrypted stream, and so does the dictionary around them,
-// whose names are never encrypted. One search of the file's bytes for a
-// /ByteRange name so finds every signature, whichever revision made it and
-// however its field is reached (the form, a page's annotations, a widget
-// below a field of another type). The catalog's /Perms and the form's
-// /SigFlags tell besides, also of a form that allows changes only by
-// appending.
+#include "pdf/SignatureCheck.h"
 
 #include <limits>
 #include <string>
 #include <string_view>
 
-#include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 #include "pdf/PdfObjectWindow.h"
@@ -42,10 +32,10 @@ constexpr std::string_view kSignatureName = "ByteRange";
 
 }  // namespace
 
-std::optional<std::string> TPdfCatalogEditor::ObjectText(const TXrefEntry& entry) {
-    if (entry.Kind == TXrefEntryKind::Compressed) return CompressedObjectText(entry);
+std::optional<std::string> TSignatureCheck::ObjectText(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.ObjectText(entry);
     if (entry.Kind != TXrefEntryKind::InUse) return std::nullopt;
-    const TBytes window = Window(entry.Offset, PdfLimits::ObjectWindow);
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     // The header as the edit reads it: the object's number, then "G obj".
     const std::optional<size_t> start = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, -1);
     if (!start) return std::nullopt;
@@ -61,7 +51,7 @@ std::optional<std::string> TPdfCatalogEditor::ObjectText(const TXrefEntry& entry
     return std::string(reinterpret_cast<const char*>(window.data()) + *start, *end - *start);
 }
 
-std::optional<std::string> TPdfCatalogEditor::ResolveValue(std::string_view value) {
+std::optional<std::string> TSignatureCheck::ResolveValue(std::string_view value) {
     const std::optional<TPdfReference> reference = TPdfLexer(value).ReferenceAt(0);
     if (!reference || reference->End != value.size()) return std::string(value);
     if (reference->Number > std::numeric_limits<int32_t>::max()) return std::nullopt;
@@ -73,37 +63,38 @@ std::optional<std::string> TPdfCatalogEditor::ResolveValue(std::string_view valu
     return ObjectText(*entry);
 }
 
-bool TPdfCatalogEditor::RuleOutSignatures(const TXrefEntry& root) {
+bool TSignatureCheck::RuleOut(const TXrefEntry& root) {
     // A form that cannot be read (inside an encrypted object stream, say)
     // refuses nothing by itself: what its reading recorded goes.
     const TPdfRefusal before = Refusal;
-    if (!RuleOutSignaturesByForm(root)) return false;
+    if (!RuleOutByForm(root)) return false;
     Refusal = before;
-    const int64_t at = SignatureNamePosition();
-    if (at < 0) return true;
-    return Refuse(TPdfRefusalKind::Signed, "/ByteRange at " + std::to_string(at) + ": the file carries a signature");
+    const std::optional<int64_t> at = SignatureNamePosition();
+    if (!at) return true;
+    return Refuse(Refusal, TPdfRefusalKind::Signed,
+                  "/ByteRange at " + std::to_string(*at) + ": the file carries a signature");
 }
 
-bool TPdfCatalogEditor::RuleOutSignaturesByForm(const TXrefEntry& root) {
+bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     // A catalog that cannot be read is refused by its own reading.
     const std::optional<std::string> catalog = ObjectText(root);
     if (!catalog || !TPdfDictionary(*catalog).IsWellFormed()) return true;
     if (TPdfDictionary(*catalog).Find("/Perms"))
-        return Refuse(TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
+        return Refuse(Refusal, TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
     const std::optional<std::string> form = ResolveValue(EntryValue(*catalog, "/AcroForm"));
     if (!form || !TPdfDictionary(*form).IsWellFormed()) return true;
     const std::optional<std::string> flags = ResolveValue(EntryValue(*form, "/SigFlags"));
     const std::optional<int64_t> value = flags ? ReadInteger(*flags) : std::nullopt;
     if (!value) return true;
     if ((*value & kSignaturesExist) != 0)
-        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed");
+        return Refuse(Refusal, TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed");
     if ((*value & kAppendOnly) != 0)
-        return Refuse(TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " allow changes only by appending");
+        return Refuse(Refusal, TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " allow changes only by appending");
     return true;
 }
 
-int64_t TPdfCatalogEditor::SignatureNamePosition() {
-    if (SignatureName) return *SignatureName;
+std::optional<int64_t> TSignatureCheck::SignatureNamePosition() {
+    if (SignatureName) return *SignatureName < 0 ? std::nullopt : SignatureName;
     int64_t found = -1;
     File.ScanLoaded(PdfLimits::ScanWindow, LongestNameToken(kSignatureName) - 1,
                     [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
@@ -114,5 +105,5 @@ int64_t TPdfCatalogEditor::SignatureNamePosition() {
                         return found < 0;
                     });
     SignatureName = found;
-    return found;
+    return found < 0 ? std::nullopt : SignatureName;
 }
