@@ -95,13 +95,15 @@ bool TCompressedObjects::Load(TRecord& record) {
     // byte of it is read: stored data decodes to itself, and Flate data
     // to more than itself (but for crafted empty blocks).
     if (length > TObjectStream::LargestData)
-        return Refuse(Refusal, TPdfRefusalKind::TooLarge, place + ": " + Number(length) + " bytes of data, more than 128 MiB");
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge,
+                      place + ": " + Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfLexer(File.Window(record.DataPosition + length, 11)).EndsStreamAt(0))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!Book.RegionIsUntouched(record.DataPosition, record.DataPosition + length))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": a position the edit keeps lies inside the data");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                      place + ": a position the edit keeps lies inside the data");
     if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
         return Refuse(Refusal, refusal.Kind, place + ": " + refusal.Text);
 
@@ -147,7 +149,8 @@ std::optional<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entr
 // Makes sure the object stream that holds entry's object is read, and that
 // it lists the object at the entry's index as one dictionary.
 bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string& what) {
-    if (Index.Encrypted) return Refuse(Refusal, TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
+    if (Index.Encrypted)
+        return Refuse(Refusal, TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
     const int64_t streamNumber = entry.Offset;
     TRecord* record = Find(streamNumber);
     if (record == nullptr) {

@@ -1,14 +1,18 @@
 #include "pdf/PdfCatalogEditor.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
+#include <sys/stat.h>
+
+#include <new>
+#include <string>
 
 #include "foundation/SaveByTempFile.h"
+#include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 #include "pdf/PdfTextSearch.h"
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "platform/PlainFile.h"
 
 namespace {
 
@@ -87,7 +91,7 @@ const TMemoryStream& TPdfCatalogEditor::GetStream() {
 }
 
 bool TPdfCatalogEditor::ClaimsLinearization() const {
-    const TBytes head = Window(0, 1024);
+    const TSplicedFile::TBytes head = File.Window(0, 1024);
     // The first dictionary in the file, that of its first object.
     const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
     const size_t open = bytes.find("<<");
@@ -106,3 +110,90 @@ bool TPdfCatalogEditor::ClaimsLinearization() const {
 // the linearization dictionary in its first object states, so that readers
 // would take it as linearized.
 bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
+
+bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    Refusal = {};
+    // The loaded bytes may be those of an earlier edit: searched afresh.
+    Edit.Forget();
+    try {
+        // A linearized file stays one where the edit leaves every object
+        // where it was: its hints, its first-page table and its stated
+        // length then all stay true. Dictionaries that come out shorter are
+        // padded with blanks to keep their places.
+        bool done = false;
+        bool kept = false;
+        if (ClaimsLinearization()) {
+            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::KeepPlaces);
+            kept = done && Edit.KeepsLinearization();
+            if (!kept) {
+                File.DropSplices();
+                Refusal = {};
+            }
+        }
+        // Otherwise it would keep claiming to be linearized while its length
+        // matches its linearization dictionary, with hints that no longer
+        // fit; with one blank more in the catalog every reader takes it as
+        // the plain file it has become. Decided before the first byte is
+        // written.
+        if (!kept) {
+            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::AsItComes);
+            if (done && StaysLinearized()) {
+                File.DropSplices();
+                done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::OneMore);
+                if (done && StaysLinearized()) {
+                    File.DropSplices();
+                    done = false;
+                }
+            }
+        }
+        if (done) Edit.WriteTableOffsets();
+        if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
+        if (!done) NoteHeaderPlace();
+        return done;
+    } catch (...) {
+        // Replacements are kept beside the loaded bytes until the end, so
+        // these still hold the loaded file.
+        File.DropSplices();
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
+    }
+}
+
+// The one place where a failed switch becomes a refusal. The save does not
+// yet tell why it failed; the file loaded, looked at again, tells the one
+// reason a user can act on: another program changed it since loading.
+bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
+    if (failure == orvik::TSaveFailure::Changed)
+        return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
+    if (!File.OriginPath().IsEmpty()) {
+        struct stat status {};
+        if (!PathStatus(File.OriginPath(), status) || !(TFileIdentity::Of(status) == File.OriginIdentity()))
+            return Refuse(TPdfRefusalKind::Changed,
+                          File.OriginPath().ToUtf8() + " changed on disk after it was loaded");
+    }
+    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+}
+
+bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
+    Refusal = {};
+    try {
+        orvik::TSaveByTempFile save;
+        // Saved over itself, the file must still be the version loaded.
+        if (!File.OriginPath().IsEmpty()) save.SetLoadedFile(File.OriginPath(), File.OriginIdentity());
+        if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
+            return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
+        try {
+            TFileStream file(save.TempFile, fmCreate);
+            File.WriteTo(file);
+            file.Close();
+        } catch (...) {
+            save.Abort();
+            return RefuseCurrentException(TPdfRefusalKind::Unwritable);
+        }
+        if (save.Commit(true)) return true;
+        // The source is intact, so the edit can always be saved again.
+        save.Abort();
+        return RefuseFailedCommit(path, save.GetFailure());
+    } catch (...) {
+        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
+    }
+}

@@ -89,7 +89,8 @@ bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     if ((*value & kSignaturesExist) != 0)
         return Refuse(Refusal, TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed");
     if ((*value & kAppendOnly) != 0)
-        return Refuse(Refusal, TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " allow changes only by appending");
+        return Refuse(Refusal, TPdfRefusalKind::Signed,
+                      "the form's /SigFlags " + *flags + " allow changes only by appending");
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include "pdf/CatalogEdit.h"
+
 // Objects inside object streams: a catalog or viewer-preferences dictionary
 // that sits in a compressed object stream is edited by rewriting that stream
 // in place. The stream's data is decoded, the object's text replaced, the
@@ -6,15 +8,11 @@
 // every later position moves exactly as behind a replaced dictionary.
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "pdf/CatalogText.h"
-#include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
-#include "pdf/PdfObjectWindow.h"
-#include "pdf/XrefStreamReader.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ std::string Number(int64_t value) { return std::to_string(value); }
 
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
-bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
+bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
     if (root.Kind == TXrefEntryKind::Compressed) return true;
     if (root.Kind != TXrefEntryKind::InUse) return false;
     int64_t position = 0;
@@ -37,7 +35,7 @@ bool TPdfCatalogEditor::NeedsObjectStreams(const TXrefEntry& root) {
     return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
-bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                                              const TXrefEntry& root) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
     if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
@@ -46,14 +44,14 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     int32_t catalogOldLength = 0;
     std::string catalog = EditedCatalog(mode, layout, root, catalogAt, catalogOldLength);
     if (catalog.empty())
-        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
     TXrefEntry preferences;
     catalog = DirectedCatalog(catalog, direction, preferences);
     if (catalog.empty())
-        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
-        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
     if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
         !Objects.LoadForEdit(preferences, "viewer preferences"))
         return false;
@@ -63,7 +61,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     if (separate) {
         preferencesText = DirectionObjectText(direction, preferences, preferencesAt, preferencesOldLength);
         if (preferencesText.empty())
-            return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
+            return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
                                                                 " are not a well-formed dictionary");
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
@@ -93,9 +91,9 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
         return true;
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))
-        return Refuse(TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
     if (separate && !put(preferences, preferencesAt, preferencesOldLength, preferencesText))
-        return Refuse(TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
     // Leading zeros that a /Length takes where its data comes out shorter,
     // so that every later object keeps its place (see below).
     std::vector<int64_t> zeros;
@@ -110,7 +108,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     int64_t growth = 0;
     for (const TRewrite& rewrite : rewrites)
         growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-    if (!Book.OffsetsStayInRange(growth)) return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+    if (!Book.OffsetsStayInRange(growth)) return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
 
     // From the file's end backwards: each position is still the loaded
     // file's when its piece goes in.
@@ -136,7 +134,7 @@ bool TPdfCatalogEditor::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout
     }
     if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
         File.DropSplices();
-        return Refuse(TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
+        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
     }
     return true;
 }

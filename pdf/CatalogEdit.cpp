@@ -1,22 +1,20 @@
-// The edit itself: the new catalog text, the reading direction, moving the
-// bytes behind a replaced dictionary and keeping every position number valid.
+#include "pdf/CatalogEdit.h"
+
+// The edit itself: the catalog found through the cross-reference data, the
+// new catalog text, the reading direction, and the replaced dictionaries
+// handed to the position book.
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
-#include "foundation/SaveByTempFile.h"
 #include "pdf/CatalogText.h"
-#include "pdf/PdfCatalogEditor.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 #include "pdf/PdfObjectWindow.h"
 #include "pdf/PdfTextSearch.h"
 #include "pdf/XrefReader.h"
-#include "platform/FileStream.h"
-#include "platform/PlainFile.h"
+#include "pdf/XrefStreamReader.h"
 
 namespace {
 
@@ -26,54 +24,8 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 }  // namespace
 
-bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
-    Refusal = {};
-    // The loaded bytes may be those of an earlier edit: searched afresh.
-    Signatures.Forget();
-    try {
-        // A linearized file stays one where the edit leaves every object
-        // where it was: its hints, its first-page table and its stated
-        // length then all stay true. Dictionaries that come out shorter are
-        // padded with blanks to keep their places.
-        bool done = false;
-        bool kept = false;
-        if (ClaimsLinearization()) {
-            done = Apply(mode, layout, direction, TLength::KeepPlaces);
-            kept = done && KeepsLinearization();
-            if (!kept) {
-                File.DropSplices();
-                Refusal = {};
-            }
-        }
-        // Otherwise it would keep claiming to be linearized while its length
-        // matches its linearization dictionary, with hints that no longer
-        // fit; with one blank more in the catalog every reader takes it as
-        // the plain file it has become. Decided before the first byte is
-        // written.
-        if (!kept) {
-            done = Apply(mode, layout, direction, TLength::AsItComes);
-            if (done && StaysLinearized()) {
-                File.DropSplices();
-                done = Apply(mode, layout, direction, TLength::OneMore);
-                if (done && StaysLinearized()) {
-                    File.DropSplices();
-                    done = false;
-                }
-            }
-        }
-        if (done) Book.WriteTableOffsets();
-        if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
-        if (!done) NoteHeaderPlace();
-        return done;
-    } catch (...) {
-        // Replacements are kept beside the loaded bytes until the end, so
-        // these still hold the loaded file.
-        File.DropSplices();
-        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
-    }
-}
 
-bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
+bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
     LengthRule = length;
     Book.Begin(length == TLength::KeepPlaces);
@@ -117,7 +69,7 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     }
     if (LengthRule == TLength::KeepPlaces) catalog = CatalogText::PaddedTo(catalog, catalogOldLength);
     if (!Book.OffsetsStayInRange(growth))
-        return Refuse(TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
     if (separate && viewerPreferences.Offset > root->Offset)
         viewerPreferences.Offset += static_cast<int64_t>(catalog.size()) - catalogOldLength;
@@ -133,18 +85,18 @@ bool TPdfCatalogEditor::Apply(TViewPageMode mode, TViewPageLayout layout, TViewD
     return true;
 }
 
-std::optional<TXrefEntry> TPdfCatalogEditor::ReadCatalogEntry() {
+std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     TXrefReader reader(File, Index, Refusal);
     const std::optional<int64_t> startXref = reader.ReadStartXref();
     if (!startXref) return std::nullopt;
     const TXrefReader::TChain chain = reader.ReadChain(*startXref);
     if (chain == TXrefReader::TChain::Read) {
         if (Index.Entries.empty() && Index.StreamRows == 0) {
-            Refuse(TPdfRefusalKind::NoCatalog, "no cross-reference entries");
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no cross-reference entries");
             return std::nullopt;
         }
         if (Index.Root == 0) {
-            Refuse(TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
             return std::nullopt;
         }
         const std::optional<TXrefEntry> root = Index.Find(Index.Root);
@@ -177,7 +129,7 @@ std::optional<TXrefEntry> TPdfCatalogEditor::ReadCatalogEntry() {
 // What a reader of a linearized file expects of the first page depends on
 // the catalog in one way: with outlines, a page mode that opens them puts
 // them in the first page's part. A change of that is a change of layout.
-void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
+void TCatalogEdit::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
     int64_t position = 0;
     const std::string catalog = LocateDictionary(root, position);
     const TPdfDictionary keys(catalog);
@@ -193,26 +145,26 @@ void TPdfCatalogEditor::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMod
     OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
 }
 
-bool TPdfCatalogEditor::KeepsLinearization() const {
+bool TCatalogEdit::KeepsLinearization() const {
     return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
 }
 
-bool TPdfCatalogEditor::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
+bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
     const std::string object = "catalog (object " + std::to_string(Index.Root) + ")";
     if (!root)
-        return Refuse(TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
-    return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+        return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
+    return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
 }
 
-bool TPdfCatalogEditor::RefuseOverlap(const char* what, const TXrefEntry& entry) {
-    return Refuse(TPdfRefusalKind::MalformedObject,
+bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
+    return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                   std::string(what) + " (object " + std::to_string(entry.ObjectNumber) + " at " +
                       std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
 }
 
-std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
+std::string TCatalogEdit::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
     if (entry.Kind == TXrefEntryKind::Compressed) return Objects.Dictionary(entry, dictionaryPosition);
-    const TBytes window = Window(entry.Offset, PdfLimits::ObjectWindow);
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object and generation the entry stands for
     // (a file without cross-reference data has only the object's number).
@@ -220,35 +172,35 @@ std::string TPdfCatalogEditor::LocateDictionary(const TXrefEntry& entry, int64_t
     const int64_t generation = listed ? entry.Generation : -1;
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
     if (!start) {
-        Refuse(TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
                                                      (listed ? " " + std::to_string(generation) : " G") +
                                                      " obj\" followed by a dictionary");
         return {};
     }
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
     if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
-        Refuse(TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
         return {};
     }
     dictionaryPosition = entry.Offset + static_cast<int64_t>(*start);
     return dictionary;
 }
 
-std::string TPdfCatalogEditor::EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+std::string TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
                                              int64_t& dictionaryPosition, int32_t& oldLength) {
     const std::string text = LocateDictionary(entry, dictionaryPosition);
     if (text.empty()) return {};
     oldLength = static_cast<int32_t>(text.size());
     std::optional<std::string> edited = CatalogText::BuildCatalogText(text, mode, layout);
     if (!edited) {
-        Refuse(TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
+        Refuse(Refusal, TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
                                                std::to_string(entry.Offset) + ": no /Pages, /PageMode or /PageLayout");
         return {};
     }
     return std::move(*edited);
 }
 
-std::string TPdfCatalogEditor::DirectedCatalog(std::string_view catalog, TViewDirection direction,
+std::string TCatalogEdit::DirectedCatalog(std::string_view catalog, TViewDirection direction,
                                                TXrefEntry& viewerPreferences) {
     using TOutcome = CatalogText::TDirectionEdit::TOutcome;
     viewerPreferences.ObjectNumber = 0;
@@ -256,10 +208,10 @@ std::string TPdfCatalogEditor::DirectedCatalog(std::string_view catalog, TViewDi
     switch (edit.Outcome) {
         case TOutcome::Edited: return std::move(edit.Text);
         case TOutcome::NotWellFormed:
-            Refuse(TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
+            Refuse(Refusal, TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
             return {};
         case TOutcome::NotDictionary:
-            Refuse(TPdfRefusalKind::MalformedObject,
+            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                    "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
             return {};
         case TOutcome::InObject: break;
@@ -274,7 +226,7 @@ std::string TPdfCatalogEditor::DirectedCatalog(std::string_view catalog, TViewDi
 // the newest entries; its object number 0 when the reference stands for
 // null. Only a file without cross-reference data has its object found by a
 // text search: the last line that holds exactly its header.
-bool TPdfCatalogEditor::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
+bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                                 TXrefEntry& viewerPreferences) {
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     viewerPreferences = {};
@@ -283,7 +235,7 @@ bool TPdfCatalogEditor::LocateViewerPreferences(std::string_view reference, int3
     if (Index.IsEmpty()) {
         viewerPreferences.ObjectNumber = number;
         const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, std::string(reference) + "obj");
-        if (!header) return Refuse(TPdfRefusalKind::NoCatalog, object + " not found");
+        if (!header) return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object + " not found");
         viewerPreferences.Offset = *header;
         return true;
     }
@@ -291,12 +243,12 @@ bool TPdfCatalogEditor::LocateViewerPreferences(std::string_view reference, int3
     if (!entry) return true;
     // One inside an object stream is edited with its stream.
     if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
-        return Refuse(TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
     viewerPreferences = *entry;
     return true;
 }
 
-std::string TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+std::string TCatalogEdit::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
                                                    int64_t& dictionaryPosition, int32_t& oldLength) {
     const std::string text = LocateDictionary(viewerPreferences, dictionaryPosition);
     if (text.empty()) return {};
@@ -305,7 +257,7 @@ std::string TPdfCatalogEditor::DirectionObjectText(TViewDirection direction, con
     return LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, oldLength) : edited;
 }
 
-bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
+bool TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
     if (viewerPreferences.ObjectNumber <= 0) return true;
     int64_t position = 0;
     int32_t oldLength = 0;
@@ -315,47 +267,9 @@ bool TPdfCatalogEditor::ApplyDirectionToObject(TViewDirection direction, const T
     return true;
 }
 
-void TPdfCatalogEditor::ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
+void TCatalogEdit::ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
                                           int32_t oldLength) {
     Book.Replace(entry.Offset, dictionaryPosition, oldLength, std::string(text));
 }
 
-// The one place where a failed switch becomes a refusal. The save does not
-// yet tell why it failed; the file loaded, looked at again, tells the one
-// reason a user can act on: another program changed it since loading.
-bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
-    if (failure == orvik::TSaveFailure::Changed)
-        return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
-    if (!File.OriginPath().IsEmpty()) {
-        struct stat status {};
-        if (!PathStatus(File.OriginPath(), status) || !(TFileIdentity::Of(status) == File.OriginIdentity()))
-            return Refuse(TPdfRefusalKind::Changed,
-                          File.OriginPath().ToUtf8() + " changed on disk after it was loaded");
-    }
-    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
-}
 
-bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
-    Refusal = {};
-    try {
-        orvik::TSaveByTempFile save;
-        // Saved over itself, the file must still be the version loaded.
-        if (!File.OriginPath().IsEmpty()) save.SetLoadedFile(File.OriginPath(), File.OriginIdentity());
-        if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
-            return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
-        try {
-            TFileStream file(save.TempFile, fmCreate);
-            File.WriteTo(file);
-            file.Close();
-        } catch (...) {
-            save.Abort();
-            return RefuseCurrentException(TPdfRefusalKind::Unwritable);
-        }
-        if (save.Commit(true)) return true;
-        // The source is intact, so the edit can always be saved again.
-        save.Abort();
-        return RefuseFailedCommit(path, save.GetFailure());
-    } catch (...) {
-        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
-    }
-}

@@ -1,0 +1,100 @@
+#pragma once
+// One edit of a loaded file, planned as splices: reads the cross-reference
+// data (TXrefReader) into an index, finds the catalog, rules out signatures
+// (TSignatureCheck), makes the catalog's new text (CatalogText), finds a
+// separate or compressed viewer-preferences object (TCompressedObjects), and
+// hands every replaced dictionary or stream to the position book
+// (TPositionBook), which keeps every position right. Nothing is written to
+// disk; the file's splices are the plan.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pdf/CompressedObjects.h"
+#include "pdf/PdfRefusal.h"
+#include "pdf/PositionBook.h"
+#include "pdf/SignatureCheck.h"
+#include "pdf/SplicedFile.h"
+#include "pdf/ViewSettings.h"
+#include "pdf/XrefEntry.h"
+#include "pdf/XrefIndex.h"
+
+class TCatalogEdit {
+public:
+    // What an edit does with the file's length, for a linearized file (see
+    // TPdfCatalogEditor::ApplyViewSettings): takes it as it comes; keeps
+    // every object in its place, a dictionary that comes out shorter padded
+    // with blanks and a stream's data that does with zeros before its
+    // /Length; or makes the file one byte longer than it would come, by a
+    // blank in the catalog.
+    enum class TLength { AsItComes, KeepPlaces, OneMore };
+
+    // Edits file; refusals go to refusal. Both outlive the edit.
+    TCatalogEdit(TSplicedFile& file, TPdfRefusal& refusal) : File(file), Refusal(refusal) {}
+    TCatalogEdit(const TCatalogEdit&) = delete;
+    TCatalogEdit& operator=(const TCatalogEdit&) = delete;
+
+    // Plans the edit as the file's splices (the loaded bytes first made
+    // those of any earlier plan), every position kept valid. False, with
+    // the refusal recorded and perhaps some splices left, when the file
+    // cannot be edited.
+    bool Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    // True when the planned edit leaves a linearized file linearized: its
+    // length kept, no object moved, the first page's part as before.
+    bool KeepsLinearization() const;
+    // Writes the planned offsets of the table lines into the loaded bytes.
+    void WriteTableOffsets() { Book.WriteTableOffsets(); }
+    // Forgets what was learnt of the loaded bytes (they may have changed).
+    void Forget() { Signatures.Forget(); }
+
+private:
+    // Reads the cross-reference data into Index, or finds the catalog by a
+    // text search where there is none; the catalog's entry, or nothing with
+    // the refusal recorded.
+    std::optional<TXrefEntry> ReadCatalogEntry();
+    // The dictionary of entry's object and where it stands; empty, with the
+    // refusal recorded, when its header or dictionary is not well formed.
+    std::string LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
+    // The catalog's text with the page mode and layout set (see
+    // CatalogText), where entry's dictionary stands and its length; empty,
+    // with the refusal recorded, when it cannot be read or has no place.
+    std::string EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                              int64_t& dictionaryPosition, int32_t& oldLength);
+    // The catalog's text with the direction set; viewerPreferences the
+    // separate object that takes it instead (object number 0: none). Empty,
+    // with the refusal recorded, when the preferences cannot be read.
+    std::string DirectedCatalog(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
+    bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
+                                 TXrefEntry& viewerPreferences);
+    std::string DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
+                                    int64_t& dictionaryPosition, int32_t& oldLength);
+    bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    void ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
+                           int32_t oldLength);
+    // Sets OutlinesOpeningChanges for the catalog as it stands.
+    void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
+    bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    bool RefuseOverlap(const char* what, const TXrefEntry& entry);
+
+    // The catalog or its viewer preferences inside object streams
+    // (CatalogEditObjectStreams.cpp): those streams rewritten.
+    bool NeedsObjectStreams(const TXrefEntry& root);
+    bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                              const TXrefEntry& root);
+
+    TSplicedFile& File;
+    TPdfRefusal& Refusal;
+    // The file's cross-reference data, as the current plan read it.
+    TXrefIndex Index;
+    // What the plan's splices mean for the positions Index lists.
+    TPositionBook Book{File, Index};
+    TCompressedObjects Objects{File, Index, Book, Refusal};
+    TSignatureCheck Signatures{File, Index, Objects, Refusal};
+    // The current plan's TLength.
+    TLength LengthRule = TLength::AsItComes;
+    // Set when the document has outlines and the page mode changes whether
+    // they open with it, which a linearized file's first page reflects.
+    bool OutlinesOpeningChanges = false;
+};
