@@ -24,7 +24,6 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 }  // namespace
 
-
 bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
     LengthRule = length;
@@ -38,42 +37,38 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     if (!Signatures.RuleOut(*root)) return false;
     if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
-    int64_t catalogPosition = 0;
-    int32_t catalogOldLength = 0;
-    std::string catalog = EditedCatalog(mode, layout, *root, catalogPosition, catalogOldLength);
-    if (catalog.empty()) return false;
+    std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root);
+    if (!catalog) return false;
 
     TXrefEntry viewerPreferences;
-    catalog = DirectedCatalog(catalog, direction, viewerPreferences);
-    if (catalog.empty()) return false;
-    if (!Book.RegionIsUntouched(root->Offset, catalogPosition + catalogOldLength))
-        return RefuseOverlap("catalog", *root);
+    catalog->Text = DirectedCatalog(catalog->Text, direction, viewerPreferences);
+    if (catalog->Text.empty()) return false;
+    const int64_t catalogEnd = catalog->Position + catalog->OldLength;
+    if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
 
     // Everything that could fail is checked before the first byte changes.
-    int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog.size()) - catalogOldLength);
+    int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
     const bool separate = viewerPreferences.ObjectNumber > 0;
     if (separate) {
-        int64_t position = 0;
-        int32_t oldLength = 0;
-        const std::string text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
-        if (text.empty()) return false;
-        const int64_t catalogEnd = catalogPosition + catalogOldLength;
-        if (Overlaps(viewerPreferences.Offset, position + oldLength, root->Offset, catalogEnd) ||
-            !Book.RegionIsUntouched(viewerPreferences.Offset, position + oldLength))
+        const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
+        if (!preferences) return false;
+        const int64_t preferencesEnd = preferences->Position + preferences->OldLength;
+        if (Overlaps(viewerPreferences.Offset, preferencesEnd, root->Offset, catalogEnd) ||
+            !Book.RegionIsUntouched(viewerPreferences.Offset, preferencesEnd))
             return RefuseOverlap("viewer preferences", viewerPreferences);
-        growth += std::max<int64_t>(0, static_cast<int64_t>(text.size()) - oldLength);
+        growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
     }
     if (LengthRule == TLength::OneMore) {
-        catalog = CatalogText::OneByteLonger(catalog);
+        catalog->Text = CatalogText::OneByteLonger(catalog->Text);
         ++growth;
     }
-    if (LengthRule == TLength::KeepPlaces) catalog = CatalogText::PaddedTo(catalog, catalogOldLength);
+    if (LengthRule == TLength::KeepPlaces) catalog->Text = CatalogText::PaddedTo(catalog->Text, catalog->OldLength);
     if (!Book.OffsetsStayInRange(growth))
         return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
     if (separate && viewerPreferences.Offset > root->Offset)
-        viewerPreferences.Offset += static_cast<int64_t>(catalog.size()) - catalogOldLength;
-    ReplaceDictionary(catalog, *root, catalogPosition, catalogOldLength);
+        viewerPreferences.Offset += static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength;
+    ReplaceDictionary(*catalog, *root);
     if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) {
         File.DropSplices();
         return false;
@@ -130,10 +125,11 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
 // the catalog in one way: with outlines, a page mode that opens them puts
 // them in the first page's part. A change of that is a change of layout.
 void TCatalogEdit::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
-    int64_t position = 0;
-    const std::string catalog = LocateDictionary(root, position);
+    const std::optional<TDictionaryEdit> located = LocateDictionary(root);
+    if (!located) return;
+    const std::string_view catalog = located->Text;
     const TPdfDictionary keys(catalog);
-    if (catalog.empty() || !keys.Find("/Outlines")) return;
+    if (!keys.Find("/Outlines")) return;
     const std::optional<TPdfDictionary::TKey> key = keys.Find("/PageMode");
     const TPdfLexer lexer(catalog);
     // A value that is not a name (a reference) cannot be told: a change.
@@ -152,7 +148,8 @@ bool TCatalogEdit::KeepsLinearization() const {
 bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
     const std::string object = "catalog (object " + std::to_string(Index.Root) + ")";
     if (!root)
-        return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object + " not listed in use by the newest section listing it");
+        return Refuse(Refusal, TPdfRefusalKind::NoCatalog,
+                      object + " not listed in use by the newest section listing it");
     return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
 }
 
@@ -162,8 +159,13 @@ bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
                       std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
 }
 
-std::string TCatalogEdit::LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) {
-    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.Dictionary(entry, dictionaryPosition);
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) {
+        std::optional<TCompressedObjects::TDictionary> dictionary = Objects.Dictionary(entry);
+        if (!dictionary) return std::nullopt;
+        const auto length = static_cast<int32_t>(dictionary->Text.size());
+        return TDictionaryEdit{dictionary->Position, length, std::move(dictionary->Text)};
+    }
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
     // The header must name the object and generation the entry stands for
@@ -172,43 +174,45 @@ std::string TCatalogEdit::LocateDictionary(const TXrefEntry& entry, int64_t& dic
     const int64_t generation = listed ? entry.Generation : -1;
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
     if (!start) {
-        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
-                                                     (listed ? " " + std::to_string(generation) : " G") +
-                                                     " obj\" followed by a dictionary");
-        return {};
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+               where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
+                   (listed ? " " + std::to_string(generation) : " G") + " obj\" followed by a dictionary");
+        return std::nullopt;
     }
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
     if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
         Refuse(Refusal, TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
-        return {};
+        return std::nullopt;
     }
-    dictionaryPosition = entry.Offset + static_cast<int64_t>(*start);
-    return dictionary;
+    const auto length = static_cast<int32_t>(dictionary.size());
+    return TDictionaryEdit{entry.Offset + static_cast<int64_t>(*start), length, dictionary};
 }
 
-std::string TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                             int64_t& dictionaryPosition, int32_t& oldLength) {
-    const std::string text = LocateDictionary(entry, dictionaryPosition);
-    if (text.empty()) return {};
-    oldLength = static_cast<int32_t>(text.size());
-    std::optional<std::string> edited = CatalogText::BuildCatalogText(text, mode, layout);
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout,
+                                                                         const TXrefEntry& entry) {
+    std::optional<TDictionaryEdit> catalog = LocateDictionary(entry);
+    if (!catalog) return std::nullopt;
+    std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
     if (!edited) {
-        Refuse(Refusal, TPdfRefusalKind::NoCatalog, "object " + std::to_string(entry.ObjectNumber) + " at " +
-                                               std::to_string(entry.Offset) + ": no /Pages, /PageMode or /PageLayout");
-        return {};
+        Refuse(Refusal, TPdfRefusalKind::NoCatalog,
+               "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset) +
+                   ": no /Pages, /PageMode or /PageLayout");
+        return std::nullopt;
     }
-    return std::move(*edited);
+    catalog->Text = std::move(*edited);
+    return catalog;
 }
 
 std::string TCatalogEdit::DirectedCatalog(std::string_view catalog, TViewDirection direction,
-                                               TXrefEntry& viewerPreferences) {
+                                          TXrefEntry& viewerPreferences) {
     using TOutcome = CatalogText::TDirectionEdit::TOutcome;
     viewerPreferences.ObjectNumber = 0;
     CatalogText::TDirectionEdit edit = CatalogText::ApplyDirection(catalog, direction);
     switch (edit.Outcome) {
         case TOutcome::Edited: return std::move(edit.Text);
         case TOutcome::NotWellFormed:
-            Refuse(Refusal, TPdfRefusalKind::MalformedObject, "the catalog's /ViewerPreferences dictionary is not well formed");
+            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                   "the catalog's /ViewerPreferences dictionary is not well formed");
             return {};
         case TOutcome::NotDictionary:
             Refuse(Refusal, TPdfRefusalKind::MalformedObject,
@@ -227,7 +231,7 @@ std::string TCatalogEdit::DirectedCatalog(std::string_view catalog, TViewDirecti
 // null. Only a file without cross-reference data has its object found by a
 // text search: the last line that holds exactly its header.
 bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
-                                                TXrefEntry& viewerPreferences) {
+                                           TXrefEntry& viewerPreferences) {
     const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
     viewerPreferences = {};
     viewerPreferences.ObjectNumber = 0;
@@ -248,28 +252,24 @@ bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t n
     return true;
 }
 
-std::string TCatalogEdit::DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                                   int64_t& dictionaryPosition, int32_t& oldLength) {
-    const std::string text = LocateDictionary(viewerPreferences, dictionaryPosition);
-    if (text.empty()) return {};
-    oldLength = static_cast<int32_t>(text.size());
-    const std::string edited = CatalogText::DirectionDictionary(text, direction);
-    return LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, oldLength) : edited;
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(TViewDirection direction,
+                                                                               const TXrefEntry& viewerPreferences) {
+    std::optional<TDictionaryEdit> preferences = LocateDictionary(viewerPreferences);
+    if (!preferences) return std::nullopt;
+    const std::string edited = CatalogText::DirectionDictionary(preferences->Text, direction);
+    preferences->Text =
+        LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, preferences->OldLength) : edited;
+    return preferences;
 }
 
 bool TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
     if (viewerPreferences.ObjectNumber <= 0) return true;
-    int64_t position = 0;
-    int32_t oldLength = 0;
-    const std::string text = DirectionObjectText(direction, viewerPreferences, position, oldLength);
-    if (text.empty()) return false;
-    ReplaceDictionary(text, viewerPreferences, position, oldLength);
+    const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
+    if (!preferences) return false;
+    ReplaceDictionary(*preferences, viewerPreferences);
     return true;
 }
 
-void TCatalogEdit::ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
-                                          int32_t oldLength) {
-    Book.Replace(entry.Offset, dictionaryPosition, oldLength, std::string(text));
+void TCatalogEdit::ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry) {
+    Book.Replace(entry.Offset, edit.Position, edit.OldLength, edit.Text);
 }
-
-

@@ -50,29 +50,38 @@ public:
     void Forget() { Signatures.Forget(); }
 
 private:
+    // A dictionary of the file and its text: where it stands (for an object
+    // in an object stream, counted from the object's start), its length as
+    // loaded, and its text (as loaded, or as it is to become).
+    struct TDictionaryEdit {
+        int64_t Position = 0;
+        int32_t OldLength = 0;
+        std::string Text;
+    };
     // Reads the cross-reference data into Index, or finds the catalog by a
     // text search where there is none; the catalog's entry, or nothing with
     // the refusal recorded.
     std::optional<TXrefEntry> ReadCatalogEntry();
-    // The dictionary of entry's object and where it stands; empty, with the
-    // refusal recorded, when its header or dictionary is not well formed.
-    std::string LocateDictionary(const TXrefEntry& entry, int64_t& dictionaryPosition);
-    // The catalog's text with the page mode and layout set (see
-    // CatalogText), where entry's dictionary stands and its length; empty,
-    // with the refusal recorded, when it cannot be read or has no place.
-    std::string EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                              int64_t& dictionaryPosition, int32_t& oldLength);
+    // The dictionary of entry's object as loaded; nothing, with the refusal
+    // recorded for an object outside object streams, when its header or
+    // dictionary is not well formed.
+    std::optional<TDictionaryEdit> LocateDictionary(const TXrefEntry& entry);
+    // The catalog with the page mode and layout set (see CatalogText);
+    // nothing, with the refusal recorded, when it cannot be read or has no
+    // place for them.
+    std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry);
     // The catalog's text with the direction set; viewerPreferences the
     // separate object that takes it instead (object number 0: none). Empty,
     // with the refusal recorded, when the preferences cannot be read.
     std::string DirectedCatalog(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
     bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                  TXrefEntry& viewerPreferences);
-    std::string DirectionObjectText(TViewDirection direction, const TXrefEntry& viewerPreferences,
-                                    int64_t& dictionaryPosition, int32_t& oldLength);
+    // The separate viewer-preferences dictionary with the direction set;
+    // nothing as LocateDictionary.
+    std::optional<TDictionaryEdit> DirectionObjectEdit(TViewDirection direction, const TXrefEntry& viewerPreferences);
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
-    void ReplaceDictionary(std::string_view text, const TXrefEntry& entry, int64_t dictionaryPosition,
-                           int32_t oldLength);
+    // Replaces entry's dictionary (outside object streams) with edit's text.
+    void ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry);
     // Sets OutlinesOpeningChanges for the catalog as it stands.
     void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);

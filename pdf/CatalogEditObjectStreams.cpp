@@ -25,8 +25,8 @@ std::string Number(int64_t value) { return std::to_string(value); }
 bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
     if (root.Kind == TXrefEntryKind::Compressed) return true;
     if (root.Kind != TXrefEntryKind::InUse) return false;
-    int64_t position = 0;
-    const std::string catalog = LocateDictionary(root, position);
+    const std::optional<TDictionaryEdit> located = LocateDictionary(root);
+    const std::string_view catalog = located ? std::string_view(located->Text) : std::string_view();
     const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
     const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
     if (!reference || reference->Number <= 0 || reference->Number > std::numeric_limits<int32_t>::max()) return false;
@@ -36,33 +36,36 @@ bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
 }
 
 bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                                             const TXrefEntry& root) {
+                                        const TXrefEntry& root) {
     const std::string catalogName = "catalog " + Number(root.ObjectNumber);
     if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
-    int64_t catalogAt = 0;
-    int32_t catalogOldLength = 0;
-    std::string catalog = EditedCatalog(mode, layout, root, catalogAt, catalogOldLength);
-    if (catalog.empty())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " is not a well-formed dictionary with /Pages");
+    std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root);
+    if (!edited)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                      catalogName + " is not a well-formed dictionary with /Pages");
+    const int64_t catalogAt = edited->Position;
+    const int32_t catalogOldLength = edited->OldLength;
     TXrefEntry preferences;
-    catalog = DirectedCatalog(catalog, direction, preferences);
+    std::string catalog = DirectedCatalog(edited->Text, direction, preferences);
     if (catalog.empty())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + ": its viewer preferences cannot be read");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                      catalogName + ": its viewer preferences cannot be read");
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " names itself as its viewer preferences");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                      catalogName + " names itself as its viewer preferences");
     if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
         !Objects.LoadForEdit(preferences, "viewer preferences"))
         return false;
-    int64_t preferencesAt = 0;
-    int32_t preferencesOldLength = 0;
-    std::string preferencesText;
+    TDictionaryEdit preferencesEdit;
     if (separate) {
-        preferencesText = DirectionObjectText(direction, preferences, preferencesAt, preferencesOldLength);
-        if (preferencesText.empty())
-            return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences " + Number(preferences.ObjectNumber) +
-                                                                " are not a well-formed dictionary");
+        std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, preferences);
+        if (!located)
+            return Refuse(
+                Refusal, TPdfRefusalKind::MalformedObject,
+                "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
+        preferencesEdit = std::move(*located);
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
         catalog = CatalogText::OneByteLonger(catalog);
@@ -92,7 +95,7 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
-    if (separate && !put(preferences, preferencesAt, preferencesOldLength, preferencesText))
+    if (separate && !put(preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
     // Leading zeros that a /Length takes where its data comes out shorter,
     // so that every later object keeps its place (see below).
@@ -108,7 +111,8 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     int64_t growth = 0;
     for (const TRewrite& rewrite : rewrites)
         growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-    if (!Book.OffsetsStayInRange(growth)) return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+    if (!Book.OffsetsStayInRange(growth))
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
 
     // From the file's end backwards: each position is still the loaded
     // file's when its piece goes in.
@@ -134,7 +138,8 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     }
     if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
         File.DropSplices();
-        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref, "cross-reference streams cannot hold the moved offsets");
+        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
+                      "cross-reference streams cannot hold the moved offsets");
     }
     return true;
 }

@@ -21,20 +21,18 @@ namespace {
 std::string Number(int64_t value) { return std::to_string(value); }
 
 // The dictionary that makes up an object inside a stream (no "N G obj"
-// header there): its start within the object's bytes and its length. False
+// header there): its start within the object's bytes and its length. Nothing
 // when the object is anything but one well-formed dictionary, with only
 // white space and comments around it.
-bool BareDictionary(std::string_view object, int32_t& start, int32_t& length) {
-    if (object.size() > static_cast<size_t>(PdfLimits::LongestDictionary)) return false;
+std::optional<std::pair<size_t, size_t>> BareDictionary(std::string_view object) {
+    if (object.size() > static_cast<size_t>(PdfLimits::LongestDictionary)) return std::nullopt;
     const TPdfLexer lexer(object);
     const size_t open = lexer.SkipSpace(0);
-    if (!lexer.HasAt(open, "<<")) return false;
+    if (!lexer.HasAt(open, "<<")) return std::nullopt;
     const std::optional<size_t> end = lexer.ValueEnd(open);
-    if (!end || lexer.SkipSpace(*end) != object.size()) return false;
-    if (!TPdfDictionary(object.substr(open, *end - open)).IsWellFormed()) return false;
-    start = static_cast<int32_t>(open);
-    length = static_cast<int32_t>(*end - open);
-    return true;
+    if (!end || lexer.SkipSpace(*end) != object.size()) return std::nullopt;
+    if (!TPdfDictionary(object.substr(open, *end - open)).IsWellFormed()) return std::nullopt;
+    return std::pair(open, *end - open);
 }
 
 }  // namespace
@@ -171,25 +169,19 @@ bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string&
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                       place + " does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
-    int32_t start = 0;
-    int32_t length = 0;
-    if (!BareDictionary(record->Data.Object(index), start, length))
+    if (!BareDictionary(record->Data.Object(index)))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                       what + " " + Number(entry.ObjectNumber) + " in " + place + " is not one well-formed dictionary");
     return true;
 }
 
-// The dictionary text of an object inside a loaded object stream, and its
-// position counted from the object's start; empty when it is not there.
-std::string TCompressedObjects::Dictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const {
+std::optional<TCompressedObjects::TDictionary> TCompressedObjects::Dictionary(const TXrefEntry& entry) const {
     const TRecord* record = Find(entry.Offset);
     const int64_t index = entry.Generation;
     if (record == nullptr || index >= record->Data.Count() || record->Data.NumberAt(index) != entry.ObjectNumber)
-        return {};
+        return std::nullopt;
     const std::string_view object = record->Data.Object(index);
-    int32_t start = 0;
-    int32_t length = 0;
-    if (!BareDictionary(object, start, length)) return {};
-    dictionaryPosition = start;
-    return std::string(object.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+    const std::optional<std::pair<size_t, size_t>> bare = BareDictionary(object);
+    if (!bare) return std::nullopt;
+    return TDictionary{std::string(object.substr(bare->first, bare->second)), static_cast<int64_t>(bare->first)};
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/ObjectStream.h"
@@ -45,9 +46,13 @@ public:
     // False with the refusal recorded.
     bool LoadForEdit(const TXrefEntry& entry, const std::string& what);
     // The dictionary text of an object inside a stream loaded for the edit,
-    // and its position counted from the object's start; empty when it is
-    // not there.
-    std::string Dictionary(const TXrefEntry& entry, int64_t& dictionaryPosition) const;
+    // and its position counted from the object's start.
+    struct TDictionary {
+        std::string Text;
+        int64_t Position = 0;
+    };
+    // Nothing when the object is not one well-formed dictionary there.
+    std::optional<TDictionary> Dictionary(const TXrefEntry& entry) const;
     // The value of an object inside a stream, only to be read; nothing when
     // the stream (refusal recorded) or the object cannot be read.
     std::optional<std::string> ObjectText(const TXrefEntry& entry);

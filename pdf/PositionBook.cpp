@@ -234,9 +234,9 @@ bool TPositionBook::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
 // finding the number's loaded position is a short walk.
 bool TPositionBook::KeepsLoadedDigits(const TPositionNumber& number, int64_t position) const {
     if (number.Width != number.OldWidth) return false;
-    const int64_t loaded = File.LoadedPosition(position);
-    if (loaded < 0 || loaded + number.Width > File.LoadedSize()) return false;
-    const auto* digits = reinterpret_cast<const char*>(File.LoadedBytes(loaded, number.Width));
+    const std::optional<int64_t> loaded = File.LoadedPosition(position);
+    if (!loaded || *loaded + number.Width > File.LoadedSize()) return false;
+    const auto* digits = reinterpret_cast<const char*>(File.LoadedBytes(*loaded, number.Width));
     const std::optional<TPdfDecimal> value =
         ReadWholeDecimal(std::string_view(digits, static_cast<size_t>(number.Width)), PdfLimits::LargestPosition);
     return value && !value->TooLarge && value->Value == number.Value;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,9 @@ public:
 
     // The size of the edited file; linear in the number of splices.
     int64_t EditedSize() const;
-    // The loaded position of an edited position; -1 when it lies inside a
+    // The loaded position of an edited position; nothing when it lies inside a
     // splice's bytes. Linear in the number of splices.
-    int64_t LoadedPosition(int64_t editedPosition) const;
+    std::optional<int64_t> LoadedPosition(int64_t editedPosition) const;
     // size bytes of the edited file from position on; bytes beyond its
     // end (or a position outside it) read as zeros. Without splices only
     // the loaded bytes asked for are read.

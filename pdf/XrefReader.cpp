@@ -122,7 +122,7 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
             return failed(TResult::Broken);
         }
         Index.SectionStarts.push_back(Index.Entries.size());
-        int64_t previous = -1;
+        std::optional<int64_t> previous;
         std::optional<TPositionNumber> startXref;
         if (const std::optional<int64_t> keyword = ClassicSectionAt(position)) {
             // Named through its line end or at its keyword, it is one section.
@@ -143,17 +143,17 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
         // The last one is the file's own, tracked already.
         if (startXref && startXref->Position != FinalStartXref) revisionStartXrefs.push_back(*startXref);
         sectionRead = true;
-        if (previous < 0) {
+        if (!previous) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) Index.Numbers.push_back(number);
             Index.BuildLookup();
             return Streams.ResolveLengths() ? TChain::Read : TChain::Unusable;
         }
-        position = previous;
+        position = *previous;
     }
 }
 
-TResult TXrefReader::ReadSection(int64_t position, int64_t& previous, int64_t& end) {
+TResult TXrefReader::ReadSection(int64_t position, std::optional<int64_t>& previous, int64_t& end) {
     const TBytes head = File.Window(position, kHeadWindow);
     const std::string where = "cross-reference table at " + std::to_string(position);
     if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
@@ -215,7 +215,7 @@ bool TXrefReader::SkipBlankBytes(int64_t& position) const {
     return true;
 }
 
-TResult TXrefReader::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
+TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previous, int64_t& end) {
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = File.Window(position, kHeadWindow);
@@ -239,7 +239,7 @@ TResult TXrefReader::ReadTrailer(int64_t position, int64_t& previous, int64_t& e
         }
         if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
         Index.Numbers.push_back({at + static_cast<int64_t>(stm->Value), stream->Width, stream->Value, stream->Width});
-        int64_t ignored = -1;
+        std::optional<int64_t> ignored;
         if (const TResult result = Streams.Read(stream->Value, true, ignored); result != TResult::Done) return result;
     }
     // The newest trailer that names the catalog wins.
@@ -250,7 +250,7 @@ TResult TXrefReader::ReadTrailer(int64_t position, int64_t& previous, int64_t& e
             return Broken(where + ": /Root is not a reference");
         Index.Root = static_cast<int32_t>(reference->Number);
     }
-    previous = -1;
+    previous.reset();
     const std::optional<TPdfDictionary::TKey> prev = keys.Find("/Prev");
     if (!prev) return TResult::Done;
     const std::optional<TPdfDecimal> value =

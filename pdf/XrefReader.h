@@ -53,13 +53,13 @@ private:
     using TResult = TXrefStream::TResult;
     using TBytes = std::vector<uint8_t>;
     // A classic section whose "xref" stands at position; previous becomes
-    // its trailer's /Prev (-1 when none) and end the position just after the
+    // its trailer's /Prev (nothing when none) and end the position just after the
     // trailer dictionary.
-    TResult ReadSection(int64_t position, int64_t& previous, int64_t& end);
+    TResult ReadSection(int64_t position, std::optional<int64_t>& previous, int64_t& end);
     // One subsection "first count" and its entry lines; position moves past
     // its last line. False when it cannot be read.
     bool ReadSubsection(int64_t& position);
-    TResult ReadTrailer(int64_t position, int64_t& previous, int64_t& end);
+    TResult ReadTrailer(int64_t position, std::optional<int64_t>& previous, int64_t& end);
     // The "startxref" number that ends the revision whose cross-reference
     // data ends at after (a trailer, or a stream's data): where its digits
     // stand and their value; nothing when there is none.

@@ -115,25 +115,25 @@ void TXrefStream::SetRows(const std::vector<TXrefStreamRow>& rows) {
     }
 }
 
-int64_t TXrefStream::RowBeyond(int64_t largest) const {
+std::optional<int64_t> TXrefStream::RowBeyond(int64_t largest) const {
     // A field too narrow to hold more than largest needs no look at its rows
     // (four bytes never exceed a ten-digit position).
-    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return -1;
+    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return std::nullopt;
     const int64_t rows = RowCount();
     for (int64_t row = 0; row < rows; ++row) {
         const TXrefStreamRow fields = Row(row);
         if (fields.Type == 1 && (fields.Field2 < 0 || fields.Field2 > largest)) return row;
     }
-    return -1;
+    return std::nullopt;
 }
 
-int64_t TXrefStream::RowOf(int64_t objectNumber) const {
+std::optional<int64_t> TXrefStream::RowOf(int64_t objectNumber) const {
     int64_t before = 0;
     for (const auto& [first, count] : Index) {
         if (objectNumber >= first && objectNumber < first + count) return before + objectNumber - first;
         before += count;
     }
-    return -1;
+    return std::nullopt;
 }
 
 TResult TXrefStream::ReadDictionary(std::string_view dictionary, int64_t maxRows) {

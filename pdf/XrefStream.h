@@ -6,6 +6,7 @@
 // row count it states.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,10 +48,10 @@ public:
     // Replaces every row (for writing a stream from scratch).
     void SetRows(const std::vector<TXrefStreamRow>& rows);
     // The first row in use (type 1) whose offset is negative or above
-    // largest; -1 when there is none.
-    int64_t RowBeyond(int64_t largest) const;
-    // The index of the row listing the object; -1 when /Index lists it not.
-    int64_t RowOf(int64_t objectNumber) const;
+    // largest; nothing when there is none.
+    std::optional<int64_t> RowBeyond(int64_t largest) const;
+    // The index of the row listing the object; nothing when /Index lists it not.
+    std::optional<int64_t> RowOf(int64_t objectNumber) const;
     // Bytes needed to hold value in a field.
     static int BytesFor(int64_t value);
     // Widens the offset field to bytes. A predictor's row width (/Columns)

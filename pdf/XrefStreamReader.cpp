@@ -17,7 +17,7 @@ constexpr int64_t kStreamFirstLook = 512;
 
 }  // namespace
 
-TResult TXrefStreamReader::Read(int64_t position, bool hybrid, int64_t& previous) {
+TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int64_t>& previous) {
     // The header must stand at the position, or after blank bytes there
     // (Acrobat's updates name such blanks; every reader skips them): a
     // number that lands anywhere else is a damaged file. That includes a
@@ -91,8 +91,8 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, int64_t& previous
         return failed(result, "data cannot be decoded");
     // Offsets are moved and compared as positions: none may lie beyond what
     // a position can be (an eight-byte field holds any 64-bit pattern).
-    if (const int64_t row = record.Data.RowBeyond(PdfLimits::LargestPosition); row >= 0) {
-        RefuseBeyondLimit(Refusal, where() + "row " + std::to_string(row) + " names an offset");
+    if (const std::optional<int64_t> row = record.Data.RowBeyond(PdfLimits::LargestPosition)) {
+        RefuseBeyondLimit(Refusal, where() + "row " + std::to_string(*row) + " names an offset");
         return TResult::Broken;
     }
     TrackWidth(keys, dictionaryPosition, record);

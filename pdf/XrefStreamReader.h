@@ -26,11 +26,11 @@ public:
 
     // Reads the stream whose "N G obj" header stands at position (or after
     // blank bytes there) into a record of the index, as part of the newest
-    // section. previous becomes its /Prev (-1 when none, or when hybrid: a
+    // section. previous becomes its /Prev (nothing when none, or when hybrid: a
     // hybrid file's stream adds to its table's section, whose trailer goes
     // on). Broken or Unsupported, with the refusal recorded, when it cannot
     // be read as it stands.
-    TResult Read(int64_t position, bool hybrid, int64_t& previous);
+    TResult Read(int64_t position, bool hybrid, std::optional<int64_t>& previous);
     // Once the chain is read (and the index's lookup built): each stream's
     // /Length held in an object of its own, found through its entry and
     // checked against the data. False, with the refusal recorded, when one

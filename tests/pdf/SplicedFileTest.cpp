@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,10 @@ std::string Pieces(const TSplicedFile& file) {
 void ExpectFileIs(const TSplicedFile& file, const TModel& model) {
     const auto size = static_cast<int64_t>(model.Bytes.size());
     ASSERT_EQ(file.EditedSize(), size);
-    for (int64_t p = 0; p < size; ++p) EXPECT_EQ(file.LoadedPosition(p), model.Origin[static_cast<size_t>(p)]) << p;
+    for (int64_t p = 0; p < size; ++p) {
+        const int64_t origin = model.Origin[static_cast<size_t>(p)];
+        EXPECT_EQ(file.LoadedPosition(p), origin < 0 ? std::nullopt : std::optional<int64_t>(origin)) << p;
+    }
     EXPECT_EQ(file.LoadedPosition(size), file.LoadedSize()) << "the end maps to the end";
     // Windows of every start, over loaded bytes and splices alike, and
     // past either end, where they read zeros.

@@ -44,7 +44,7 @@ TEST(XrefStream, RowsAreReadAndSetInPlace) {
                                    {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
     EXPECT_EQ(stream.RowOf(5), 1);
     EXPECT_EQ(stream.RowOf(10), 2);
-    EXPECT_EQ(stream.RowOf(6), -1);
+    EXPECT_EQ(stream.RowOf(6), std::nullopt);
     stream.SetOffset(0, 70000);
     ASSERT_TRUE(stream.WidenOffsets(4));
     EXPECT_EQ(stream.GetColumns(), 7) << "the row width follows the wider field";
