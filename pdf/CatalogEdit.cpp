@@ -117,7 +117,11 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Numbers.push_back(final);
     Index.Encrypted = encrypted;
     const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
-    if (!root && xrefRefusal) Refusal = {xrefRefusal.Kind, xrefRefusal.Text + "; text search: " + Refusal.Text};
+    if (!root && xrefRefusal) {
+        const std::string search = Refusal.Text;
+        Refusal = xrefRefusal;
+        Refusal.Text += "; text search: " + search;
+    }
     return root;
 }
 
@@ -146,17 +150,16 @@ bool TCatalogEdit::KeepsLinearization() const {
 }
 
 bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
-    const std::string object = "catalog (object " + std::to_string(Index.Root) + ")";
+    const TPdfPlace catalog{"catalog object", Index.Root, std::nullopt};
     if (!root)
-        return Refuse(Refusal, TPdfRefusalKind::NoCatalog,
-                      object + " not listed in use by the newest section listing it");
-    return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+        return Refuse(Refusal, TPdfRefusalKind::NoCatalog, catalog,
+                      "not listed in use by the newest section listing it");
+    return Refuse(Refusal, TPdfRefusalKind::BrokenXref, catalog, "listed with an unknown entry type");
 }
 
 bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
-    return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                  std::string(what) + " (object " + std::to_string(entry.ObjectNumber) + " at " +
-                      std::to_string(entry.Offset) + ") overlaps another object or numbers the edit rewrites");
+    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                  "overlaps another object or numbers the edit rewrites");
 }
 
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
@@ -167,21 +170,21 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(cons
         return TDictionaryEdit{dictionary->Position, length, std::move(dictionary->Text)};
     }
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
-    const std::string where = "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset);
+    const TPdfPlace where{"object", entry.ObjectNumber, entry.Offset};
     // The header must name the object and generation the entry stands for
     // (a file without cross-reference data has only the object's number).
     const bool listed = !Index.IsEmpty();
     const int64_t generation = listed ? entry.Generation : -1;
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
     if (!start) {
-        Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-               where + ": header is not \"" + std::to_string(entry.ObjectNumber) +
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where,
+               "header is not \"" + std::to_string(entry.ObjectNumber) +
                    (listed ? " " + std::to_string(generation) : " G") + " obj\" followed by a dictionary");
         return std::nullopt;
     }
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
     if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
-        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where + ": dictionary not well formed");
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where, "dictionary not well formed");
         return std::nullopt;
     }
     const auto length = static_cast<int32_t>(dictionary.size());
@@ -194,9 +197,8 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPa
     if (!catalog) return std::nullopt;
     std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
     if (!edited) {
-        Refuse(Refusal, TPdfRefusalKind::NoCatalog,
-               "object " + std::to_string(entry.ObjectNumber) + " at " + std::to_string(entry.Offset) +
-                   ": no /Pages, /PageMode or /PageLayout");
+        Refuse(Refusal, TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
+               "no /Pages, /PageMode or /PageLayout");
         return std::nullopt;
     }
     catalog->Text = std::move(*edited);
@@ -232,14 +234,14 @@ std::string TCatalogEdit::DirectedCatalog(std::string_view catalog, TViewDirecti
 // text search: the last line that holds exactly its header.
 bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
                                            TXrefEntry& viewerPreferences) {
-    const std::string object = "viewer preferences (object " + std::to_string(number) + ")";
+    const TPdfPlace object{"viewer preferences object", number, std::nullopt};
     viewerPreferences = {};
     viewerPreferences.ObjectNumber = 0;
     if (number == 0) return true;
     if (Index.IsEmpty()) {
         viewerPreferences.ObjectNumber = number;
         const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, std::string(reference) + "obj");
-        if (!header) return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object + " not found");
+        if (!header) return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object, "not found");
         viewerPreferences.Offset = *header;
         return true;
     }
@@ -247,7 +249,7 @@ bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t n
     if (!entry) return true;
     // One inside an object stream is edited with its stream.
     if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object + " listed with an unknown entry type");
+        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
     viewerPreferences = *entry;
     return true;
 }

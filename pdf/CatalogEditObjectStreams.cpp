@@ -14,12 +14,6 @@
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 
-namespace {
-
-std::string Number(int64_t value) { return std::to_string(value); }
-
-}  // namespace
-
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
 bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
@@ -37,24 +31,22 @@ bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
 
 bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                                         const TXrefEntry& root) {
-    const std::string catalogName = "catalog " + Number(root.ObjectNumber);
+    const TPdfPlace catalogName{"catalog", root.ObjectNumber, std::nullopt};
     if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
     std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root);
     if (!edited)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      catalogName + " is not a well-formed dictionary with /Pages");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName,
+                      "not a well-formed dictionary with /Pages");
     const int64_t catalogAt = edited->Position;
     const int32_t catalogOldLength = edited->OldLength;
     TXrefEntry preferences;
     std::string catalog = DirectedCatalog(edited->Text, direction, preferences);
     if (catalog.empty())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      catalogName + ": its viewer preferences cannot be read");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "its viewer preferences cannot be read");
     const bool separate = preferences.ObjectNumber > 0;
     if (separate && preferences.ObjectNumber == root.ObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      catalogName + " names itself as its viewer preferences");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
     if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
         !Objects.LoadForEdit(preferences, "viewer preferences"))
         return false;
@@ -62,9 +54,9 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     if (separate) {
         std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, preferences);
         if (!located)
-            return Refuse(
-                Refusal, TPdfRefusalKind::MalformedObject,
-                "viewer preferences " + Number(preferences.ObjectNumber) + " are not a well-formed dictionary");
+            return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                          {"viewer preferences", preferences.ObjectNumber, std::nullopt},
+                          "not a well-formed dictionary");
         preferencesEdit = std::move(*located);
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
@@ -94,7 +86,7 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         return true;
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName + " overlaps what the edit rewrites");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
     if (separate && !put(preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
     // Leading zeros that a /Length takes where its data comes out shorter,

@@ -57,21 +57,21 @@ const TCompressedObjects::TRecord* TCompressedObjects::Find(int64_t number) cons
 // /Length and /First become numbers the edit keeps right.
 bool TCompressedObjects::Load(TRecord& record) {
     const int64_t number = record.ObjectNumber;
-    const std::string name = "object stream " + Number(number);
+    TPdfPlace place{"object stream", number, std::nullopt};
     const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
                                                 ? Index.Find(static_cast<int32_t>(number))
                                                 : std::nullopt;
     if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= File.LoadedSize())
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, name + " has no entry in use");
-    const std::string place = name + " at " + Number(entry->Offset);
+        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, place, "no entry in use");
+    place.Offset = entry->Offset;
     const TSplicedFile::TBytes window = File.Window(entry->Offset, PdfLimits::ObjectWindow);
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, static_cast<int32_t>(number));
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry->Offset, start);
     const TPdfDictionary keys(dictionary);
     if (dictionary.empty() || !keys.IsWellFormed())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": no header \"N G obj\" or no dictionary");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no header \"N G obj\" or no dictionary");
     if (const TPdfRefusal refusal = record.Data.ReadDictionary(dictionary))
-        return Refuse(Refusal, refusal.Kind, place + ": " + refusal.Text);
+        return Refuse(Refusal, refusal.Kind, place, refusal.Text);
 
     // The data: after "stream" and its line end, /Length bytes.
     const int64_t dictionaryPosition = entry->Offset + static_cast<int64_t>(*start);
@@ -79,31 +79,30 @@ bool TCompressedObjects::Load(TRecord& record) {
     const TSplicedFile::TBytes head = File.Window(afterDictionary, 512);
     size_t keyword = TPdfLexer(head).SkipWhite(0);
     if (keyword >= 500 || !TPdfLexer(head).HasAt(keyword, "stream"))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": no \"stream\" after the dictionary");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no \"stream\" after the dictionary");
     keyword += 6;
     if (head[keyword] == '\r') ++keyword;
     if (head[keyword] != '\n')
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": no line end after \"stream\"");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no line end after \"stream\"");
     record.DataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
     record.LengthNumber = Index.Numbers.size();
     const std::optional<int64_t> stated = TXrefStreamReader(File, Index, Refusal).TrackLength(keys, dictionaryPosition);
-    if (!stated) return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": /Length cannot be read");
+    if (!stated) return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "/Length cannot be read");
     const int64_t length = *stated;
     // The data is read whole to be decoded, so its bound applies before a
     // byte of it is read: stored data decodes to itself, and Flate data
     // to more than itself (but for crafted empty blocks).
     if (length > TObjectStream::LargestData)
-        return Refuse(Refusal, TPdfRefusalKind::TooLarge,
-                      place + ": " + Number(length) + " bytes of data, more than 128 MiB");
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge, place, Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfLexer(File.Window(record.DataPosition + length, 11)).EndsStreamAt(0))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place + ": data does not end at \"endstream\"");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!Book.RegionIsUntouched(record.DataPosition, record.DataPosition + length))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      place + ": a position the edit keeps lies inside the data");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
+                      "a position the edit keeps lies inside the data");
     if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
-        return Refuse(Refusal, refusal.Kind, place + ": " + refusal.Text);
+        return Refuse(Refusal, refusal.Kind, place, refusal.Text);
 
     // Read as an integer by ReadDictionary already.
     const TPdfDictionary::TKey first = *keys.IntegerKey("/First");
@@ -162,16 +161,16 @@ bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string&
     }
     // A type-2 row's third field is the object's index in the stream.
     const int64_t index = entry.Generation;
-    const std::string place = "object stream " + Number(streamNumber);
+    const TPdfPlace place{"object stream", streamNumber, record->DataPosition};
     if (index >= record->Data.Count())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      place + " holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
+                      "holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      place + " does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
+                      "does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
     if (!BareDictionary(record->Data.Object(index)))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                      what + " " + Number(entry.ObjectNumber) + " in " + place + " is not one well-formed dictionary");
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
+                      "not one well-formed dictionary in object stream " + Number(streamNumber));
     return true;
 }
 

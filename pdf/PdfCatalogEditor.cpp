@@ -76,9 +76,9 @@ void TPdfCatalogEditor::NoteHeaderPlace() {
     }
     // A header further on, where readers no longer look for it: they count
     // from the file's start, as this reading did.
-    const int64_t header = PdfTextSearch::FindFileHeader(File, 64 * 1024).value_or(-1);
-    if (header >= kHeaderSearch)
-        Refusal.Text += "; the %PDF- header stands at " + std::to_string(header) + ", beyond the first " +
+    const std::optional<int64_t> header = PdfTextSearch::FindFileHeader(File, 64 * 1024);
+    if (header && *header >= kHeaderSearch)
+        Refusal.Text += "; the %PDF- header stands at " + std::to_string(*header) + ", beyond the first " +
                         std::to_string(kHeaderSearch) + " bytes in which readers look for it";
 }
 

@@ -60,13 +60,13 @@ std::string DictionaryOnNextLine(const TSplicedFile& file, int64_t position) {
 }
 
 std::optional<TXrefEntry> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal) {
-    const std::string where = "no cross-reference data at " + std::to_string(position);
-    const auto refused = [&](TPdfRefusalKind kind, std::string text) {
-        Refuse(refusal, kind, std::move(text));
+    const TPdfPlace where{"no cross-reference data", std::nullopt, position};
+    const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
+        Refuse(refusal, kind, where, detail);
         return std::nullopt;
     };
     const std::string dictionary = DictionaryOnNextLine(file, position);
-    if (dictionary.empty()) return refused(TPdfRefusalKind::BrokenXref, where);
+    if (dictionary.empty()) return refused(TPdfRefusalKind::BrokenXref, "no trailer dictionary either");
     // The key among the dictionary's own, however written; else, as a text
     // search finds it, followed by one separator.
     size_t value = 0;
@@ -74,21 +74,20 @@ std::optional<TXrefEntry> LocateCatalog(const TSplicedFile& file, int64_t positi
         value = root->Value;
     } else {
         const size_t at = dictionary.find("/Root");
-        if (at == std::string::npos) return refused(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
+        if (at == std::string::npos) return refused(TPdfRefusalKind::BrokenXref, "no /Root there");
         value = at + 6;
     }
     const std::optional<TPdfDecimal> number =
         ReadDecimal(dictionary, value, PdfLimits::LargestObjectNumber, TPdfBytes::Whole);
     if (!number || number->TooLarge || number->Value == 0)
-        return refused(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
+        return refused(TPdfRefusalKind::BrokenXref, "/Root unreadable");
     // The header line is the reference's text up to its "R", and "obj":
     // "/Root 12 0 R" gives "12 0 obj", blanks as the reference has them.
     const size_t r = dictionary.find('R', value);
-    if (r == std::string::npos) return refused(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
+    if (r == std::string::npos) return refused(TPdfRefusalKind::BrokenXref, "/Root unreadable");
     const std::optional<int64_t> header = FindHeaderLine(file, dictionary.substr(value, r - value) + "obj");
     if (!header)
-        return refused(TPdfRefusalKind::NoCatalog,
-                       where + " and no header line of object " + std::to_string(number->Value));
+        return refused(TPdfRefusalKind::NoCatalog, "no header line of object " + std::to_string(number->Value));
     TXrefEntry catalog;
     catalog.ObjectNumber = static_cast<int32_t>(number->Value);
     catalog.Offset = *header;

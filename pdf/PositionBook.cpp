@@ -152,8 +152,8 @@ bool TPositionBook::EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusa
         TXrefStreamRecord& record = Index.Streams[index];
         const auto cannotWiden = [&] {
             return Refuse(refusal, TPdfRefusalKind::UnsupportedXref,
-                          "cross-reference stream with data at " + std::to_string(record.DataPosition) +
-                              ": its offset field cannot be widened");
+                          {"cross-reference stream with data", std::nullopt, record.DataPosition},
+                          "its offset field cannot be widened");
         };
         if (record.CannotWiden) return cannotWiden();
         // The rows hold the offsets the round started from; the streams of

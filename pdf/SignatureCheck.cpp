@@ -71,8 +71,7 @@ bool TSignatureCheck::RuleOut(const TXrefEntry& root) {
     Refusal = before;
     const std::optional<int64_t> at = SignatureNamePosition();
     if (!at) return true;
-    return Refuse(Refusal, TPdfRefusalKind::Signed,
-                  "/ByteRange at " + std::to_string(*at) + ": the file carries a signature");
+    return Refuse(Refusal, TPdfRefusalKind::Signed, {"/ByteRange", std::nullopt, *at}, "the file carries a signature");
 }
 
 bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {

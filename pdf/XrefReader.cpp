@@ -59,8 +59,8 @@ TXrefEntryKind TableLineKind(uint8_t byte) {
 
 }  // namespace
 
-TResult TXrefReader::Broken(std::string text) {
-    Refuse(Refusal, TPdfRefusalKind::BrokenXref, std::move(text));
+TResult TXrefReader::Broken(const TPdfPlace& place, const std::string& detail) {
+    Refuse(Refusal, TPdfRefusalKind::BrokenXref, place, detail);
     return TResult::Broken;
 }
 
@@ -79,22 +79,23 @@ std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref() const {
 
 std::optional<int64_t> TXrefReader::ReadStartXref() {
     const std::optional<TStartXref> found = LocateStartXref();
-    const auto refused = [&](TPdfRefusalKind kind, std::string text) {
-        Refuse(Refusal, kind, std::move(text));
+    if (!found) {
+        Refuse(Refusal, TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
+        return std::nullopt;
+    }
+    const TPdfPlace where{"startxref", std::nullopt, found->DigitsPosition};
+    const auto refused = [&](const std::string& detail) {
+        Refuse(Refusal, TPdfRefusalKind::NoStartXref, where, detail);
         return std::nullopt;
     };
-    if (!found) return refused(TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
-    const std::string where = "startxref at " + std::to_string(found->DigitsPosition);
-    if (!found->Number) return refused(TPdfRefusalKind::NoStartXref, where + " unreadable");
+    if (!found->Number) return refused("unreadable");
     if (found->Number->TooLarge) {
-        RefuseBeyondLimit(Refusal, where);
+        RefuseBeyondLimit(Refusal, where, "its number");
         return std::nullopt;
     }
     const TPdfDecimal& number = *found->Number;
-    if (number.Value == 0) return refused(TPdfRefusalKind::NoStartXref, where + " is 0, the file's start");
-    if (number.Value >= File.LoadedSize())
-        return refused(TPdfRefusalKind::NoStartXref,
-                       "startxref " + std::to_string(number.Value) + " beyond the file's end");
+    if (number.Value == 0) return refused("0, the file's start");
+    if (number.Value >= File.LoadedSize()) return refused(std::to_string(number.Value) + " beyond the file's end");
     FinalStartXref = found->DigitsPosition;
     Index.Numbers.push_back({found->DigitsPosition, number.Width, number.Value, number.Width});
     return number.Value;
@@ -118,7 +119,7 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
     std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
         if (!seen.insert(position).second) {
-            Refuse(Refusal, TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
+            Refuse(Refusal, TPdfRefusalKind::XrefLoop, {"section", std::nullopt, position}, "reached again by /Prev");
             return failed(TResult::Broken);
         }
         Index.SectionStarts.push_back(Index.Entries.size());
@@ -127,7 +128,8 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
         if (const std::optional<int64_t> keyword = ClassicSectionAt(position)) {
             // Named through its line end or at its keyword, it is one section.
             if (*keyword != position && !seen.insert(*keyword).second) {
-                Refuse(Refusal, TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(*keyword));
+                Refuse(Refusal, TPdfRefusalKind::XrefLoop, {"section", std::nullopt, *keyword},
+                       "reached again by /Prev");
                 return failed(TResult::Broken);
             }
             int64_t end = 0;
@@ -155,15 +157,15 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
 
 TResult TXrefReader::ReadSection(int64_t position, std::optional<int64_t>& previous, int64_t& end) {
     const TBytes head = File.Window(position, kHeadWindow);
-    const std::string where = "cross-reference table at " + std::to_string(position);
-    if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
+    const TPdfPlace where{"cross-reference table", std::nullopt, position};
+    if (!StartsWith(head, "xref")) return Broken(where, "no \"xref\"");
     const std::optional<size_t> first = NextNonBlank(head, 5);
-    if (!first) return Broken(where + ": no subsection");
+    if (!first) return Broken(where, "no subsection");
     int64_t current = position + static_cast<int64_t>(*first);
     for (;;) {
         const int64_t subsection = current;
         if (!ReadSubsection(current) || !SkipBlankBytes(current))
-            return Broken("cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
+            return Broken({"cross-reference subsection", std::nullopt, subsection}, "cannot be read");
         if (StartsWith(File.Window(current, 7), "trailer")) break;
     }
     return ReadTrailer(current, previous, end);
@@ -221,9 +223,9 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
     const TBytes window = File.Window(position, kHeadWindow);
     const std::optional<size_t> start = NextNonBlank(window, 7);
     const std::string trailer = PdfObjectWindow::DictionaryAt(File, window, position, start);
-    const std::string where = "trailer at " + std::to_string(position);
+    const TPdfPlace where{"trailer", std::nullopt, position};
     const TPdfDictionary keys(trailer);
-    if (trailer.empty() || !keys.IsWellFormed()) return Broken(where + ": no well-formed dictionary");
+    if (trailer.empty() || !keys.IsWellFormed()) return Broken(where, "no well-formed dictionary");
     // Where the dictionary's bytes stand in the file.
     const int64_t at = position + static_cast<int64_t>(*start);
     end = at + static_cast<int64_t>(trailer.size());
@@ -234,10 +236,10 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
         const std::optional<TPdfDecimal> stream =
             ReadDecimal(trailer, stm->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
         if (stream && stream->TooLarge) {
-            RefuseBeyondLimit(Refusal, where + ": /XRefStm");
+            RefuseBeyondLimit(Refusal, where, "/XRefStm");
             return TResult::Broken;
         }
-        if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
+        if (!stream || stream->Value == 0) return Broken(where, "/XRefStm unreadable");
         Index.Numbers.push_back({at + static_cast<int64_t>(stm->Value), stream->Width, stream->Value, stream->Width});
         std::optional<int64_t> ignored;
         if (const TResult result = Streams.Read(stream->Value, true, ignored); result != TResult::Done) return result;
@@ -247,7 +249,7 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
     if (root && Index.Root == 0) {
         const std::optional<TPdfReference> reference = TPdfLexer(trailer).ReferenceAt(root->Value);
         if (!reference || reference->Number > std::numeric_limits<int32_t>::max())
-            return Broken(where + ": /Root is not a reference");
+            return Broken(where, "/Root is not a reference");
         Index.Root = static_cast<int32_t>(reference->Number);
     }
     previous.reset();
@@ -255,9 +257,9 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
     if (!prev) return TResult::Done;
     const std::optional<TPdfDecimal> value =
         ReadDecimal(trailer, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
-    if (!value) return Broken(where + ": /Prev unreadable");
+    if (!value) return Broken(where, "/Prev unreadable");
     if (value->TooLarge) {
-        RefuseBeyondLimit(Refusal, where + ": /Prev");
+        RefuseBeyondLimit(Refusal, where, "/Prev");
         return TResult::Broken;
     }
     // Position 0 is the file's header, never a section: readers take
@@ -280,9 +282,8 @@ bool TXrefReader::ReadSubsection(int64_t& position) {
         count ? NextNonBlank(head, *countAt + static_cast<size_t>(count->Width)) : std::nullopt;
     if (!first || !count || !s) return false;
     if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref,
-                      "cross-reference subsection at " + std::to_string(position) + ": object numbers beyond " +
-                          std::to_string(PdfLimits::LargestObjectNumber));
+        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, {"cross-reference subsection", std::nullopt, position},
+                      "object numbers beyond " + std::to_string(PdfLimits::LargestObjectNumber));
     if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
     const int64_t start = position + static_cast<int64_t>(*s);
     if (start > File.LoadedSize()) return false;

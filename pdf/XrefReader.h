@@ -71,7 +71,7 @@ private:
     // header or "trailer"; false when only blanks follow.
     bool SkipBlankBytes(int64_t& position) const;
     // A BrokenXref refusal with the text, as a section's result.
-    TResult Broken(std::string text);
+    TResult Broken(const TPdfPlace& place, const std::string& detail);
 
     const TSplicedFile& File;
     TXrefIndex& Index;

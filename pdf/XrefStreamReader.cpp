@@ -24,14 +24,14 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
     // position inside the object number ("0 0 obj" within "40 0 obj").
     const TBytes window = HeadWindow(position);
     // Made only when needed: a chain of many streams is read mostly without.
-    const auto where = [&] { return "cross-reference stream at " + std::to_string(position) + ": "; };
+    const auto where = [&] { return TPdfPlace{"cross-reference stream", std::nullopt, position}; };
     const auto broken = [&](const char* what) {
-        Refuse(Refusal, TPdfRefusalKind::BrokenXref, where() + what);
+        Refuse(Refusal, TPdfRefusalKind::BrokenXref, where(), what);
         return TResult::Broken;
     };
     const auto failed = [&](TResult result, const char* what) {
         Refuse(Refusal, result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref,
-               where() + what);
+               where(), what);
         return result;
     };
     const TPdfLexer scan(window);
@@ -92,7 +92,7 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
     // Offsets are moved and compared as positions: none may lie beyond what
     // a position can be (an eight-byte field holds any 64-bit pattern).
     if (const std::optional<int64_t> row = record.Data.RowBeyond(PdfLimits::LargestPosition)) {
-        RefuseBeyondLimit(Refusal, where() + "row " + std::to_string(*row) + " names an offset");
+        RefuseBeyondLimit(Refusal, where(), "row " + std::to_string(*row) + " names an offset");
         return TResult::Broken;
     }
     TrackWidth(keys, dictionaryPosition, record);
@@ -115,7 +115,7 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
             ReadDecimal(dictionary, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
         if (!value) return broken("/Prev unreadable");
         if (value->TooLarge) {
-            RefuseBeyondLimit(Refusal, where() + "/Prev");
+            RefuseBeyondLimit(Refusal, where(), "/Prev");
             return TResult::Broken;
         }
         // "/Prev 0" ends the chain, as after a table's trailer.
@@ -170,7 +170,7 @@ std::optional<TXrefStreamReader::TLength> TXrefStreamReader::ReadLength(const TP
         ReadDecimal(dictionary, key->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     if (!direct) return std::nullopt;
     if (direct->TooLarge) {
-        RefuseBeyondLimit(Refusal, "stream at " + std::to_string(dictionaryPosition) + ": /Length");
+        RefuseBeyondLimit(Refusal, {"stream", std::nullopt, dictionaryPosition}, "/Length");
         return std::nullopt;
     }
     Index.Numbers.push_back(
@@ -181,35 +181,35 @@ std::optional<TXrefStreamReader::TLength> TXrefStreamReader::ReadLength(const TP
 // Through the object's entry, as every reader finds it: a text search for
 // its header could land on those bytes inside another stream's data.
 std::optional<int64_t> TXrefStreamReader::ResolveLength(int32_t object, const std::string& where) {
-    const std::string name = where + "/Length in object " + std::to_string(object);
-    const auto refused = [&](TPdfRefusalKind kind, const std::string& text) {
-        Refuse(Refusal, kind, text);
+    TPdfPlace place{"/Length object", object, std::nullopt};
+    const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
+        Refuse(Refusal, kind, place, detail + " (the /Length of the " + where + ")");
         return std::nullopt;
     };
     const std::optional<TXrefEntry> entry = Index.Find(object);
-    if (!entry) return refused(TPdfRefusalKind::BrokenXref, name + " names an object no section lists in use");
+    if (!entry) return refused(TPdfRefusalKind::BrokenXref, "listed in use by no section");
     if (entry->Kind != TXrefEntryKind::InUse)
-        return refused(TPdfRefusalKind::MalformedObject, name + " names an object inside an object stream");
-    const std::string at = name + ", object at " + std::to_string(entry->Offset);
+        return refused(TPdfRefusalKind::MalformedObject, "inside an object stream");
+    place.Offset = entry->Offset;
     const TBytes window = File.Window(entry->Offset, 512);
     const TPdfLexer scan(window);
     const size_t header = scan.SkipLineWhite(0);
     const std::optional<TPdfDecimal> number = ReadDecimal(window, header, object);
     const std::optional<size_t> afterHeader = scan.AfterObjectHeader(header);
     if (!number || number->TooLarge || number->Value != object || !afterHeader)
-        return refused(TPdfRefusalKind::MalformedObject, at + ": no header \"" + std::to_string(object) + " G obj\"");
+        return refused(TPdfRefusalKind::MalformedObject, "no header \"" + std::to_string(object) + " G obj\"");
     const size_t digits = scan.SkipSpace(*afterHeader);
     const std::optional<TPdfDecimal> value = ReadDecimal(window, digits, PdfLimits::LargestPosition);
     const uint8_t after = value ? scan.At(digits + static_cast<size_t>(value->Width)) : 0;
     if (!value || !(PdfChars::IsWhite(after) || PdfChars::IsDelimiter(after)))
-        return refused(TPdfRefusalKind::MalformedObject, at + ": no number there");
+        return refused(TPdfRefusalKind::MalformedObject, "no number there");
     if (value->TooLarge) {
-        RefuseBeyondLimit(Refusal, at);
+        RefuseBeyondLimit(Refusal, place, "its number");
         return std::nullopt;
     }
     const int64_t position = entry->Offset + static_cast<int64_t>(digits);
     if (Index.LiesInRewrittenData(position, position + value->Width))
-        return refused(TPdfRefusalKind::MalformedObject, at + ": inside the data of a stream the edit rewrites");
+        return refused(TPdfRefusalKind::MalformedObject, "inside the data of a stream the edit rewrites");
     Index.Numbers.push_back({position, value->Width, value->Value, value->Width, false});
     return value->Value;
 }
@@ -237,19 +237,19 @@ std::optional<int64_t> TXrefStreamReader::DataUpToEndstream(int64_t dataPosition
 bool TXrefStreamReader::ResolveLengths() {
     for (TXrefStreamRecord& record : Index.Streams) {
         if (record.LengthObject == 0) continue;
-        const std::string where = "cross-reference stream with data at " + std::to_string(record.DataPosition) + ": ";
+        const TPdfPlace where{"cross-reference stream with data", std::nullopt, record.DataPosition};
         const size_t numbers = Index.Numbers.size();
-        const std::optional<int64_t> length = ResolveLength(record.LengthObject, where);
+        const std::optional<int64_t> length = ResolveLength(record.LengthObject, where.Describe());
         if (!length) return false;
         const int64_t upTo = record.OldDataLength;
         if (*length > upTo || *length < upTo - 2 ||
             !TPdfLexer(File.Window(record.DataPosition + *length, 11)).EndsStreamAt(0))
-            return Refuse(Refusal, TPdfRefusalKind::BrokenXref,
-                          where + "its /Length object holds " + std::to_string(*length) + ", the data ends at " +
-                              std::to_string(upTo));
+            return Refuse(
+                Refusal, TPdfRefusalKind::BrokenXref, where,
+                "its /Length object holds " + std::to_string(*length) + ", the data ends at " + std::to_string(upTo));
         if (*length != upTo &&
             record.Data.Decode(File.LoadedBytes(record.DataPosition, *length), *length) != TResult::Done)
-            return Refuse(Refusal, TPdfRefusalKind::BrokenXref, where + "data cannot be decoded");
+            return Refuse(Refusal, TPdfRefusalKind::BrokenXref, where, "data cannot be decoded");
         record.DataLength = record.OldDataLength = *length;
         record.LengthNumber = numbers;
         record.LengthObject = 0;

@@ -86,6 +86,14 @@ TEST(PdfCatalogEditor, LayoutNames) {
     }
 }
 
+struct RefusedCase {
+    const char* name;
+    std::string pdf;
+    TPdfRefusalKind kind;
+    std::optional<int64_t> object;  // the object the refusal names, if any
+    std::optional<int64_t> offset;  // where the fault stands, if anywhere
+};
+
 // Each input must make the edit fail and leave every byte as loaded.
 TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string huge = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
@@ -111,39 +119,40 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string noRoot = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
     noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
 
+    const auto startXrefDigits = static_cast<int64_t>(startXrefBeyond.rfind("startxref\n") + 10);
     using Kind = TPdfRefusalKind;
-    const std::tuple<const char*, std::string, Kind, const char*> cases[] = {
+    using Number = std::optional<int64_t>;
+    const RefusedCase cases[] = {
         {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "object 1 at 9: header is not"},
+         Kind::MalformedObject, 1, 9},
         {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "header"},
+         Kind::MalformedObject, 1, 9},
         {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>"), Kind::MalformedObject,
-         "header"},
+         1, 9},
         {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "header"},
-        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog,
-         "no /Pages"},
-        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
-         "not well formed"},
+         Kind::MalformedObject, 1, 9},
+        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog, 1, 9},
+        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject, 1, 9},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
-         Kind::MalformedObject, "/ViewerPreferences"},
-        {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
-        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, "cross-reference stream at 9"},
-        {"entry names another object", wrongObject, Kind::MalformedObject, "object 1 at 9"},
-        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, "catalog (object 1)"},
-        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, "beyond the file's end"},
-        {"no /Root", noRoot, Kind::NoCatalog, "no /Root"},
-        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref,
-         "no startxref in the last 1024 bytes"},
-        {"empty", "", Kind::NoStartXref, "no startxref"},
+         Kind::MalformedObject, Number(), Number()},
+        {"offset at the ten-digit limit", huge, Kind::TooLarge, Number(), Number()},
+        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, Number(), 9},
+        {"entry names another object", wrongObject, Kind::MalformedObject, 1, 9},
+        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, 1, Number()},
+        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, Number(), startXrefDigits},
+        {"no /Root", noRoot, Kind::NoCatalog, Number(), Number()},
+        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref, Number(),
+         Number()},
+        {"empty", "", Kind::NoStartXref, Number(), Number()},
     };
-    for (const auto& [name, pdf, kind, text] : cases) {
-        SCOPED_TRACE(name);
-        const EditResult result = Edit(pdf, 1, 1, 1);
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.bytes, pdf);
-        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
-        EXPECT_NE(result.refusal.Text.find(text), std::string::npos) << result.refusal.Text;
+        EXPECT_EQ(result.bytes, c.pdf);
+        EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, c.object) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.Offset, c.offset) << result.refusal.Text;
     }
 }
 
@@ -317,20 +326,19 @@ TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
         .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
         .ObjectText(4, "4 1 obj\n<</Direction/L2R>>")
         .Section({0, 1, 2, 4}, "/Root 1 0 R");
-    const std::string header = "object 4 at " + std::to_string(otherGeneration.OffsetOf(4)) +
-                               ": header is not \"4 0 obj\" followed by a dictionary";
-    const std::tuple<const char*, std::string, TPdfRefusalKind, std::string> cases[] = {
-        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog,
-         "viewer preferences (object 9) not found"},
-        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, header},
+    const RefusedCase cases[] = {
+        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog, 9, std::nullopt},
+        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, 4,
+         otherGeneration.OffsetOf(4)},
     };
-    for (const auto& [name, pdf, kind, text] : cases) {
-        SCOPED_TRACE(name);
-        const EditResult result = Edit(pdf, 1, 1, 1);
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.bytes, pdf);
-        EXPECT_EQ(result.refusal.Kind, kind);
-        EXPECT_EQ(result.refusal.Text, text);
+        EXPECT_EQ(result.bytes, c.pdf);
+        EXPECT_EQ(result.refusal.Kind, c.kind);
+        EXPECT_EQ(result.refusal.ObjectNumber, c.object) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.Offset, c.offset) << result.refusal.Text;
     }
 }
 

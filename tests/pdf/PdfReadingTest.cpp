@@ -34,7 +34,7 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     const EditResult result = Edit(bytes, 1, 1, 1);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::XrefLoop);
-    EXPECT_EQ(result.refusal.Text, "/Prev loop at " + std::to_string(xref));
+    EXPECT_EQ(result.refusal.Offset, static_cast<int64_t>(xref)) << "the section reached again";
 }
 
 TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
@@ -65,10 +65,8 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     EXPECT_FALSE(failed.ok) << "a header that does not stand alone on its line is not found";
     EXPECT_EQ(failed.bytes, sameLine);
     EXPECT_EQ(failed.refusal.Kind, TPdfRefusalKind::BrokenXref);
-    EXPECT_NE(failed.refusal.Text.find("; text search: no cross-reference data at " + std::to_string(start) +
-                                       " and no header line of object 1"),
-              std::string::npos)
-        << failed.refusal.Text;
+    EXPECT_EQ(failed.refusal.Offset, static_cast<int64_t>(start)) << failed.refusal.Text;
+    EXPECT_NE(failed.refusal.Text.find("; text search: "), std::string::npos) << failed.refusal.Text;
 }
 
 }  // namespace
@@ -134,7 +132,7 @@ struct HostileCase {
     const char* name;
     std::string pdf;
     TPdfRefusalKind kind;
-    std::string reason;  // how the refusal's text begins: where and what
+    size_t offset;  // where the refused number's section, trailer or stream stands
 };
 
 }  // namespace
@@ -150,41 +148,44 @@ TEST(PdfReading, HostileNumbersAreRefusedWhereTheyStand) {
     const std::string startXref = std::to_string(xref);
     const size_t digits = simple.rfind(startXref);
     const std::string streamOnly = StreamOnlyDocument("", "");
-    const std::string streamAt = "cross-reference stream at " + std::to_string(streamOnly.find("3 0 obj")) + ": ";
+    const size_t streamAt = streamOnly.find("3 0 obj");
+    const size_t streamDictionary = streamOnly.find("<</Type/XRef");
+    const size_t subsection = xref + 5;
     const HostileCase cases[] = {
         {"subsection from the largest 64-bit number", Replaced(simple, "xref\n0 4\n", "xref\n9223372036854775807 2\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"subsection count past 64 bits", Replaced(simple, "xref\n0 4\n", "xref\n0 99999999999999999999\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"subsection ending past the largest object number", Replaced(simple, "xref\n0 4\n", "xref\n2147483646 4\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"startxref past the limit", Replaced(simple, "\n" + startXref + "\n%%EOF", "\n10000000000\n%%EOF"),
-         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond the 10000000000-byte limit"},
+         TPdfRefusalKind::TooLarge, digits},
         {"startxref of forty digits",
          Replaced(simple, "\n" + startXref + "\n%%EOF", "\n" + std::string(40, '9') + "\n%%EOF"),
-         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond"},
+         TPdfRefusalKind::TooLarge, digits},
         {"/Prev of the largest 64-bit number", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/Prev 9223372036854775807"),
-         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /Prev beyond the"},
+         TPdfRefusalKind::TooLarge, trailer},
         {"/XRefStm past 64 bits", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/XRefStm 99999999999999999999"),
-         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /XRefStm beyond the"},
+         TPdfRefusalKind::TooLarge, trailer},
         {"stream /Length of the largest 64-bit number", StreamOnlyDocument("9223372036854775807", ""),
-         TPdfRefusalKind::TooLarge, "stream at "},
+         TPdfRefusalKind::TooLarge, streamDictionary},
         {"stream /Prev past the limit", StreamOnlyDocument("", "/Prev 10000000000"), TPdfRefusalKind::TooLarge,
-         streamAt + "/Prev beyond"},
+         streamAt},
         {"stream row naming the largest 64-bit offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, INT64_MAX, 0}}),
-         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+         TPdfRefusalKind::TooLarge, streamAt},
         {"stream row naming a negative offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, -1, 0}}),
-         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+         TPdfRefusalKind::TooLarge, streamAt},
         {"stream subsection ending past the largest object number",
          Replaced(StreamOnlyDocument("", ""), "/Size 4/W[1 4 2]/Root", "/Size 4/W[1 4 2]/Index[2147483647 4]/Root"),
-         TPdfRefusalKind::BrokenXref, streamAt + "/W, /Index"},
+         TPdfRefusalKind::BrokenXref, streamAt},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         const EditResult result = Edit(c.pdf, 1, 2, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
-        EXPECT_EQ(result.refusal.Text.substr(0, c.reason.size()), c.reason);
+        EXPECT_EQ(result.refusal.Offset, static_cast<int64_t>(c.offset)) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, std::nullopt);
         EXPECT_EQ(result.bytes, c.pdf);
     }
     // The same stream with sane numbers is edited.
