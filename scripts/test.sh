@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. The two builds are
 # the presets of CMakePresets.json:
-#   gcc       g++, warnings as errors: every CTest test (unit tests, the
-#             independent PDF oracles, the end-to-end runs);
-#   sanitize  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
-#             unit tests again, and every input of fuzz/corpus run once
-#             through its fuzz target.
+#   gcc       g++, warnings as errors: the libraries, the tool and the
+#             script tests (the independent PDF oracles, the real-world
+#             corpus, the end-to-end runs), which run the optimised code;
+#   sanitize  clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+#             warnings as errors: the unit tests, and every input of
+#             fuzz/corpus run once through its fuzz target.
+# The unit tests run once, under the sanitizers: the g++ build leaves them
+# out (SANDREL_UNIT_TESTS=OFF), which spares it two thirds of its compiling.
 # Before the builds, every C++ file is checked against .clang-format, and the
 # C++ files changed on this branch against .clang-tidy.
 # The two builds run side by side, so that one compiles while the other's
@@ -21,7 +24,9 @@ bash scripts/install-deps.sh --tests
 jobs=${SANDREL_JOBS:-$(nproc)}
 # Each test program runs as this many CTest tests (a process each), not as a
 # process per test case.
-shards=4
+# Four at the least; as many as there are jobs on larger machines, so that
+# the slowest cases (saves killed at every call, deep trees) spread out.
+shards=$((jobs > 4 ? (jobs > 8 ? 8 : jobs) : 4))
 
 echo "== format"
 bash scripts/check-format.sh
@@ -44,7 +49,7 @@ trap 'kill "$sanitize_pid" 2>/dev/null || true' INT TERM
 gcc_status=0
 {
   echo "== g++ build"
-  cmake --preset gcc -DSANDREL_TEST_SHARDS=$shards &&
+  cmake --preset gcc -DSANDREL_UNIT_TESTS=OFF &&
     cmake --build --preset gcc -j "$jobs" &&
     ctest --preset gcc -j "$jobs"
 } || gcc_status=$?
