@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/SaveByTempFile.h"
 #include "pdf/PdfDecimal.h"
@@ -12,6 +13,7 @@
 #include "pdf/PdfTextSearch.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
+#include "platform/LazyFileBuffer.h"
 #include "platform/PlainFile.h"
 
 namespace {
@@ -46,18 +48,28 @@ bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
 
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
+    LoadedPath = UnicodeString();
+    LoadedVersion = {};
     try {
-        File.Open(path);
+        TLazyFileBuffer loaded;
+        loaded.Open(path);
+        LoadedPath = loaded.Path();
+        LoadedVersion = loaded.Identity();
+        File.Open(std::move(loaded));
         File.SetStart(PdfTextSearch::FindFileHeader(File, kHeaderSearch).value_or(0));
         return true;
     } catch (...) {
         File.Clear();
+        LoadedPath = UnicodeString();
+        LoadedVersion = {};
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
+    LoadedPath = UnicodeString();
+    LoadedVersion = {};
     try {
         File.Assign(data, size);
         File.SetStart(PdfTextSearch::FindFileHeader(File, kHeaderSearch).value_or(0));
@@ -164,11 +176,10 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
 bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
     if (failure == orvik::TSaveFailure::Changed)
         return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
-    if (!File.OriginPath().IsEmpty()) {
+    if (!LoadedPath.IsEmpty()) {
         struct stat status {};
-        if (!PathStatus(File.OriginPath(), status) || !(TFileIdentity::Of(status) == File.OriginIdentity()))
-            return Refuse(TPdfRefusalKind::Changed,
-                          File.OriginPath().ToUtf8() + " changed on disk after it was loaded");
+        if (!PathStatus(LoadedPath, status) || !(TFileIdentity::Of(status) == LoadedVersion))
+            return Refuse(TPdfRefusalKind::Changed, LoadedPath.ToUtf8() + " changed on disk after it was loaded");
     }
     return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
 }
@@ -178,7 +189,7 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     try {
         orvik::TSaveByTempFile save;
         // Saved over itself, the file must still be the version loaded.
-        if (!File.OriginPath().IsEmpty()) save.SetLoadedFile(File.OriginPath(), File.OriginIdentity());
+        if (!LoadedPath.IsEmpty()) save.SetLoadedFile(LoadedPath, LoadedVersion);
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
             return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
         try {

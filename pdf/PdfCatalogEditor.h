@@ -31,6 +31,7 @@
 #include "pdf/SplicedFile.h"
 #include "pdf/ViewSettings.h"
 #include "platform/MemoryStream.h"
+#include "platform/PlainFile.h"
 #include "platform/UnicodeString.h"
 
 class TPdfCatalogEditor {
@@ -81,6 +82,10 @@ private:
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.
     TSplicedFile File;
+    // The file loaded (empty for bytes from memory) and what it was then, so
+    // that saving over it can check it is still that version.
+    UnicodeString LoadedPath;
+    TFileIdentity LoadedVersion;
     // What GetStream hands out.
     TMemoryStream EditedCopy;
     TPdfRefusal Refusal;

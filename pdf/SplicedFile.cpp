@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/FileStream.h"
 
@@ -15,11 +16,9 @@ int64_t Growth(const TSplicedFile::TSplice& splice) {
 
 }  // namespace
 
-void TSplicedFile::Open(const UnicodeString& path) {
+void TSplicedFile::Open(TLazyFileBuffer loaded) {
     Clear();
-    Loaded.Open(path);
-    Origin = Loaded.Path();
-    OriginVersion = Loaded.Identity();
+    Loaded = std::move(loaded);
 }
 
 void TSplicedFile::Assign(const void* data, int64_t size) {
@@ -31,8 +30,6 @@ void TSplicedFile::Clear() {
     Splices.clear();
     Loaded.Clear();
     StartAt = 0;
-    Origin = {};
-    OriginVersion = {};
 }
 
 void TSplicedFile::SetStart(int64_t start) {

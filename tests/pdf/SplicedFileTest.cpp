@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileStream.h"
@@ -196,7 +197,9 @@ TEST(SplicedFile, SavingWritesTheEditedFileFromAFileLargelyUnread) {
     TSplicedFile file;
     file.Assign("stale", 5);
     file.AddSplice(0, 1, "S");
-    file.Open(UnicodeString::FromUtf8(in.string()));
+    TLazyFileBuffer opened;
+    opened.Open(UnicodeString::FromUtf8(in.string()));
+    file.Open(std::move(opened));
     ASSERT_EQ(file.EditedSize(), static_cast<int64_t>(loaded.size())) << "opening drops the splices";
 
     std::string expected = loaded;
