@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "pdf/CatalogText.h"
 #include "pdf/PdfDictionary.h"
@@ -35,9 +36,13 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     const std::optional<TXrefEntry> root = ReadCatalogEntry();
     if (!root) return false;
     if (!Signatures.RuleOut(*root)) return false;
-    if (NeedsObjectStreams(*root)) return ApplyInObjectStreams(mode, layout, direction, *root);
-    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*root, mode);
-    std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root);
+    if (root->Kind == TXrefEntryKind::Compressed) return ApplyInObjectStreams(mode, layout, direction, *root);
+    // The catalog as loaded, read once for all that follows (a catalog may
+    // hold many keys).
+    std::optional<TDictionaryEdit> loaded = LocateDictionary(*root);
+    if (NeedsObjectStreams(*root, loaded)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(loaded, mode);
+    std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root, std::move(loaded));
     if (!catalog) return false;
 
     TXrefEntry viewerPreferences;
@@ -128,8 +133,7 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
 // What a reader of a linearized file expects of the first page depends on
 // the catalog in one way: with outlines, a page mode that opens them puts
 // them in the first page's part. A change of that is a change of layout.
-void TCatalogEdit::NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode) {
-    const std::optional<TDictionaryEdit> located = LocateDictionary(root);
+void TCatalogEdit::NoteOutlinesOpening(const std::optional<TDictionaryEdit>& located, TViewPageMode mode) {
     if (!located) return;
     const std::string_view catalog = located->Text;
     const TPdfDictionary keys(catalog);
@@ -192,8 +196,8 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(cons
 }
 
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout,
-                                                                         const TXrefEntry& entry) {
-    std::optional<TDictionaryEdit> catalog = LocateDictionary(entry);
+                                                                         const TXrefEntry& entry,
+                                                                         std::optional<TDictionaryEdit> catalog) {
     if (!catalog) return std::nullopt;
     std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
     if (!edited) {

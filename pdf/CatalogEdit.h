@@ -66,10 +66,11 @@ private:
     // recorded for an object outside object streams, when its header or
     // dictionary is not well formed.
     std::optional<TDictionaryEdit> LocateDictionary(const TXrefEntry& entry);
-    // The catalog with the page mode and layout set (see CatalogText);
-    // nothing, with the refusal recorded, when it cannot be read or has no
-    // place for them.
-    std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry);
+    // The catalog (entry's object, as LocateDictionary read it) with the
+    // page mode and layout set (see CatalogText); nothing, with the refusal
+    // recorded, when it could not be read or has no place for them.
+    std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                                 std::optional<TDictionaryEdit> catalog);
     // The catalog's text with the direction set; viewerPreferences the
     // separate object that takes it instead (object number 0: none). Empty,
     // with the refusal recorded, when the preferences cannot be read.
@@ -82,14 +83,16 @@ private:
     bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
     // Replaces entry's dictionary (outside object streams) with edit's text.
     void ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry);
-    // Sets OutlinesOpeningChanges for the catalog as it stands.
-    void NoteOutlinesOpening(const TXrefEntry& root, TViewPageMode mode);
+    // Sets OutlinesOpeningChanges for the catalog as loaded (nothing: unread).
+    void NoteOutlinesOpening(const std::optional<TDictionaryEdit>& catalog, TViewPageMode mode);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
 
     // The catalog or its viewer preferences inside object streams
     // (CatalogEditObjectStreams.cpp): those streams rewritten.
-    bool NeedsObjectStreams(const TXrefEntry& root);
+    // True when root's object, or the separate viewer-preferences object
+    // its dictionary (catalog, as loaded) names, sits in an object stream.
+    bool NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& catalog);
     bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                               const TXrefEntry& root);
 

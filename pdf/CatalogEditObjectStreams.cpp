@@ -16,10 +16,9 @@
 
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
-bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root) {
+bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& located) {
     if (root.Kind == TXrefEntryKind::Compressed) return true;
     if (root.Kind != TXrefEntryKind::InUse) return false;
-    const std::optional<TDictionaryEdit> located = LocateDictionary(root);
     const std::string_view catalog = located ? std::string_view(located->Text) : std::string_view();
     const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
     const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
@@ -33,8 +32,8 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
                                         const TXrefEntry& root) {
     const TPdfPlace catalogName{"catalog", root.ObjectNumber, std::nullopt};
     if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
-    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(root, mode);
-    std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(LocateDictionary(root), mode);
+    std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root, LocateDictionary(root));
     if (!edited)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName,
                       "not a well-formed dictionary with /Pages");

@@ -70,9 +70,20 @@ std::optional<std::string> BuildCatalogText(std::string_view catalog, TViewPageM
         else
             insertion = TPdfDictionary::Opening(catalog).value_or(0) + 2;
     }
-    // Both removals start at or after the insertion point, which so keeps
-    // marking the same place.
-    const std::string text = RemoveEntry(RemoveEntry(catalog, "/PageMode"), "/PageLayout");
+    // Every removal starts at or after the insertion point, which so keeps
+    // marking the same place; the entries of both keys go in one pass over
+    // the keys already read (their ranges never overlap).
+    std::vector<TPdfDictionary::TKey> removed = pageModes;
+    removed.insert(removed.end(), pageLayouts.begin(), pageLayouts.end());
+    std::sort(removed.begin(), removed.end(),
+              [](const TPdfDictionary::TKey& a, const TPdfDictionary::TKey& b) { return a.Name < b.Name; });
+    std::string text;
+    size_t from = 0;
+    for (const TPdfDictionary::TKey& entry : removed) {
+        text += catalog.substr(from, entry.Name - from);
+        from = entry.ValueEnd;
+    }
+    text += catalog.substr(from);
     std::string result = text.substr(0, *insertion);
     result += PageModeText(mode);
     result += PageLayoutText(layout);

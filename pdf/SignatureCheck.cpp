@@ -11,11 +11,6 @@
 
 namespace {
 
-// The value of key in a dictionary text; empty when absent.
-std::string_view EntryValue(std::string_view dictionary, std::string_view key) {
-    return TPdfDictionary(dictionary).ValueOf(key).value_or("");
-}
-
 // The whole text as a decimal number of at most eighteen digits; nothing
 // when it is not one.
 std::optional<int64_t> ReadInteger(std::string_view text) {
@@ -76,13 +71,18 @@ bool TSignatureCheck::RuleOut(const TXrefEntry& root) {
 
 bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     // A catalog that cannot be read is refused by its own reading.
+    // Each dictionary is walked once (a catalog may hold many keys).
     const std::optional<std::string> catalog = ObjectText(root);
-    if (!catalog || !TPdfDictionary(*catalog).IsWellFormed()) return true;
-    if (TPdfDictionary(*catalog).Find("/Perms"))
+    if (!catalog) return true;
+    const TPdfDictionary catalogKeys(*catalog);
+    if (!catalogKeys.IsWellFormed()) return true;
+    if (catalogKeys.Find("/Perms"))
         return Refuse(Refusal, TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
-    const std::optional<std::string> form = ResolveValue(EntryValue(*catalog, "/AcroForm"));
-    if (!form || !TPdfDictionary(*form).IsWellFormed()) return true;
-    const std::optional<std::string> flags = ResolveValue(EntryValue(*form, "/SigFlags"));
+    const std::optional<std::string> form = ResolveValue(catalogKeys.ValueOf("/AcroForm").value_or(""));
+    if (!form) return true;
+    const TPdfDictionary formKeys(*form);
+    if (!formKeys.IsWellFormed()) return true;
+    const std::optional<std::string> flags = ResolveValue(formKeys.ValueOf("/SigFlags").value_or(""));
     const std::optional<int64_t> value = flags ? ReadInteger(*flags) : std::nullopt;
     if (!value) return true;
     if ((*value & kSignaturesExist) != 0)
@@ -94,16 +94,16 @@ bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
 }
 
 std::optional<int64_t> TSignatureCheck::SignatureNamePosition() {
-    if (SignatureName) return *SignatureName < 0 ? std::nullopt : SignatureName;
-    int64_t found = -1;
+    if (Searched) return SignatureName;
+    SignatureName.reset();
     File.ScanLoaded(PdfLimits::ScanWindow, LongestNameToken(kSignatureName) - 1,
                     [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
                         const std::optional<size_t> at = FindNameToken(
                             std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)),
                             kSignatureName, !last);
-                        if (at) found = position + static_cast<int64_t>(*at);
-                        return found < 0;
+                        if (at) SignatureName = position + static_cast<int64_t>(*at);
+                        return !SignatureName;
                     });
-    SignatureName = found;
-    return found < 0 ? std::nullopt : SignatureName;
+    Searched = true;
+    return SignatureName;
 }

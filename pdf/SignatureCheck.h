@@ -31,7 +31,7 @@ public:
         : File(file), Index(index), Objects(objects), Refusal(refusal) {}
 
     // Forgets the search's result: the loaded bytes may have changed.
-    void Forget() { SignatureName.reset(); }
+    void Forget() { Searched = false; }
     // True when the edit breaks no signature or certification: no /Perms in
     // the catalog (root's object), no /SigFlags in its form marking
     // signatures or changes by appending only, and no /ByteRange name
@@ -61,6 +61,7 @@ private:
     const TXrefIndex& Index;
     TCompressedObjects& Objects;
     TPdfRefusal& Refusal;
-    // The search's result once made: -1 when no name was found.
+    // The search's result, once Searched.
+    bool Searched = false;
     std::optional<int64_t> SignatureName;
 };
