@@ -6,20 +6,23 @@
 // is appended. Not a PDF parser: it reads small windows at known positions
 // and refuses, by a false result, whatever it cannot keep valid.
 //
-// One conversion runs through these parts, in this order:
-//   TSplicedFile      the file loaded, read lazily; later the edit's splices
-//   TPdfLexer         bytes as PDF tokens, used by every part below
-//   TXrefReader       the cross-reference chain (TXrefStreamReader for its
-//                     streams) read into a TXrefIndex, which knows every
-//                     entry, section and number that names a position
-//   TSignatureCheck   the catalog, form and file bytes searched for signatures
-//   CatalogText       the catalog's new text, made from its old text
-//   TCompressedObjects object streams that hold the catalog or its preferences
-//   TPositionBook     the replaced bytes' consequences: every position moved,
-//                     streams encoded again, numbers rewritten
-//   TCatalogEdit      the one edit that runs the parts above as a plan
-//   TPdfCatalogEditor this front: load, apply (linearized files kept so where
-//                     possible), save through a temporary file.
+// A conversion, through its parts in the order they run:
+//   1. LoadFromFile: the file opened lazily as a TSplicedFile (nothing read
+//      yet), positions counted from its %PDF- header.
+//   2. ApplyViewSettings plans the edit as splices (TCatalogEdit::Plan):
+//      a. TXrefReader, with TXrefStreamReader for streams, reads the chain of
+//         cross-reference sections into a TXrefIndex: entries, sections,
+//         streams and every number that names a position;
+//      b. TSignatureCheck refuses a signed file (the catalog and form read
+//         through the index, the bytes searched once for /ByteRange);
+//      c. CatalogText makes the catalog's new text from its old text (an
+//         object inside an object stream is reached through TCompressedObjects);
+//      d. TPositionBook takes each replaced dictionary or stream's data and
+//         keeps every position right: entries and numbers moved, streams
+//         encoded again, the numbers that change written as splices.
+//      A linearized file may be planned again to stay so (TCatalogEdit::TLength).
+//   3. SaveToFile writes the spliced file through a temporary file.
+// TPdfLexer reads bytes as PDF tokens for every part; a refusal is a TPdfRefusal.
 
 #include <cstdint>
 #include <optional>
