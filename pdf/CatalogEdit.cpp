@@ -45,22 +45,22 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root, std::move(loaded));
     if (!catalog) return false;
 
-    TXrefEntry viewerPreferences;
-    catalog->Text = DirectedCatalog(catalog->Text, direction, viewerPreferences);
-    if (catalog->Text.empty()) return false;
+    std::optional<TDirectedCatalog> directed = DirectedCatalog(catalog->Text, direction);
+    if (!directed) return false;
+    catalog->Text = std::move(directed->Text);
+    std::optional<TXrefEntry>& viewerPreferences = directed->Preferences;
     const int64_t catalogEnd = catalog->Position + catalog->OldLength;
     if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
-    const bool separate = viewerPreferences.ObjectNumber > 0;
-    if (separate) {
-        const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
+    if (viewerPreferences) {
+        const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, *viewerPreferences);
         if (!preferences) return false;
         const int64_t preferencesEnd = preferences->Position + preferences->OldLength;
-        if (Overlaps(viewerPreferences.Offset, preferencesEnd, root->Offset, catalogEnd) ||
-            !Book.RegionIsUntouched(viewerPreferences.Offset, preferencesEnd))
-            return RefuseOverlap("viewer preferences", viewerPreferences);
+        if (Overlaps(viewerPreferences->Offset, preferencesEnd, root->Offset, catalogEnd) ||
+            !Book.RegionIsUntouched(viewerPreferences->Offset, preferencesEnd))
+            return RefuseOverlap("viewer preferences", *viewerPreferences);
         growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
     }
     if (LengthRule == TLength::OneMore) {
@@ -71,10 +71,10 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     if (!Book.OffsetsStayInRange(growth))
         return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
 
-    if (separate && viewerPreferences.Offset > root->Offset)
-        viewerPreferences.Offset += static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength;
+    if (viewerPreferences && viewerPreferences->Offset > root->Offset)
+        viewerPreferences->Offset += static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength;
     ReplaceDictionary(*catalog, *root);
-    if (separate && !ApplyDirectionToObject(direction, viewerPreferences)) {
+    if (viewerPreferences && !ApplyDirectionToObject(direction, *viewerPreferences)) {
         File.DropSplices();
         return false;
     }
@@ -209,53 +209,54 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPa
     return catalog;
 }
 
-std::string TCatalogEdit::DirectedCatalog(std::string_view catalog, TViewDirection direction,
-                                          TXrefEntry& viewerPreferences) {
+std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std::string_view catalog,
+                                                                            TViewDirection direction) {
     using TOutcome = CatalogText::TDirectionEdit::TOutcome;
-    viewerPreferences.ObjectNumber = 0;
     CatalogText::TDirectionEdit edit = CatalogText::ApplyDirection(catalog, direction);
     switch (edit.Outcome) {
-        case TOutcome::Edited: return std::move(edit.Text);
+        case TOutcome::Edited: return TDirectedCatalog{std::move(edit.Text), std::nullopt};
         case TOutcome::NotWellFormed:
             Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                    "the catalog's /ViewerPreferences dictionary is not well formed");
-            return {};
+            return std::nullopt;
         case TOutcome::NotDictionary:
             Refuse(Refusal, TPdfRefusalKind::MalformedObject,
                    "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
-            return {};
+            return std::nullopt;
         case TOutcome::InObject: break;
     }
-    if (!LocateViewerPreferences(edit.ReferenceText, static_cast<int32_t>(edit.Reference.Number),
-                                 edit.Reference.Generation, viewerPreferences))
-        return {};
-    return viewerPreferences.ObjectNumber == 0 ? std::move(edit.WithoutReference) : std::move(edit.Text);
+    return DirectedByReference(edit);
 }
 
-// The object that the reference (its text up to the "R") names, through
-// the newest entries; its object number 0 when the reference stands for
-// null. Only a file without cross-reference data has its object found by a
-// text search: the last line that holds exactly its header.
-bool TCatalogEdit::LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
-                                           TXrefEntry& viewerPreferences) {
+// The object that the reference names, through the newest entries; a
+// reference that stands for null gives way to a dictionary in the catalog.
+// Only a file without cross-reference data has its object found by a text
+// search: the last line that holds exactly its header (the reference's text
+// up to the "R", and "obj").
+std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(CatalogText::TDirectionEdit& edit) {
+    const auto number = static_cast<int32_t>(edit.Reference.Number);
     const TPdfPlace object{"viewer preferences object", number, std::nullopt};
-    viewerPreferences = {};
-    viewerPreferences.ObjectNumber = 0;
-    if (number == 0) return true;
+    const TDirectedCatalog null{std::move(edit.WithoutReference), std::nullopt};
+    if (number == 0) return null;
+    TXrefEntry preferences;
     if (Index.IsEmpty()) {
-        viewerPreferences.ObjectNumber = number;
-        const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, std::string(reference) + "obj");
-        if (!header) return Refuse(Refusal, TPdfRefusalKind::NoCatalog, object, "not found");
-        viewerPreferences.Offset = *header;
-        return true;
+        const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, edit.ReferenceText + "obj");
+        if (!header) {
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, object, "not found");
+            return std::nullopt;
+        }
+        preferences.ObjectNumber = number;
+        preferences.Offset = *header;
+        return TDirectedCatalog{std::move(edit.Text), preferences};
     }
-    const std::optional<TXrefEntry> entry = Index.Resolve(number, generation);
-    if (!entry) return true;
+    const std::optional<TXrefEntry> entry = Index.Resolve(number, edit.Reference.Generation);
+    if (!entry) return null;
     // One inside an object stream is edited with its stream.
-    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
-    viewerPreferences = *entry;
-    return true;
+    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed) {
+        Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
+        return std::nullopt;
+    }
+    return TDirectedCatalog{std::move(edit.Text), *entry};
 }
 
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(TViewDirection direction,
@@ -269,7 +270,6 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(T
 }
 
 bool TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
-    if (viewerPreferences.ObjectNumber <= 0) return true;
     const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
     if (!preferences) return false;
     ReplaceDictionary(*preferences, viewerPreferences);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/CatalogText.h"
 #include "pdf/CompressedObjects.h"
 #include "pdf/PdfRefusal.h"
 #include "pdf/PositionBook.h"
@@ -71,12 +72,16 @@ private:
     // recorded, when it could not be read or has no place for them.
     std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
                                                  std::optional<TDictionaryEdit> catalog);
-    // The catalog's text with the direction set; viewerPreferences the
-    // separate object that takes it instead (object number 0: none). Empty,
-    // with the refusal recorded, when the preferences cannot be read.
-    std::string DirectedCatalog(std::string_view catalog, TViewDirection direction, TXrefEntry& viewerPreferences);
-    bool LocateViewerPreferences(std::string_view reference, int32_t number, int64_t generation,
-                                 TXrefEntry& viewerPreferences);
+    // The catalog's text with the direction set, and the separate
+    // viewer-preferences object that takes the direction instead, if any.
+    struct TDirectedCatalog {
+        std::string Text;
+        std::optional<TXrefEntry> Preferences;
+    };
+    // Nothing, with the refusal recorded, when the preferences cannot be read.
+    std::optional<TDirectedCatalog> DirectedCatalog(std::string_view catalog, TViewDirection direction);
+    // The same for preferences that the catalog references (edit's outcome InObject).
+    std::optional<TDirectedCatalog> DirectedByReference(CatalogText::TDirectionEdit& edit);
     // The separate viewer-preferences dictionary with the direction set;
     // nothing as LocateDictionary.
     std::optional<TDictionaryEdit> DirectionObjectEdit(TViewDirection direction, const TXrefEntry& viewerPreferences);

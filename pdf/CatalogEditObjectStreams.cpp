@@ -39,22 +39,22 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
                       "not a well-formed dictionary with /Pages");
     const int64_t catalogAt = edited->Position;
     const int32_t catalogOldLength = edited->OldLength;
-    TXrefEntry preferences;
-    std::string catalog = DirectedCatalog(edited->Text, direction, preferences);
-    if (catalog.empty())
+    std::optional<TDirectedCatalog> directed = DirectedCatalog(edited->Text, direction);
+    if (!directed)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "its viewer preferences cannot be read");
-    const bool separate = preferences.ObjectNumber > 0;
-    if (separate && preferences.ObjectNumber == root.ObjectNumber)
+    std::string catalog = std::move(directed->Text);
+    const std::optional<TXrefEntry>& preferences = directed->Preferences;
+    if (preferences && preferences->ObjectNumber == root.ObjectNumber)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
-    if (separate && preferences.Kind == TXrefEntryKind::Compressed &&
-        !Objects.LoadForEdit(preferences, "viewer preferences"))
+    if (preferences && preferences->Kind == TXrefEntryKind::Compressed &&
+        !Objects.LoadForEdit(*preferences, "viewer preferences"))
         return false;
     TDictionaryEdit preferencesEdit;
-    if (separate) {
-        std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, preferences);
+    if (preferences) {
+        std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, *preferences);
         if (!located)
             return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                          {"viewer preferences", preferences.ObjectNumber, std::nullopt},
+                          {"viewer preferences", preferences->ObjectNumber, std::nullopt},
                           "not a well-formed dictionary");
         preferencesEdit = std::move(*located);
     }
@@ -86,7 +86,7 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
-    if (separate && !put(preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
+    if (preferences && !put(*preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
     // Leading zeros that a /Length takes where its data comes out shorter,
     // so that every later object keeps its place (see below).
