@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -123,6 +124,21 @@ bool TPdfCatalogEditor::ClaimsLinearization() const {
 // would take it as linearized.
 bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
 
+// Readers count every position from a "%PDF-" that starts within the first
+// 1024 bytes, else from the file's start. An edit that makes the file shorter
+// can bring a "%PDF-" from further on (text in a stream, say) into that
+// reach, and readers would then count every position from it.
+bool TPdfCatalogEditor::KeepsHeaderReach() {
+    if (File.Start() > 0 || PdfTextSearch::FindFileHeader(File, kHeaderSearch)) return true;
+    const TSplicedFile::TBytes head = File.Window(0, kHeaderSearch + 4);
+    const void* hit = memmem(head.data(), head.size(), "%PDF-", 5);
+    if (hit == nullptr) return true;
+    const int64_t at = static_cast<const uint8_t*>(hit) - head.data();
+    return ::Refuse(Refusal, TPdfRefusalKind::UnsupportedXref, {"%PDF-", std::nullopt, at},
+                    "the edited file would have this header within the first " + std::to_string(kHeaderSearch) +
+                        " bytes, where readers would count every position from it");
+}
+
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     // The loaded bytes may be those of an earlier edit: searched afresh.
@@ -157,6 +173,10 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
                     done = false;
                 }
             }
+        }
+        if (done && !KeepsHeaderReach()) {
+            File.DropSplices();
+            done = false;
         }
         if (done) Edit.WriteTableOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");

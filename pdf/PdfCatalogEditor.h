@@ -81,6 +81,10 @@ private:
     // True when the edited file changes something and still claims to be
     // linearized.
     bool StaysLinearized() const;
+    // True when readers count the edited file's positions from where they
+    // counted the loaded file's; false, with the refusal recorded
+    // (UnsupportedXref), when a "%PDF-" would come within their reach.
+    bool KeepsHeaderReach();
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.

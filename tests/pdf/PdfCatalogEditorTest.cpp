@@ -317,6 +317,29 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
 // A viewer-preferences object that is listed but cannot be found is refused:
 // in a file without cross-reference data, no line holds its header; in one
 // with them, its header names another generation than its entry.
+// Without a "%PDF-" in the first 1024 bytes readers count positions from the
+// file's start; an edit that shortens the file must not bring one from
+// further on (here text in a page's dictionary) within that reach.
+TEST(PdfCatalogEditor, AHeaderBroughtWithinReadersReachIsRefused) {
+    const std::string old = "<</Type/Catalog/Pages 2 0 R/PageLayout(" + std::string(1100, 'x') + ")>>";
+    PdfBuilder builder;
+    builder.Object(1, old)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Note(%PDF-1.4)>>")
+        .Section({0, 1, 2, 3}, "/Root 1 0 R");
+    const std::string pdf = Replaced(builder.Finish(), "%PDF-1.4", "%PDs-1.4");
+    const std::string edited =
+        "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageLayout/SinglePage"
+        "/ViewerPreferences<</Direction/L2R>>>>";
+    const auto header = static_cast<int64_t>(pdf.find("%PDF-") + edited.size() - old.size());
+    const EditResult result = Edit(pdf, 1, 1, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.bytes, pdf);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::UnsupportedXref);
+    EXPECT_EQ(result.refusal.Offset, header) << result.refusal.Text;
+    EXPECT_TRUE(Edit(Replaced(pdf, "/Note(%PDF-1.4)", "/Note(%PDF 1.4)"), 1, 1, 1).ok) << "no header: edited";
+}
+
 TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
     std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
     noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
