@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pdf/PdfCatalogEditor.h"
+#include "pdf/XrefReader.h"
 
 namespace {
 
@@ -43,14 +44,17 @@ int64_t HeaderStart(const std::string& file) {
 
 // Object number -> whether its newest in-use entry names its header line.
 std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TCompressed& compressed) {
-    TPdfCatalogEditor reader;
-    reader.LoadFromMemory(file.data(), static_cast<int64_t>(file.size()));
-    const int64_t startXref = reader.ReadStartXref();
-    readable = startXref > 0 && startXref < static_cast<int64_t>(file.size()) - HeaderStart(file) &&
-               reader.ReadXrefSection(startXref);
+    TSplicedFile loaded;
+    loaded.Assign(file.data(), static_cast<int64_t>(file.size()));
+    loaded.SetStart(HeaderStart(file));
+    TXrefIndex index;
+    TPdfRefusal refusal;
+    TXrefReader reader(loaded, index, refusal);
+    const std::optional<int64_t> startXref = reader.ReadStartXref();
+    readable = startXref && reader.ReadChain(*startXref) == TXrefReader::TChain::Read;
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
-    for (const TXrefEntry& entry : reader.AllEntries()) {
+    for (const TXrefEntry& entry : index.AllEntries()) {
         if (entry.Kind == TXrefEntryKind::InUse && !valid.count(entry.ObjectNumber))
             valid[entry.ObjectNumber] = HeaderAt(file, HeaderStart(file) + entry.Offset, entry.ObjectNumber);
         if (entry.Kind == TXrefEntryKind::Compressed && !compressed.count(entry.ObjectNumber))

@@ -1,18 +1,14 @@
 #include "pdf/ObjectStream.h"
 
 #include "pdf/PdfDecimal.h"
-#include "pdf/PdfDictionaryValues.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
-
-using PdfDictionaryValues::IntegerValue;
-using PdfDictionaryValues::ValueOf;
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
 namespace {
 
 TPdfRefusal Malformed(const std::string& text) { return {TPdfRefusalKind::MalformedObject, text}; }
 
-bool IsWhite(char byte) { return TPdfScanner::IsPdfWhite(static_cast<uint8_t>(byte)); }
+bool IsWhite(char byte) { return PdfChars::IsWhite(static_cast<uint8_t>(byte)); }
 
 // Past white space and comments (qpdf's QDF output notes each object in
 // the header after the pairs).
@@ -43,11 +39,16 @@ bool ReadInteger(const std::string& text, size_t& p, int64_t bound, int64_t& val
 
 }  // namespace
 
-TPdfRefusal TObjectStream::ReadDictionary(const UnicodeString& dictionary) {
-    const UnicodeString type = ValueOf(dictionary, u"/Type");
-    if (type.IsEmpty() || TPdfSyntax::DecodedName(type, 1) != u"/ObjStm") return Malformed("/Type is not /ObjStm");
-    if (!IntegerValue(dictionary, u"/N", DeclaredCount) || DeclaredCount < 1) return Malformed("/N not a count");
-    if (!IntegerValue(dictionary, u"/First", DeclaredFirst)) return Malformed("/First not a number");
+TPdfRefusal TObjectStream::ReadDictionary(std::string_view text) {
+    const TPdfDictionary dictionary(text);
+    const std::optional<std::string_view> type = dictionary.ValueOf("/Type");
+    if (!type || TPdfLexer(*type).DecodedName(0) != "/ObjStm") return Malformed("/Type is not /ObjStm");
+    const std::optional<int64_t> count = dictionary.IntegerValue("/N");
+    if (!count || *count < 1) return Malformed("/N not a count");
+    DeclaredCount = *count;
+    const std::optional<int64_t> first = dictionary.IntegerValue("/First");
+    if (!first) return Malformed("/First not a number");
+    DeclaredFirst = *first;
     return Filter.ReadDictionary(dictionary);
 }
 

@@ -12,7 +12,6 @@
 
 #include "pdf/PdfRefusal.h"
 #include "pdf/StreamFilter.h"
-#include "platform/UnicodeString.h"
 
 class TObjectStream {
 public:
@@ -23,7 +22,7 @@ public:
     // Reads /Type, /N, /First, /Filter and /DecodeParms from the stream's
     // dictionary text. Kind None when the stream can be rewritten;
     // MalformedObject or UnsupportedFilter otherwise, with the reason.
-    TPdfRefusal ReadDictionary(const UnicodeString& dictionary);
+    TPdfRefusal ReadDictionary(std::string_view dictionary);
     // Decodes the stream's data and checks its header: /N pairs of integers
     // before /First, offsets ascending and inside the data. Kind None on
     // success; MalformedObject, TooLarge otherwise.

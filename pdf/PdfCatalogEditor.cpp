@@ -1,69 +1,27 @@
 #include "pdf/PdfCatalogEditor.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <cstring>
-#include <limits>
-#include <unordered_set>
+#include <new>
+#include <string>
+#include <utility>
 
-#include "foundation/NullValues.h"
 #include "foundation/SaveByTempFile.h"
-#include "pdf/PdfScanner.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfDecimal.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
+#include "pdf/PdfTextSearch.h"
 #include "platform/Exceptions.h"
-
-using orvik::IsNullInt;
-using orvik::IsNullInt64;
-using orvik::NullInt;
-using orvik::NullInt64;
-using TResult = TXrefStream::TResult;
+#include "platform/FileStream.h"
+#include "platform/LazyFileBuffer.h"
+#include "platform/PlainFile.h"
 
 namespace {
 
-// "startxref" is looked for in this many bytes at the file's end.
-constexpr int32_t kTailWindow = 1024;
-constexpr int32_t kHeadWindow = 512;
-constexpr int32_t kEntrySize = 20;
 // Readers find the header "%PDF-" where it starts within this many bytes of
 // the file's start, and then count every position from it.
 constexpr int64_t kHeaderSearch = 1024;
-
-bool StartsWith(const TPdfCatalogEditor::TBytes& buffer, const char* keyword) {
-    return TPdfScanner(buffer).HasAt(0, keyword);
-}
-
-// Entry lines are 20 bytes; some writers end them with a single CR or LF,
-// 19 bytes in all, others with a blank, CR and LF, 21 bytes: readers accept
-// both. The first line tells: a line end right after its kind byte,
-// followed by the next line's first byte rather than by more white space;
-// or a blank, CR and LF after it.
-int32_t EntryLineLength(const uint8_t* line, int64_t available) {
-    if (available < kEntrySize) return kEntrySize;
-    if ((line[18] == 13 || line[18] == 10) && !TPdfScanner::IsLineWhite(line[19])) return kEntrySize - 1;
-    const bool longEnd = available > kEntrySize && line[18] == ' ' && line[19] == 13 && line[20] == 10;
-    return longEnd ? kEntrySize + 1 : kEntrySize;
-}
-
-// A line of 19 or 21 bytes must show its layout exactly: blanks between the
-// fields, and its own end after the kind; a 20-byte line is read as it
-// comes.
-bool HasEntryLayout(const uint8_t* line, int32_t length) {
-    if (length == kEntrySize) return true;
-    const bool fields = line[10] == ' ' && line[16] == ' ';
-    if (length == kEntrySize - 1) return fields && (line[18] == 13 || line[18] == 10);
-    return fields && line[18] == ' ' && line[19] == 13 && line[20] == 10;
-}
-
-// A field of an entry line: decimal digits only (no sign, no blank).
-std::optional<TPdfDecimal> DigitsField(const uint8_t* field, size_t count, int64_t bound) {
-    return ReadWholeDecimal(std::string_view(reinterpret_cast<const char*>(field), count), bound);
-}
-
-// A table line's kind byte: 'n' in use, 'f' free; any other byte is kept as
-// Unknown, which counts as listed and refuses an edit that needs the object.
-TXrefEntryKind TableLineKind(uint8_t byte) {
-    if (byte == 'n') return TXrefEntryKind::InUse;
-    return byte == 'f' ? TXrefEntryKind::Free : TXrefEntryKind::Unknown;
-}
 
 }  // namespace
 
@@ -72,18 +30,7 @@ TPdfCatalogEditor::TPdfCatalogEditor() = default;
 TPdfCatalogEditor::~TPdfCatalogEditor() = default;
 
 bool TPdfCatalogEditor::Refuse(TPdfRefusalKind kind, std::string text) {
-    if (!Refusal) Refusal = {kind, std::move(text)};
-    return false;
-}
-
-TXrefStream::TResult TPdfCatalogEditor::Broken(std::string text) {
-    Refuse(TPdfRefusalKind::BrokenXref, std::move(text));
-    return TXrefStream::TResult::Broken;
-}
-
-bool TPdfCatalogEditor::RefuseBeyondLimit(const std::string& what) {
-    return Refuse(TPdfRefusalKind::TooLarge,
-                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+    return ::Refuse(Refusal, kind, std::move(text));
 }
 
 bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
@@ -102,34 +49,36 @@ bool TPdfCatalogEditor::RefuseCurrentException(TPdfRefusalKind otherwise) {
 
 bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
+    LoadedPath = UnicodeString();
+    LoadedVersion = {};
     try {
-        File.Open(path);
-        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
+        TLazyFileBuffer loaded;
+        loaded.Open(path);
+        LoadedPath = loaded.Path();
+        LoadedVersion = loaded.Identity();
+        File.Open(std::move(loaded));
+        File.SetStart(PdfTextSearch::FindFileHeader(File, kHeaderSearch).value_or(0));
         return true;
     } catch (...) {
         File.Clear();
+        LoadedPath = UnicodeString();
+        LoadedVersion = {};
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
 }
 
 bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
+    LoadedPath = UnicodeString();
+    LoadedVersion = {};
     try {
         File.Assign(data, size);
-        File.SetStart(std::max<int64_t>(0, HeaderStart(kHeaderSearch)));
+        File.SetStart(PdfTextSearch::FindFileHeader(File, kHeaderSearch).value_or(0));
         return true;
     } catch (...) {
         File.Clear();
         return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
-}
-
-int64_t TPdfCatalogEditor::HeaderStart(int64_t within) const {
-    const int64_t size = std::min<int64_t>(File.FileSize(), within + 4);
-    if (size < 5) return -1;
-    const uint8_t* bytes = File.FileBytes(0, size);
-    const void* hit = memmem(bytes, static_cast<size_t>(size), "%PDF-", 5);
-    return hit == nullptr ? -1 : static_cast<const uint8_t*>(hit) - bytes;
 }
 
 void TPdfCatalogEditor::NoteHeaderPlace() {
@@ -140,9 +89,9 @@ void TPdfCatalogEditor::NoteHeaderPlace() {
     }
     // A header further on, where readers no longer look for it: they count
     // from the file's start, as this reading did.
-    const int64_t header = HeaderStart(64 * 1024);
-    if (header >= kHeaderSearch)
-        Refusal.Text += "; the %PDF- header stands at " + std::to_string(header) + ", beyond the first " +
+    const std::optional<int64_t> header = PdfTextSearch::FindFileHeader(File, 64 * 1024);
+    if (header && *header >= kHeaderSearch)
+        Refusal.Text += "; the %PDF- header stands at " + std::to_string(*header) + ", beyond the first " +
                         std::to_string(kHeaderSearch) + " bytes in which readers look for it";
 }
 
@@ -154,213 +103,19 @@ const TMemoryStream& TPdfCatalogEditor::GetStream() {
     return EditedCopy;
 }
 
-// ---------------------------------------------------------------- scanning
-
-int32_t TPdfCatalogEditor::SkipWhitespace(const TBytes& buffer, int32_t position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt;
-    position = TPdfScanner(buffer).SkipLineWhite(position);
-    return position < size ? position : NullInt;
-}
-
-int32_t TPdfCatalogEditor::SkipLine(const TBytes& buffer, int32_t position) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (position < 0 || position >= size) return NullInt;
-    while (position < size && buffer[static_cast<size_t>(position)] != 13 &&
-           buffer[static_cast<size_t>(position)] != 10)
-        ++position;
-    if (position == size) return size;
-    return SkipWhitespace(buffer, position + 1);
-}
-
-UnicodeString TPdfCatalogEditor::ExtractDictionary(const TBytes& buffer, int32_t start, int32_t& end) {
-    const auto size = static_cast<int32_t>(buffer.size());
-    if (start < 0 || start >= size) return {};
-    const TPdfScanner scan(buffer);
-    const int32_t close = scan.DictionaryClose(scan.HasAt(start, "<<") ? start : start + 1);
-    if (close < 0) return {};
-    end = close;
-    return UnicodeString::FromBytes(buffer.data() + start, static_cast<size_t>(end - start + 1));
-}
-
-UnicodeString TPdfCatalogEditor::ExtractDictionary(const UnicodeString& text, int start, int& end) {
-    const int size = text.Length();
-    if (start < 1 || start > size) return {};
-    const bool opens = start + 1 <= size && text[start] == u'<' && text[start + 1] == u'<';
-    const int close = TPdfScanner::DictionaryClose(text, opens ? start : start + 1);
-    if (close < 0) return {};
-    end = close;
-    return text.SubString(start, end - start + 1);
-}
-
-int TPdfCatalogEditor::FindChar(const UnicodeString& text, int start, char16_t ch) {
-    if (start < 1) start = 1;
-    for (int p = start; p <= text.Length(); ++p)
-        if (text[p] == ch) return p;
-    return 0;
-}
-
-int64_t TPdfCatalogEditor::FindKeywordLine(const UnicodeString& text) const {
-    const std::string key = text.ToBytes();
-    const auto length = static_cast<int64_t>(key.size());
-    if (key.empty() || File.LoadedSize() < 2) return 0;
-    // The one search that reads the whole file, a window at a time: a match
-    // with the line ends around it lies whole in some window.
-    const int64_t overlap = length + 1;
-    // An object written again by an update has the same header line: the
-    // last one in the file is the current one.
-    int64_t found = 0;
-    File.ScanLoaded(
-        std::max(ScanWindow, 2 * overlap), overlap, [&](int64_t position, const uint8_t* data, int64_t size, bool) {
-            for (int64_t from = 1; from < size;) {
-                const void* hit = memmem(data + from, static_cast<size_t>(size - from), key.data(), key.size());
-                if (hit == nullptr) break;
-                const int64_t at = static_cast<const uint8_t*>(hit) - data;
-                const int64_t after = at + length;
-                if (after < size && (data[at - 1] == 13 || data[at - 1] == 10) &&
-                    (data[after] == 13 || data[after] == 10))
-                    found = position + at;
-                from = at + 1;
-            }
-            return true;
-        });
-    return found;
-}
-
-// ---------------------------------------------------------------- reading
-
-TPdfCatalogEditor::TStartXref TPdfCatalogEditor::LocateStartXref() const {
-    // Blank lines or NUL padding after the end-of-file marker push the
-    // keyword away from the very end: the last one in the tail counts.
-    const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
-    const TBytes window = Window(tailStart, File.LoadedSize() - tailStart);
-    const auto size = static_cast<int32_t>(window.size());
-    static const char kKeyword[] = "startxref";
-    int32_t at = size - 9;
-    while (at >= 0 && std::memcmp(window.data() + at, kKeyword, 9) != 0) --at;
-    TStartXref found;
-    if (at < 0 || at + 9 == size) return found;
-    const int32_t digits = SkipWhitespace(window, at + 9);
-    if (IsNullInt(digits)) return found;
-    found.Found = true;
-    found.DigitsPosition = tailStart + digits;
-    found.Number = ReadDecimal(window, static_cast<size_t>(digits), PdfLimits::LargestPosition);
-    return found;
-}
-
-int64_t TPdfCatalogEditor::ReadStartXref() {
-    const TStartXref found = LocateStartXref();
-    StartXrefDigits = {};
-    if (!found.Found) return 0;
-    if (!found.Number || found.Number->TooLarge) return NullInt64;
-    const TPdfDecimal& number = *found.Number;
-    StartXrefDigits = {found.DigitsPosition, number.Width, number.Value, number.Width};
-    return number.Value;
-}
-
-bool TPdfCatalogEditor::ReadXrefSection(int64_t position) { return ReadXrefChain(position) == TXrefChainResult::Read; }
-
-TPdfCatalogEditor::TXrefChainResult TPdfCatalogEditor::ReadXrefChain(int64_t position) {
-    // Once a section has been read, offsets the fallback would not know are
-    // at stake; data of a kind this editor cannot keep valid, or numbers
-    // beyond what it can hold, are no better.
-    bool sectionRead = false;
-    const auto failed = [&](TResult result) {
-        const bool final = sectionRead || result == TResult::Unsupported || Refusal.Kind == TPdfRefusalKind::TooLarge;
-        return final ? TXrefChainResult::Unusable : TXrefChainResult::NotFound;
-    };
-    // Sections are followed by a loop, not by recursion, so that a long
-    // chain cannot exhaust the stack; a section met twice ends the read.
-    std::unordered_set<int64_t> seen;
-    // Every revision ends with its own "startxref": one that names a section
-    // of the chain is a position the edit keeps valid, so that the file cut
-    // at that revision's end still reads.
-    std::vector<TPositionNumber> revisionStartXrefs;
-    for (;;) {
-        if (!seen.insert(position).second) {
-            Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(position));
-            return failed(TResult::Broken);
-        }
-        SectionStarts.push_back(Entries.size());
-        int64_t previous = -1;
-        std::optional<TPositionNumber> startXref;
-        if (int64_t keyword = 0; ClassicSectionAt(position, keyword)) {
-            // Named through its line end or at its keyword, it is one section.
-            if (keyword != position && !seen.insert(keyword).second) {
-                Refuse(TPdfRefusalKind::XrefLoop, "/Prev loop at " + std::to_string(keyword));
-                return failed(TResult::Broken);
-            }
-            int64_t end = 0;
-            if (const TResult result = ReadOneXrefSection(keyword, previous, end); result != TResult::Done)
-                return failed(result);
-            startXref = RevisionStartXref(end, false);
-        } else {
-            if (const TResult result = ReadXrefStream(position, false, previous); result != TResult::Done)
-                return failed(result);
-            startXref = RevisionStartXref(XrefStreams.back().DataPosition + XrefStreams.back().OldDataLength, true);
-        }
-        // The last one is the file's own, tracked already.
-        if (startXref && startXref->Position != StartXrefDigits.Position) revisionStartXrefs.push_back(*startXref);
-        sectionRead = true;
-        if (previous < 0) {
-            for (const TPositionNumber& number : revisionStartXrefs)
-                if (seen.count(number.Value) != 0) PositionNumbers.push_back(number);
-            return ResolveStreamLengths() ? TXrefChainResult::Read : TXrefChainResult::Unusable;
-        }
-        position = previous;
-    }
-}
-
-TResult TPdfCatalogEditor::ReadOneXrefSection(int64_t position, int64_t& previous, int64_t& end) {
-    const TBytes head = Window(position, kHeadWindow);
-    const std::string where = "cross-reference table at " + std::to_string(position);
-    if (!StartsWith(head, "xref")) return Broken(where + ": no \"xref\"");
-    const int32_t first = SkipWhitespace(head, 5);
-    if (IsNullInt(first)) return Broken(where + ": no subsection");
-    int64_t current = position + first;
-    for (;;) {
-        const int64_t subsection = current;
-        if (!ReadXrefSubsection(current) || !SkipBlankBytes(current))
-            return Broken("cross-reference subsection at " + std::to_string(subsection) + " cannot be read");
-        if (StartsWith(Window(current, 7), "trailer")) break;
-    }
-    return ReadTrailer(current, previous, end);
-}
-
-std::optional<TPositionNumber> TPdfCatalogEditor::RevisionStartXref(int64_t after, bool stream) const {
-    // "endstream endobj startxref" and ten digits, with some room for blanks.
-    const TBytes window = Window(after, 128);
-    const TPdfScanner scan(window);
-    int32_t p = 0;
-    const auto keyword = [&](const char* text) {
-        p = scan.SkipPdfWhite(p);
-        if (!scan.HasAt(p, text)) return false;
-        p += static_cast<int32_t>(std::strlen(text));
-        return true;
-    };
-    if (stream && (!keyword("endstream") || !keyword("endobj"))) return std::nullopt;
-    if (!keyword("startxref")) return std::nullopt;
-    p = scan.SkipPdfWhite(p);
-    const std::optional<TPdfDecimal> number = ReadDecimal(window, static_cast<size_t>(p), PdfLimits::LargestPosition);
-    // A linearized file's first-page trailer ends with "startxref 0".
-    if (!number || number->TooLarge || number->Value == 0) return std::nullopt;
-    return TPositionNumber{after + p, number->Width, number->Value, number->Width};
-}
-
 bool TPdfCatalogEditor::ClaimsLinearization() const {
-    const TBytes head = Window(0, kHeadWindow * 2);
+    const TSplicedFile::TBytes head = File.Window(0, 1024);
     // The first dictionary in the file, that of its first object.
-    static const char kOpen[] = "<<";
-    const auto open = std::search(head.begin(), head.end(), kOpen, kOpen + 2);
-    if (open == head.end()) return false;
-    int32_t end = 0;
-    const UnicodeString dictionary = ExtractDictionary(head, static_cast<int32_t>(open - head.begin()), end);
-    if (dictionary.IsEmpty() || TPdfSyntax::FindKey(dictionary, u"/Linearized") == 0) return false;
-    const int length = TPdfSyntax::FindKey(dictionary, u"/L");
+    const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
+    const size_t open = bytes.find("<<");
+    if (open == std::string_view::npos) return false;
+    const std::optional<std::string_view> text = TPdfLexer(head).DictionaryText(open);
+    if (!text) return false;
+    const TPdfDictionary dictionary(*text);
+    const std::optional<TPdfDictionary::TKey> length = dictionary.Find("/L");
+    if (!dictionary.Find("/Linearized") || !length) return false;
     const std::optional<TPdfDecimal> stated =
-        length == 0 ? std::nullopt
-                    : TPdfSyntax::NumberAt(dictionary, TPdfSyntax::ValueAfterKey(dictionary, length),
-                                           PdfLimits::LargestPosition);
+        ReadDecimal(*text, length->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     return stated && !stated->TooLarge && stated->Value == File.EditedSize();
 }
 
@@ -369,306 +124,107 @@ bool TPdfCatalogEditor::ClaimsLinearization() const {
 // would take it as linearized.
 bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
 
-// A number may name the line end just before "xref" (some writers count
-// it to the section): readers pass over white space there, as they do
-// before a cross-reference stream's header. The number keeps naming it.
-bool TPdfCatalogEditor::ClassicSectionAt(int64_t position, int64_t& keyword) const {
-    // Mostly the keyword stands right there, or something else than blanks.
-    const TBytes head = Window(position, 4);
-    keyword = position;
-    if (StartsWith(head, "xref")) return true;
-    if (!TPdfScanner::IsPdfWhite(head[0])) return false;
-    const TBytes window = Window(position, kHeadWindow);
-    const TPdfScanner scan(window);
-    const int32_t at = scan.SkipPdfWhite(0);
-    keyword = position + at;
-    return scan.HasAt(at, "xref");
+// Readers count every position from a "%PDF-" that starts within the first
+// 1024 bytes, else from the file's start. An edit that makes the file shorter
+// can bring a "%PDF-" from further on (text in a stream, say) into that
+// reach, and readers would then count every position from it.
+bool TPdfCatalogEditor::KeepsHeaderReach() {
+    if (File.Start() > 0 || PdfTextSearch::FindFileHeader(File, kHeaderSearch)) return true;
+    const TSplicedFile::TBytes head = File.Window(0, kHeaderSearch + 4);
+    const void* hit = memmem(head.data(), head.size(), "%PDF-", 5);
+    if (hit == nullptr) return true;
+    const int64_t at = static_cast<const uint8_t*>(hit) - head.data();
+    return ::Refuse(Refusal, TPdfRefusalKind::UnsupportedXref, {"%PDF-", std::nullopt, at},
+                    "the edited file would have this header within the first " + std::to_string(kHeaderSearch) +
+                        " bytes, where readers would count every position from it");
 }
 
-// Some writers leave blank lines between the last entry and the next
-// subsection header or "trailer".
-bool TPdfCatalogEditor::SkipBlankBytes(int64_t& position) const {
-    // Mostly none: a short look first.
-    int32_t next = SkipWhitespace(Window(position, 16), 0);
-    if (IsNullInt(next)) next = SkipWhitespace(Window(position, kHeadWindow), 0);
-    if (IsNullInt(next)) return false;
-    position += next;
-    return true;
-}
-
-// The dictionary that opens at start in a window read at windowPosition;
-// one that does not close within the window is read again in windows that
-// double up to the longest dictionary this editor accepts, so that the work
-// follows the dictionary's length, not that limit.
-UnicodeString TPdfCatalogEditor::DictionaryAt(const TBytes& window, int64_t windowPosition, int32_t start) const {
-    int32_t end = 0;
-    const UnicodeString text = ExtractDictionary(window, start, end);
-    if (!text.IsEmpty() || start < 0) return text;
-    const int64_t position = windowPosition + start;
-    const int64_t limit = std::min<int64_t>(File.EditedSize() - position, LongestDictionary);
-    for (int64_t size = std::max<int64_t>(1, static_cast<int64_t>(window.size()) - start); size < limit;) {
-        size = std::min(size * 2, limit);
-        const UnicodeString longer = ExtractDictionary(Window(position, size), 0, end);
-        if (!longer.IsEmpty()) return longer;
-    }
-    return {};
-}
-
-TResult TPdfCatalogEditor::ReadTrailer(int64_t position, int64_t& previous, int64_t& end) {
-    // A short first look: most trailers are short, and a longer one is read
-    // on by DictionaryAt.
-    const TBytes window = Window(position, kHeadWindow);
-    const int32_t start = SkipWhitespace(window, 7);
-    const UnicodeString trailer = DictionaryAt(window, position, start);
-    const std::string where = "trailer at " + std::to_string(position);
-    if (trailer.IsEmpty() || !TPdfSyntax::IsWellFormedDictionary(trailer))
-        return Broken(where + ": no well-formed dictionary");
-    end = position + start + trailer.Length();
-    if (TPdfSyntax::FindKey(trailer, u"/Encrypt") != 0) Encrypted = true;
-    // A hybrid file: the stream that the trailer names belongs to this
-    // section; its number is a position the edit keeps valid.
-    if (const int stm = TPdfSyntax::FindKey(trailer, u"/XRefStm")) {
-        const int digits = TPdfSyntax::ValueAfterKey(trailer, stm);
-        const std::optional<TPdfDecimal> stream = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
-        if (stream && stream->TooLarge) {
-            RefuseBeyondLimit(where + ": /XRefStm");
-            return TResult::Broken;
+bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
+    Refusal = {};
+    // The loaded bytes may be those of an earlier edit: searched afresh.
+    Edit.Forget();
+    try {
+        // A linearized file stays one where the edit leaves every object
+        // where it was: its hints, its first-page table and its stated
+        // length then all stay true. Dictionaries that come out shorter are
+        // padded with blanks to keep their places.
+        bool done = false;
+        bool kept = false;
+        if (ClaimsLinearization()) {
+            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::KeepPlaces);
+            kept = done && Edit.KeepsLinearization();
+            if (!kept) {
+                File.DropSplices();
+                Refusal = {};
+            }
         }
-        if (!stream || stream->Value == 0) return Broken(where + ": /XRefStm unreadable");
-        PositionNumbers.push_back({position + start + digits - 1, stream->Width, stream->Value, stream->Width});
-        int64_t ignored = -1;
-        if (const TResult result = ReadXrefStream(stream->Value, true, ignored); result != TResult::Done) return result;
-    }
-    // The newest trailer that names the catalog wins.
-    const int root = TPdfSyntax::FindKey(trailer, u"/Root");
-    if (root != 0 && RootObjectNumber == 0) {
-        int64_t number = 0;
-        int r = 0;
-        if (!TPdfSyntax::ReadReference(trailer, TPdfSyntax::ValueAfterKey(trailer, root), number, r) ||
-            number > std::numeric_limits<int32_t>::max())
-            return Broken(where + ": /Root is not a reference");
-        RootObjectNumber = static_cast<int32_t>(number);
-    }
-    previous = -1;
-    const int prev = TPdfSyntax::FindKey(trailer, u"/Prev");
-    if (prev == 0) return TResult::Done;
-    const int digits = TPdfSyntax::ValueAfterKey(trailer, prev);
-    const std::optional<TPdfDecimal> value = TPdfSyntax::NumberAt(trailer, digits, PdfLimits::LargestPosition);
-    if (!value) return Broken(where + ": /Prev unreadable");
-    if (value->TooLarge) {
-        RefuseBeyondLimit(where + ": /Prev");
-        return TResult::Broken;
-    }
-    // Position 0 is the file's header, never a section: readers take
-    // "/Prev 0" for the end of the chain, and it names nothing to keep.
-    if (value->Value == 0) return TResult::Done;
-    PositionNumbers.push_back({position + start + digits - 1, value->Width, value->Value, value->Width});
-    previous = value->Value;
-    return TResult::Done;
-}
-
-bool TPdfCatalogEditor::ReadXrefSubsection(int64_t& position) {
-    const TBytes head = Window(position, kHeadWindow);
-    // The header "first count": object numbers, each within the 32-bit
-    // range, and so is the last one it lists.
-    const std::optional<TPdfDecimal> first = ReadDecimal(head, 0, PdfLimits::LargestObjectNumber);
-    const int32_t countAt = first ? SkipWhitespace(head, first->Width) : NullInt;
-    const std::optional<TPdfDecimal> count =
-        IsNullInt(countAt) ? std::nullopt
-                           : ReadDecimal(head, static_cast<size_t>(countAt), PdfLimits::LargestObjectNumber);
-    const int32_t s = count ? SkipWhitespace(head, countAt + count->Width) : NullInt;
-    if (!first || !count || IsNullInt(s)) return false;
-    if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
-        return Refuse(TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(position) +
-                                                       ": object numbers beyond " +
-                                                       std::to_string(PdfLimits::LargestObjectNumber));
-    if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
-    const int64_t start = position + s;
-    if (start > File.LoadedSize()) return false;
-    const int64_t available = File.LoadedSize() - start;
-    const int64_t length =
-        count->Value == 0
-            ? kEntrySize
-            : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize + 1)), available);
-    // Entries must lie inside the file; every entry owns its own bytes,
-    // which also bounds the memory that a crafted chain of sections can ask for.
-    if (length * count->Value > available) return false;
-    if (static_cast<int64_t>(Entries.size()) + count->Value > File.LoadedSize() / 2 + 1024) return false;
-    const uint8_t* lines = File.LoadedBytes(start, length * count->Value);
-    // Room for the whole subsection at once (still growing geometrically
-    // over many small ones): a large table is then never copied while read.
-    const size_t needed = Entries.size() + static_cast<size_t>(count->Value);
-    if (needed > Entries.capacity()) Entries.reserve(std::max(needed, Entries.capacity() * 2));
-    for (int64_t k = 0; k < count->Value; ++k) {
-        TXrefEntry entry;
-        entry.ObjectNumber = static_cast<int32_t>(first->Value + k);
-        entry.EntryPosition = start + length * k;
-        const uint8_t* line = lines + length * k;
-        if (!ParseXrefEntry(entry, line)) return false;
-        if (!HasEntryLayout(line, static_cast<int32_t>(length))) return false;
-        Entries.push_back(entry);
-    }
-    position = start + length * count->Value;
-    return true;
-}
-
-bool TPdfCatalogEditor::ParseXrefEntry(TXrefEntry& entry, const uint8_t* line) {
-    const std::optional<TPdfDecimal> offset = DigitsField(line, 10, PdfLimits::LargestPosition);
-    const std::optional<TPdfDecimal> generation = DigitsField(line + 11, 5, 99999);
-    if (!offset || !generation) return false;
-    entry.Offset = offset->Value;
-    entry.Generation = static_cast<int32_t>(generation->Value);
-    entry.Kind = TableLineKind(line[17]);
-    return true;
-}
-
-// The position in the window of the value that follows the header "N G obj"
-// of the given object at the window's start (and generation, unless
-// negative), on the header's line or after white space and comments; NullInt
-// when the header is not there.
-int32_t TPdfCatalogEditor::ValueAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
-    const TPdfScanner scan(window);
-    // Line white space before the header, as the fallback reads it.
-    const int32_t first = SkipWhitespace(window, 0);
-    if (IsNullInt(first)) return NullInt;
-    const std::optional<TPdfDecimal> number =
-        ReadDecimal(window, static_cast<size_t>(first), PdfLimits::LargestObjectNumber);
-    if (!number || number->TooLarge || number->Value != objectNumber) return NullInt;
-    if (generation >= 0) {
-        const int32_t at = scan.SkipPdfWhite(first + number->Width);
-        const std::optional<TPdfDecimal> found = ReadDecimal(window, static_cast<size_t>(at), 65535);
-        if (!found || found->TooLarge || found->Value != generation) return NullInt;
-    }
-    const int32_t keywordEnd = scan.AfterObjectHeader(first);
-    if (keywordEnd < 0) return NullInt;
-    return scan.SkipPdfSpace(keywordEnd);
-}
-
-// The same for a dictionary value: the position of its "<<".
-int32_t TPdfCatalogEditor::DictionaryAfterHeader(const TBytes& window, int32_t objectNumber, int64_t generation) {
-    const int32_t open = ValueAfterHeader(window, objectNumber, generation);
-    return !IsNullInt(open) && TPdfScanner(window).HasAt(open, "<<") ? open : NullInt;
-}
-
-// The dictionary on the line after the header of the object at the
-// position, as the fallback reads it.
-UnicodeString TPdfCatalogEditor::FallbackDictionary(int64_t position) const {
-    const TBytes window = Window(position, ObjectWindow);
-    const int32_t start = SkipLine(window, SkipWhitespace(window, 0));
-    int32_t end = 0;
-    return ExtractDictionary(window, start, end);
-}
-
-bool TPdfCatalogEditor::LocateRootWithoutXrefTable(int64_t position) {
-    const std::string where = "no cross-reference data at " + std::to_string(position);
-    const UnicodeString dictionary = FallbackDictionary(position);
-    if (dictionary.IsEmpty()) return Refuse(TPdfRefusalKind::BrokenXref, where);
-    // The key among the dictionary's own, however written; else, as a text
-    // search finds it, followed by one separator.
-    int root = TPdfSyntax::FindKey(dictionary, u"/Root");
-    int value = root == 0 ? 0 : TPdfSyntax::ValueAfterKey(dictionary, root);
-    if (root == 0) {
-        root = dictionary.Pos(u"/Root");
-        value = root + 6;
-    }
-    if (root == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + " and no /Root there");
-    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(dictionary, value, PdfLimits::LargestObjectNumber);
-    if (!number || number->TooLarge || number->Value == 0)
-        return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootObjectNumber = static_cast<int32_t>(number->Value);
-    RootEntry.ObjectNumber = RootObjectNumber;
-    const int r = FindChar(dictionary, value, u'R');
-    if (r == 0) return Refuse(TPdfRefusalKind::BrokenXref, where + ": /Root unreadable");
-    RootEntry.Offset = FindKeywordLine(dictionary.SubString(value, r - value) + u"obj");
-    if (RootEntry.Offset == 0)
-        return Refuse(TPdfRefusalKind::NoCatalog,
-                      where + " and no header line of object " + std::to_string(number->Value));
-    return true;
-}
-
-std::optional<TXrefEntry> TPdfCatalogEditor::FindRootEntry() const {
-    if (Entries.empty() && XrefStreams.empty()) return RootEntry;
-    return FindEntry(RootObjectNumber);
-}
-
-std::optional<TXrefEntry> TPdfCatalogEditor::FindEntry(int32_t objectNumber) const {
-    // Sections run from the newest to the oldest: the newest section that
-    // lists the object decides, and within it (a table and its stream) a
-    // listing in use wins over a free one. A stream's rows that are not in
-    // use are read from its data: compressed ones as Compressed (the object
-    // stream's number as Offset, the index as Generation), others Unknown.
-    size_t record = 0;
-    for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
-        const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
-        const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
-        bool listed = false;
-        for (size_t i = begin; i < end; ++i) {
-            const TXrefEntry& entry = Entries[i];
-            if (entry.ObjectNumber != objectNumber) continue;
-            if (entry.Kind != TXrefEntryKind::Free) return entry;
-            listed = true;
+        // Otherwise it would keep claiming to be linearized while its length
+        // matches its linearization dictionary, with hints that no longer
+        // fit; with one blank more in the catalog every reader takes it as
+        // the plain file it has become. Decided before the first byte is
+        // written.
+        if (!kept) {
+            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::AsItComes);
+            if (done && StaysLinearized()) {
+                File.DropSplices();
+                done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::OneMore);
+                if (done && StaysLinearized()) {
+                    File.DropSplices();
+                    done = false;
+                }
+            }
         }
-        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
-            const TXrefStream& data = XrefStreams[record].Data;
-            const int64_t row = XrefStreams[record].Section == section ? data.RowOf(objectNumber) : -1;
-            if (row < 0) continue;
-            const TXrefEntry entry = StreamEntry(objectNumber, data.Row(row));
-            if (entry.Kind != TXrefEntryKind::Free) return entry;
-            listed = true;
+        if (done && !KeepsHeaderReach()) {
+            File.DropSplices();
+            done = false;
         }
-        if (listed) return std::nullopt;
+        if (done) Edit.WriteTableOffsets();
+        if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
+        if (!done) NoteHeaderPlace();
+        return done;
+    } catch (...) {
+        // Replacements are kept beside the loaded bytes until the end, so
+        // these still hold the loaded file.
+        File.DropSplices();
+        return RefuseCurrentException(TPdfRefusalKind::Unreadable);
     }
-    return std::nullopt;
 }
 
-std::optional<TXrefEntry> TPdfCatalogEditor::ResolveReference(int32_t objectNumber, int64_t generation) const {
-    if (objectNumber <= 0) return std::nullopt;
-    const std::optional<TXrefEntry> entry = FindEntry(objectNumber);
-    if (!entry || entry->Kind == TXrefEntryKind::Unknown) return entry;
-    // An object inside an object stream has generation 0 (its entry's
-    // Generation is its index there).
-    const int64_t listed = entry->Kind == TXrefEntryKind::Compressed ? 0 : entry->Generation;
-    if (generation != listed) return std::nullopt;
-    return entry;
+// The one place where a failed switch becomes a refusal. The save does not
+// yet tell why it failed; the file loaded, looked at again, tells the one
+// reason a user can act on: another program changed it since loading.
+bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
+    if (failure == orvik::TSaveFailure::Changed)
+        return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
+    if (!LoadedPath.IsEmpty()) {
+        struct stat status {};
+        if (!PathStatus(LoadedPath, status) || !(TFileIdentity::Of(status) == LoadedVersion))
+            return Refuse(TPdfRefusalKind::Changed, LoadedPath.ToUtf8() + " changed on disk after it was loaded");
+    }
+    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
 }
 
-TXrefEntry TPdfCatalogEditor::StreamEntry(int32_t objectNumber, const TXrefStreamRow& row) {
-    TXrefEntry entry;
-    entry.ObjectNumber = objectNumber;
-    entry.Source = TXrefEntrySource::StreamRow;
-    entry.Offset = row.Field2;
-    // An index no stream can hold (an eight-byte field may read negative)
-    // is kept as one beyond every stream, which the lookup refuses.
-    entry.Generation = row.Field3 < 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(row.Field3, INT32_MAX));
-    entry.Kind = row.Type == 0   ? TXrefEntryKind::Free
-                 : row.Type == 1 ? TXrefEntryKind::InUse
-                 : row.Type == 2 ? TXrefEntryKind::Compressed
-                                 : TXrefEntryKind::Unknown;
-    return entry;
-}
-
-std::vector<TXrefEntry> TPdfCatalogEditor::AllEntries() const {
-    std::vector<TXrefEntry> all;
-    size_t record = 0;
-    for (size_t section = 0; section < std::max<size_t>(SectionStarts.size(), 1); ++section) {
-        const size_t begin = SectionStarts.empty() ? 0 : SectionStarts[section];
-        const size_t end = section + 1 < SectionStarts.size() ? SectionStarts[section + 1] : Entries.size();
-        all.insert(all.end(), Entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                   Entries.begin() + static_cast<std::ptrdiff_t>(end));
-        for (; record < XrefStreams.size() && XrefStreams[record].Section <= section; ++record) {
-            const TXrefStream& data = XrefStreams[record].Data;
-            int64_t row = 0;
-            for (const auto& [first, count] : data.Index)
-                for (int64_t k = 0; k < count; ++k, ++row)
-                    all.push_back(StreamEntry(static_cast<int32_t>(first + k), data.Row(row)));
+bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
+    Refusal = {};
+    try {
+        orvik::TSaveByTempFile save;
+        // Saved over itself, the file must still be the version loaded.
+        if (!LoadedPath.IsEmpty()) save.SetLoadedFile(LoadedPath, LoadedVersion);
+        if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
+            return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
+        try {
+            TFileStream file(save.TempFile, fmCreate);
+            File.WriteTo(file);
+            file.Close();
+        } catch (...) {
+            save.Abort();
+            return RefuseCurrentException(TPdfRefusalKind::Unwritable);
         }
+        if (save.Commit(true)) return true;
+        // The source is intact, so the edit can always be saved again.
+        save.Abort();
+        return RefuseFailedCommit(path, save.GetFailure());
+    } catch (...) {
+        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
     }
-    return all;
-}
-
-// Classic entries name a position unless free; a stream's rows only when of
-// type 1 (in use, not compressed).
-bool TPdfCatalogEditor::NamesPosition(const TXrefEntry& entry) {
-    return entry.Source == TXrefEntrySource::TableLine ? entry.Kind != TXrefEntryKind::Free
-                                                       : entry.Kind == TXrefEntryKind::InUse;
 }

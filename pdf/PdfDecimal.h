@@ -7,19 +7,11 @@
 // has, can overflow what reads it. Positions count from 0.
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace PdfLimits {
-// Ten-digit entry fields hold the positions of files below this size; a
-// position or length beyond it is refused as TooLarge.
-constexpr int64_t FileSize = 10'000'000'000;
-constexpr int64_t LargestPosition = FileSize - 1;
-// Object numbers, and so counts of objects, fit a signed 32-bit number.
-constexpr int64_t LargestObjectNumber = std::numeric_limits<int32_t>::max();
-}  // namespace PdfLimits
+#include "pdf/PdfLimits.h"
 
 // What the bytes a number is read from are: a window of the file, whose end
 // may cut a number short, or a whole text, whose end may end one.
@@ -34,12 +26,13 @@ struct TPdfDecimal {
     bool TooLarge = false;
 };
 
-namespace PdfDecimalDetail {
-
-template <typename Char>
-inline std::optional<TPdfDecimal> Read(std::basic_string_view<Char> bytes, size_t position, int64_t bound,
-                                       TPdfBytes bytesAre) {
-    const auto isDigit = [](Char ch) { return ch >= Char('0') && ch <= Char('9'); };
+// The run of ASCII digits at position, read as a decimal number of at most
+// bound (no sign, no blank). Nothing when the position lies outside the
+// bytes, no digit stands there, or (in a Window) the digits run up to its
+// end. A longer run of digits is not refused here: it comes back TooLarge.
+inline std::optional<TPdfDecimal> ReadDecimal(std::string_view bytes, size_t position, int64_t bound,
+                                              TPdfBytes bytesAre) {
+    const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
     if (position >= bytes.size() || !isDigit(bytes[position])) return std::nullopt;
     // One pass: leading zeros add nothing, nineteen significant digits still
     // fit 64 bits unsigned, and a twentieth is beyond any bound.
@@ -47,7 +40,7 @@ inline std::optional<TPdfDecimal> Read(std::basic_string_view<Char> bytes, size_
     size_t significant = 0;
     size_t end = position;
     for (; end < bytes.size() && isDigit(bytes[end]); ++end) {
-        const auto digit = static_cast<uint64_t>(bytes[end] - Char('0'));
+        const auto digit = static_cast<uint64_t>(bytes[end] - '0');
         if (value != 0 || digit != 0) ++significant;
         if (significant <= 19) value = value * 10 + digit;
     }
@@ -61,29 +54,6 @@ inline std::optional<TPdfDecimal> Read(std::basic_string_view<Char> bytes, size_
         number.Value = static_cast<int64_t>(value);
     return number;
 }
-
-template <typename Char>
-inline std::optional<TPdfDecimal> ReadWhole(std::basic_string_view<Char> bytes, int64_t bound) {
-    const std::optional<TPdfDecimal> number = Read(bytes, 0, bound, TPdfBytes::Whole);
-    if (!number || static_cast<size_t>(number->Width) != bytes.size()) return std::nullopt;
-    return number;
-}
-
-}  // namespace PdfDecimalDetail
-
-// The run of ASCII digits at position, read as a decimal number of at most
-// bound (no sign, no blank). Nothing when the position lies outside the
-// bytes, no digit stands there, or (in a Window) the digits run up to its
-// end. A longer run of digits is not refused here: it comes back TooLarge.
-inline std::optional<TPdfDecimal> ReadDecimal(std::string_view bytes, size_t position, int64_t bound,
-                                              TPdfBytes bytesAre) {
-    return PdfDecimalDetail::Read(bytes, position, bound, bytesAre);
-}
-// The same on text whose characters are bytes (one character per byte).
-inline std::optional<TPdfDecimal> ReadDecimal(std::u16string_view text, size_t position, int64_t bound,
-                                              TPdfBytes bytesAre) {
-    return PdfDecimalDetail::Read(text, position, bound, bytesAre);
-}
 // The same in a window of the file's bytes.
 inline std::optional<TPdfDecimal> ReadDecimal(const std::vector<uint8_t>& window, size_t position, int64_t bound) {
     return ReadDecimal(std::string_view(reinterpret_cast<const char*>(window.data()), window.size()), position, bound,
@@ -92,8 +62,7 @@ inline std::optional<TPdfDecimal> ReadDecimal(const std::vector<uint8_t>& window
 // The number that makes up the whole of the bytes (a fixed-width field, a
 // value's text); nothing when they hold anything else.
 inline std::optional<TPdfDecimal> ReadWholeDecimal(std::string_view bytes, int64_t bound) {
-    return PdfDecimalDetail::ReadWhole(bytes, bound);
-}
-inline std::optional<TPdfDecimal> ReadWholeDecimal(std::u16string_view text, int64_t bound) {
-    return PdfDecimalDetail::ReadWhole(text, bound);
+    const std::optional<TPdfDecimal> number = ReadDecimal(bytes, 0, bound, TPdfBytes::Whole);
+    if (!number || static_cast<size_t>(number->Width) != bytes.size()) return std::nullopt;
+    return number;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Why the editor refused a file: a kind that callers and tests can rely on,
-// and a short text for a person, naming the place where it helps
-// ("/Prev loop at 1234", "catalog inside an encrypted object stream").
+// the object and byte offset concerned where there is one, and a short text
+// for a person made from them ("trailer at 1234: /Prev unreadable").
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "pdf/PdfLimits.h"
 
 enum class TPdfRefusalKind {
     None,               // nothing refused
@@ -44,9 +48,51 @@ inline const char* RefusalKindName(TPdfRefusalKind kind) {
     return "Unknown";
 }
 
+// Where a refused file's fault stands: what is there ("object", "trailer",
+// "cross-reference stream"), its object number and its byte offset (counted
+// as the file's positions are), each where known.
+struct TPdfPlace {
+    std::string What;
+    std::optional<int64_t> ObjectNumber;
+    std::optional<int64_t> Offset;
+
+    // The place for a person: "object 5 at 1234", "trailer at 99".
+    std::string Describe() const {
+        std::string text = What;
+        if (ObjectNumber) text += " " + std::to_string(*ObjectNumber);
+        if (Offset) text += " at " + std::to_string(*Offset);
+        return text;
+    }
+};
+
+// A refusal: its kind, the object and the byte offset it concerns where it
+// concerns one, and a text for a person made from them and what is wrong
+// ("object 5 at 1234: dictionary not well formed").
 struct TPdfRefusal {
     TPdfRefusalKind Kind = TPdfRefusalKind::None;
     std::string Text;
+    std::optional<int64_t> ObjectNumber = std::nullopt;
+    std::optional<int64_t> Offset = std::nullopt;
 
     explicit operator bool() const { return Kind != TPdfRefusalKind::None; }
 };
+
+// Records a refusal in first unless one is recorded there already: the first
+// reason of a failure is the one told. False, so that a refusal reads
+// "return Refuse(Refusal, kind, text);" where it happens.
+inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, std::string text) {
+    if (!first) first = {kind, std::move(text), std::nullopt, std::nullopt};
+    return false;
+}
+// The same for a fault at place: its fields kept, the text "<place>: <detail>".
+inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
+    if (!first) first = {kind, place.Describe() + ": " + detail, place.ObjectNumber, place.Offset};
+    return false;
+}
+
+// A TooLarge refusal for the number that what names at place (a position or
+// a length beyond the limit of PdfLimits::FileSize bytes); false.
+inline bool RefuseBeyondLimit(TPdfRefusal& first, const TPdfPlace& place, const std::string& what) {
+    return Refuse(first, TPdfRefusalKind::TooLarge, place,
+                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+}

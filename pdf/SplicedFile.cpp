@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/FileStream.h"
 
@@ -15,11 +16,9 @@ int64_t Growth(const TSplicedFile::TSplice& splice) {
 
 }  // namespace
 
-void TSplicedFile::Open(const UnicodeString& path) {
+void TSplicedFile::Open(TLazyFileBuffer loaded) {
     Clear();
-    Loaded.Open(path);
-    Origin = Loaded.Path();
-    OriginVersion = Loaded.Identity();
+    Loaded = std::move(loaded);
 }
 
 void TSplicedFile::Assign(const void* data, int64_t size) {
@@ -31,8 +30,6 @@ void TSplicedFile::Clear() {
     Splices.clear();
     Loaded.Clear();
     StartAt = 0;
-    Origin = {};
-    OriginVersion = {};
 }
 
 void TSplicedFile::SetStart(int64_t start) {
@@ -46,12 +43,12 @@ int64_t TSplicedFile::EditedSize() const {
     return size;
 }
 
-int64_t TSplicedFile::LoadedPosition(int64_t editedPosition) const {
+std::optional<int64_t> TSplicedFile::LoadedPosition(int64_t editedPosition) const {
     int64_t shift = 0;
     for (const TSplice& splice : Splices) {
         const int64_t start = splice.Position + shift;
         if (editedPosition < start) break;
-        if (editedPosition < start + static_cast<int64_t>(splice.Bytes.size())) return -1;
+        if (editedPosition < start + static_cast<int64_t>(splice.Bytes.size())) return std::nullopt;
         shift += Growth(splice);
     }
     return editedPosition - shift;
@@ -89,7 +86,7 @@ TSplicedFile::TBytes TSplicedFile::Window(int64_t position, int64_t size) const 
 }
 
 void TSplicedFile::AddSplice(int64_t editedPosition, int64_t oldLength, const std::string& bytes) {
-    const TSplice splice{LoadedPosition(editedPosition), oldLength, bytes};
+    const TSplice splice{LoadedPosition(editedPosition).value(), oldLength, bytes};
     const auto at = std::upper_bound(Splices.begin(), Splices.end(), splice.Position,
                                      [](int64_t position, const TSplice& other) { return position < other.Position; });
     Splices.insert(at, splice);

@@ -16,12 +16,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/LazyFileBuffer.h"
-#include "platform/PlainFile.h"
-#include "platform/UnicodeString.h"
 
 class TFileStream;
 
@@ -36,10 +35,9 @@ public:
         std::string Bytes;
     };
 
-    // Loads a regular file, read only where asked (see TLazyFileBuffer), and
-    // drops every splice. Raises EInOutError; the loaded bytes are then
-    // unspecified until the next Open, Assign or Clear.
-    void Open(const UnicodeString& path);
+    // Takes over a file opened for lazy reading (TLazyFileBuffer::Open: the
+    // caller opens it, as the one who knows its name) and drops every splice.
+    void Open(TLazyFileBuffer loaded);
     // Loads a copy of the given bytes and drops every splice.
     void Assign(const void* data, int64_t size);
     // An empty file, no splices.
@@ -69,17 +67,12 @@ public:
     // its bytes from a position counted from its first byte.
     int64_t FileSize() const { return Loaded.Size(); }
     const uint8_t* FileBytes(int64_t position, int64_t length) const { return Loaded.Bytes(position, length); }
-    // The file opened (empty for bytes from memory) and what it was then, so
-    // that saving over it can check it is still that version. Kept apart
-    // from the bytes: Materialize, which puts them in memory, keeps them.
-    const UnicodeString& OriginPath() const { return Origin; }
-    const TFileIdentity& OriginIdentity() const { return OriginVersion; }
 
     // The size of the edited file; linear in the number of splices.
     int64_t EditedSize() const;
-    // The loaded position of an edited position; -1 when it lies inside a
+    // The loaded position of an edited position; nothing when it lies inside a
     // splice's bytes. Linear in the number of splices.
-    int64_t LoadedPosition(int64_t editedPosition) const;
+    std::optional<int64_t> LoadedPosition(int64_t editedPosition) const;
     // size bytes of the edited file from position on; bytes beyond its
     // end (or a position outside it) read as zeros. Without splices only
     // the loaded bytes asked for are read.
@@ -141,8 +134,6 @@ public:
 private:
     TLazyFileBuffer Loaded;
     int64_t StartAt = 0;
-    UnicodeString Origin;
-    TFileIdentity OriginVersion;
     // In order of their loaded positions.
     std::vector<TSplice> Splices;
 };

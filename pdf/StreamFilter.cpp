@@ -7,12 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "pdf/PdfDictionaryKeys.h"
-#include "pdf/PdfDictionaryValues.h"
-#include "pdf/PdfSyntax.h"
-
-using PdfDictionaryValues::IntegerValue;
-using PdfDictionaryValues::ValueOf;
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
 namespace {
 
@@ -121,43 +117,62 @@ int TStreamFilter::Paeth(int left, int up, int upLeft) {
     return pb <= pc ? up : upLeft;
 }
 
-bool TStreamFilter::FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names) {
-    if (value.IsEmpty() || value == u"null") return true;
-    const bool array = value[1] == u'[';
-    for (int pos = TPdfSyntax::SkipSpace(value, array ? 2 : 1); pos <= value.Length();) {
-        if (array && value[pos] == u']') return pos == value.Length();
-        if (value[pos] != u'/') return false;
-        names.push_back(TPdfSyntax::DecodedName(value, pos));
-        pos = TPdfSyntax::ValueAfterKey(value, pos);
+std::optional<std::vector<std::string>> TStreamFilter::FilterNames(std::string_view value) {
+    std::vector<std::string> names;
+    if (value.empty() || value == "null") return names;
+    const TPdfLexer lexer(value);
+    const bool array = value[0] == '[';
+    for (size_t p = lexer.SkipSpace(array ? 1 : 0); p < value.size();) {
+        if (array && value[p] == ']') return p + 1 == value.size() ? std::optional(names) : std::nullopt;
+        if (value[p] != '/') return std::nullopt;
+        names.push_back(*lexer.DecodedName(p));
+        p = lexer.ValueAfterName(p);
     }
-    return !array;
+    if (array) return std::nullopt;
+    return names;
 }
 
-TPdfRefusal TStreamFilter::ReadDictionary(const UnicodeString& dictionary) {
-    return ReadValues(ValueOf(dictionary, u"/Filter"), ValueOf(dictionary, u"/DecodeParms"));
+TPdfRefusal TStreamFilter::ReadDictionary(std::string_view dictionary) {
+    return ReadDictionary(TPdfDictionary(dictionary));
 }
 
-TPdfRefusal TStreamFilter::ReadDictionary(const TPdfDictionaryKeys& dictionary) {
-    return ReadValues(dictionary.ValueOf(u"/Filter"), dictionary.ValueOf(u"/DecodeParms"));
+TPdfRefusal TStreamFilter::ReadDictionary(const TPdfDictionary& dictionary) {
+    return ReadValues(dictionary.ValueOf("/Filter").value_or(""), dictionary.ValueOf("/DecodeParms").value_or(""));
 }
 
-TPdfRefusal TStreamFilter::ReadValues(const UnicodeString& filter, UnicodeString parameters) {
-    std::vector<UnicodeString> names;
-    if (!FilterNames(filter, names)) return {TPdfRefusalKind::MalformedObject, "/Filter " + filter.ToBytes()};
-    if (names.size() > 1 || (names.size() == 1 && names[0] != u"/FlateDecode"))
-        return {TPdfRefusalKind::UnsupportedFilter, "filter " + filter.ToBytes()};
-    Flate = names.size() == 1;
-    if (!parameters.IsEmpty() && parameters[1] == u'[')
-        parameters = parameters.SubString(2, parameters.Length() - 2).Trim();
-    if (parameters.IsEmpty() || parameters == u"null") return {};
-    if (TPdfSyntax::DictionaryOpening(parameters) != 1 || !TPdfSyntax::IsWellFormedDictionary(parameters))
+namespace {
+
+// The text without bytes up to the blank at either end.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+TPdfRefusal TStreamFilter::ReadValues(std::string_view filter, std::string_view parameters) {
+    const std::optional<std::vector<std::string>> names = FilterNames(filter);
+    if (!names) return {TPdfRefusalKind::MalformedObject, "/Filter " + std::string(filter)};
+    if (names->size() > 1 || (names->size() == 1 && (*names)[0] != "/FlateDecode"))
+        return {TPdfRefusalKind::UnsupportedFilter, "filter " + std::string(filter)};
+    Flate = names->size() == 1;
+    // An array of one dictionary: its brackets go.
+    if (!parameters.empty() && parameters[0] == '[')
+        parameters = Trimmed(parameters.substr(1, parameters.size() < 2 ? 0 : parameters.size() - 2));
+    if (parameters.empty() || parameters == "null") return {};
+    const TPdfDictionary dictionary(parameters);
+    if (TPdfDictionary::Opening(parameters) != 0 || !dictionary.IsWellFormed())
         return {TPdfRefusalKind::MalformedObject, "/DecodeParms not a dictionary"};
     int64_t predictor = 1;
-    const auto read = [&](const char16_t* key, int64_t& value) {
-        return TPdfSyntax::FindKey(parameters, key) == 0 || IntegerValue(parameters, key, value);
+    const auto read = [&](std::string_view key, int64_t& value) {
+        if (!dictionary.Find(key)) return true;
+        const std::optional<int64_t> number = dictionary.IntegerValue(key);
+        if (number) value = *number;
+        return number.has_value();
     };
-    if (!read(u"/Predictor", predictor) || !read(u"/Columns", Columns) || !read(u"/Colors", Colors) ||
-        !read(u"/BitsPerComponent", BitsPerComponent))
+    if (!read("/Predictor", predictor) || !read("/Columns", Columns) || !read("/Colors", Colors) ||
+        !read("/BitsPerComponent", BitsPerComponent))
         return {TPdfRefusalKind::MalformedObject, "/DecodeParms value not a number"};
     if (!(predictor == 1 || predictor == 2 || (predictor >= 10 && predictor <= 15)))
         return {TPdfRefusalKind::UnsupportedFilter, "predictor " + std::to_string(predictor)};

@@ -9,14 +9,14 @@
 // are undone in place, and encoding deflates the rows as they are predicted.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/PdfRefusal.h"
-#include "platform/UnicodeString.h"
 
-class TPdfDictionaryKeys;
+class TPdfDictionary;
 
 class TStreamFilter {
 public:
@@ -31,9 +31,9 @@ public:
     // than one filter, a predictor other than 1, 2 or 10-15, rows other than
     // 8-bit with 1 to 4 colours, and a predictor without FlateDecode (which
     // readers ignore, so its data would mean something else to them).
-    TPdfRefusal ReadDictionary(const UnicodeString& dictionary);
+    TPdfRefusal ReadDictionary(std::string_view dictionary);
     // The same from the dictionary's keys read already.
-    TPdfRefusal ReadDictionary(const TPdfDictionaryKeys& dictionary);
+    TPdfRefusal ReadDictionary(const TPdfDictionary& dictionary);
 
     // Decodes all size bytes at data into out, for data that must be taken
     // whole (an object stream). Kind None on success; TooLarge when the
@@ -57,9 +57,9 @@ public:
     // tagged "up"; a last row cut short is filled with zero bytes.
     std::string Encode(std::string_view raw) const;
 
-    // The names of a /Filter value (absent, null, a name or an array of
-    // names), escapes decoded; false for anything else.
-    static bool FilterNames(const UnicodeString& value, std::vector<UnicodeString>& names);
+    // The names of a /Filter value (empty, null, a name or an array of
+    // names), escapes decoded; nothing for anything else.
+    static std::optional<std::vector<std::string>> FilterNames(std::string_view value);
 
     // The PNG "Paeth" predictor's choice among the left, upper and upper-left bytes.
     static int Paeth(int left, int up, int upLeft);
@@ -75,7 +75,7 @@ public:
 
 private:
     // ReadDictionary on the values of /Filter and /DecodeParms ("" when absent).
-    TPdfRefusal ReadValues(const UnicodeString& filter, UnicodeString parameters);
+    TPdfRefusal ReadValues(std::string_view filter, std::string_view parameters);
     TPdfRefusalKind DecodeWithin(const uint8_t* data, int64_t size, int64_t limit, bool stopAtLimit,
                                  std::string& out) const;
     // The encoded bytes that hold the first limit decoded ones: with PNG

@@ -3,43 +3,50 @@
 #include <algorithm>
 
 #include "pdf/PdfDecimal.h"
-#include "pdf/PdfDictionaryKeys.h"
-#include "pdf/PdfSyntax.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
 
 namespace {
 
 using TResult = TXrefStream::TResult;
 
-// The integer of at most bound at pos (after white space); false when none
-// stands there or it exceeds bound.
-bool ReadInteger(const UnicodeString& text, int& pos, int64_t bound, int64_t& value) {
-    pos = TPdfSyntax::SkipSpace(text, pos);
-    const std::optional<TPdfDecimal> number = TPdfSyntax::NumberAt(text, pos, bound);
-    if (!number || number->TooLarge) return false;
-    const int end = pos + number->Width;
-    if (end <= text.Length() && TPdfSyntax::IsRegular(text[end])) return false;
-    value = number->Value;
-    pos = end;
-    return true;
+// The integer of at most bound at p (after white space and comments); p
+// moves past it. Nothing when none stands there, it exceeds bound or runs
+// on into other regular bytes.
+std::optional<int64_t> ReadInteger(std::string_view text, size_t& p, int64_t bound) {
+    const TPdfLexer lexer(text);
+    p = lexer.SkipSpace(p);
+    const std::optional<TPdfDecimal> number = ReadDecimal(text, p, bound, TPdfBytes::Whole);
+    if (!number || number->TooLarge) return std::nullopt;
+    const size_t end = p + static_cast<size_t>(number->Width);
+    if (end < text.size() && PdfChars::IsRegular(lexer.At(end))) return std::nullopt;
+    p = end;
+    return number->Value;
 }
 
 // A value's text that is one integer of at most bound.
-bool IntegerText(const UnicodeString& text, int64_t bound, int64_t& value) {
-    int pos = 1;
-    return !text.IsEmpty() && ReadInteger(text, pos, bound, value) && pos == text.Length() + 1;
+std::optional<int64_t> IntegerText(std::string_view text, int64_t bound) {
+    size_t p = 0;
+    const std::optional<int64_t> value = text.empty() ? std::nullopt : ReadInteger(text, p, bound);
+    if (!value || p != text.size()) return std::nullopt;
+    return value;
 }
 
 // The integers of an array value "[a b c]", each of at most bound.
-bool IntegerArray(const UnicodeString& text, int64_t bound, std::vector<int64_t>& values) {
-    if (text.IsEmpty() || text[1] != u'[') return false;
-    int pos = 2;
-    for (;;) {
-        pos = TPdfSyntax::SkipSpace(text, pos);
-        if (pos > text.Length()) return false;
-        if (text[pos] == u']') return pos == text.Length();
-        int64_t value = 0;
-        if (!ReadInteger(text, pos, bound, value)) return false;
-        values.push_back(value);
+std::optional<std::vector<int64_t>> IntegerArray(std::string_view text, int64_t bound) {
+    if (text.empty() || text[0] != '[') return std::nullopt;
+    const TPdfLexer lexer(text);
+    std::vector<int64_t> values;
+    for (size_t p = 1;;) {
+        p = lexer.SkipSpace(p);
+        if (p >= text.size()) return std::nullopt;
+        if (text[p] == ']') {
+            if (p + 1 != text.size()) return std::nullopt;
+            return values;
+        }
+        const std::optional<int64_t> value = ReadInteger(text, p, bound);
+        if (!value) return std::nullopt;
+        values.push_back(*value);
     }
 }
 
@@ -108,50 +115,54 @@ void TXrefStream::SetRows(const std::vector<TXrefStreamRow>& rows) {
     }
 }
 
-int64_t TXrefStream::RowBeyond(int64_t largest) const {
+std::optional<int64_t> TXrefStream::RowBeyond(int64_t largest) const {
     // A field too narrow to hold more than largest needs no look at its rows
     // (four bytes never exceed a ten-digit position).
-    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return -1;
+    if (W[1] < 8 && (int64_t{1} << (8 * W[1])) - 1 <= largest) return std::nullopt;
     const int64_t rows = RowCount();
     for (int64_t row = 0; row < rows; ++row) {
         const TXrefStreamRow fields = Row(row);
         if (fields.Type == 1 && (fields.Field2 < 0 || fields.Field2 > largest)) return row;
     }
-    return -1;
+    return std::nullopt;
 }
 
-int64_t TXrefStream::RowOf(int64_t objectNumber) const {
+std::optional<int64_t> TXrefStream::RowOf(int64_t objectNumber) const {
     int64_t before = 0;
     for (const auto& [first, count] : Index) {
         if (objectNumber >= first && objectNumber < first + count) return before + objectNumber - first;
         before += count;
     }
-    return -1;
+    return std::nullopt;
 }
 
-TResult TXrefStream::ReadDictionary(const UnicodeString& dictionary, int64_t maxRows) {
-    return ReadDictionary(TPdfDictionaryKeys(dictionary), maxRows);
+TResult TXrefStream::ReadDictionary(std::string_view dictionary, int64_t maxRows) {
+    return ReadDictionary(TPdfDictionary(dictionary), maxRows);
 }
 
-TResult TXrefStream::ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows) {
+TResult TXrefStream::ReadDictionary(const TPdfDictionary& dictionary, int64_t maxRows) {
     // Field widths beyond 8 bytes are read, to be refused as unsupported.
-    std::vector<int64_t> w;
-    if (!IntegerArray(dictionary.ValueOf(u"/W"), PdfLimits::LargestObjectNumber, w) || w.size() != 3)
-        return TResult::Broken;
-    for (int i = 0; i < 3; ++i) {
-        if (w[static_cast<size_t>(i)] > 8) return TResult::Unsupported;
-        W[i] = static_cast<int>(w[static_cast<size_t>(i)]);
+    const std::optional<std::vector<int64_t>> w =
+        IntegerArray(dictionary.ValueOf("/W").value_or(""), PdfLimits::LargestObjectNumber);
+    if (!w || w->size() != 3) return TResult::Broken;
+    for (size_t i = 0; i < 3; ++i) {
+        if ((*w)[i] > 8) return TResult::Unsupported;
+        W[i] = static_cast<int>((*w)[i]);
     }
     if (RowWidth() == 0) return TResult::Broken;
     // Object numbers and counts of objects: /Size is the highest one plus one.
-    int64_t size = 0;
-    if (!IntegerText(dictionary.ValueOf(u"/Size"), PdfLimits::LargestObjectNumber + 1, size)) return TResult::Broken;
-    const UnicodeString index = dictionary.ValueOf(u"/Index");
+    const std::optional<int64_t> size =
+        IntegerText(dictionary.ValueOf("/Size").value_or(""), PdfLimits::LargestObjectNumber + 1);
+    if (!size) return TResult::Broken;
+    const std::optional<std::string_view> index = dictionary.ValueOf("/Index");
     std::vector<int64_t> pairs;
-    if (index.IsEmpty())
-        pairs = {0, size};
-    else if (!IntegerArray(index, PdfLimits::LargestObjectNumber, pairs) || pairs.size() % 2 != 0)
-        return TResult::Broken;
+    if (!index || index->empty()) {
+        pairs = {0, *size};
+    } else {
+        const std::optional<std::vector<int64_t>> listed = IntegerArray(*index, PdfLimits::LargestObjectNumber);
+        if (!listed || listed->size() % 2 != 0) return TResult::Broken;
+        pairs = *listed;
+    }
     int64_t rows = 0;
     for (size_t i = 0; i < pairs.size(); i += 2) {
         if (pairs[i] + pairs[i + 1] - 1 > PdfLimits::LargestObjectNumber) return TResult::Broken;

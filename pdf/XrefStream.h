@@ -6,13 +6,13 @@
 // row count it states.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "pdf/PdfDictionaryKeys.h"
+#include "pdf/PdfDictionary.h"
 #include "pdf/StreamFilter.h"
-#include "platform/UnicodeString.h"
 
 struct TXrefStreamRow {
     int64_t Type = 1;
@@ -29,9 +29,9 @@ public:
     // Broken for values that are not well formed (the filter's as
     // TStreamFilter::ReadDictionary says), Unsupported for fields wider than
     // 8 bytes and for the filters and predictors TStreamFilter refuses.
-    TResult ReadDictionary(const UnicodeString& dictionary, int64_t maxRows);
+    TResult ReadDictionary(std::string_view dictionary, int64_t maxRows);
     // The same from the dictionary's keys read already.
-    TResult ReadDictionary(const TPdfDictionaryKeys& dictionary, int64_t maxRows);
+    TResult ReadDictionary(const TPdfDictionary& dictionary, int64_t maxRows);
     // Decodes the rows that /Index or /Size state from the stream's data:
     // decoding stops at what those rows need and ignores the rest. Broken
     // when the data holds fewer rows or cannot be decoded.
@@ -48,10 +48,10 @@ public:
     // Replaces every row (for writing a stream from scratch).
     void SetRows(const std::vector<TXrefStreamRow>& rows);
     // The first row in use (type 1) whose offset is negative or above
-    // largest; -1 when there is none.
-    int64_t RowBeyond(int64_t largest) const;
-    // The index of the row listing the object; -1 when /Index lists it not.
-    int64_t RowOf(int64_t objectNumber) const;
+    // largest; nothing when there is none.
+    std::optional<int64_t> RowBeyond(int64_t largest) const;
+    // The index of the row listing the object; nothing when /Index lists it not.
+    std::optional<int64_t> RowOf(int64_t objectNumber) const;
     // Bytes needed to hold value in a field.
     static int BytesFor(int64_t value);
     // Widens the offset field to bytes. A predictor's row width (/Columns)

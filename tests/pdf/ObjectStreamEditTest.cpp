@@ -101,7 +101,7 @@ private:
                                        std::to_string(header.size()) + layout_.filter;
         // Data that this filter cannot write (LZW) is left as it is.
         TStreamFilter filter;
-        const bool known = !filter.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"));
+        const bool known = !filter.ReadDictionary(dictionary + ">>");
         const std::string data = known ? filter.Encode(header + body) : header + body;
         rows_[number] = {1, static_cast<int64_t>(text_.size()), 0};
         const std::string length = !layout_.statedLength.empty() ? layout_.statedLength
@@ -127,7 +127,7 @@ private:
         }
         const std::string dictionary = "<</Type/XRef/Size " + std::to_string(rows_.rbegin()->first + 1) +
                                        "/W[1 3 2]/Index[" + index + "]/Root 1 0 R" + layout_.trailer;
-        EXPECT_EQ(xref.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"), 1000), TXrefStream::TResult::Done);
+        EXPECT_EQ(xref.ReadDictionary(dictionary + ">>", 1000), TXrefStream::TResult::Done);
         xref.SetRows(rows);
         const std::string data = xref.Encode();
         text_ += "11 0 obj\n" + dictionary + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
@@ -167,7 +167,7 @@ std::map<int64_t, std::string> StreamObjects(const std::string& pdf, int number)
     const size_t open = pdf.find("<<", at);
     const size_t data = pdf.find("stream\n", open) + 7;
     const size_t close = pdf.rfind(">>", data) + 2;
-    const UnicodeString dictionary = UnicodeString::FromBytes(pdf.data() + open, close - open);
+    const std::string dictionary = pdf.substr(open, close - open);
     size_t length = std::stoul(pdf.substr(pdf.find("/Length ", open) + 8));
     if (pdf.compare(pdf.find("/Length ", open) + 8 + std::to_string(length).size(), 4, " 0 R") == 0) {
         const size_t object = pdf.find("\n" + std::to_string(length) + " 0 obj\n");

@@ -24,12 +24,12 @@ std::string Decoded(const std::vector<std::pair<int, std::string>>& objects, siz
     return header + body;
 }
 
-UnicodeString Dictionary(size_t count, size_t first, const std::string& filter) {
-    return UnicodeString::FromAscii("<</Type/ObjStm/N " + std::to_string(count) + "/First " + std::to_string(first) +
-                                    "/Length 99" + filter + ">>");
+std::string Dictionary(size_t count, size_t first, const std::string& filter) {
+    return "<</Type/ObjStm/N " + std::to_string(count) + "/First " + std::to_string(first) + "/Length 99" + filter +
+           ">>";
 }
 
-TPdfRefusal Load(TObjectStream& stream, const UnicodeString& dictionary, const std::string& data) {
+TPdfRefusal Load(TObjectStream& stream, const std::string& dictionary, const std::string& data) {
     if (TPdfRefusal refusal = stream.ReadDictionary(dictionary)) return refusal;
     return stream.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size()));
 }
@@ -115,15 +115,15 @@ TEST(ObjectStream, RefusesWhatItCannotRewrite) {
     const std::string body = raw.substr(first);
     struct Case {
         const char* name;
-        UnicodeString dictionary;
+        std::string dictionary;
         std::string data;
         Kind kind;
     };
     const Case cases[] = {
-        {"not an object stream", u"<</Type/XRef/N 4/First 20>>", raw, Kind::MalformedObject},
-        {"/N missing", u"<</Type/ObjStm/First 20>>", raw, Kind::MalformedObject},
-        {"/N in an object of its own", u"<</Type/ObjStm/N 5 0 R/First 20>>", raw, Kind::MalformedObject},
-        {"/First not a number", u"<</Type/ObjStm/N 4/First(x)>>", raw, Kind::MalformedObject},
+        {"not an object stream", "<</Type/XRef/N 4/First 20>>", raw, Kind::MalformedObject},
+        {"/N missing", "<</Type/ObjStm/First 20>>", raw, Kind::MalformedObject},
+        {"/N in an object of its own", "<</Type/ObjStm/N 5 0 R/First 20>>", raw, Kind::MalformedObject},
+        {"/First not a number", "<</Type/ObjStm/N 4/First(x)>>", raw, Kind::MalformedObject},
         {"LZW data", Dictionary(4, first, "/Filter/LZWDecode"), raw, Kind::UnsupportedFilter},
         {"two filters", Dictionary(4, first, "/Filter[/ASCIIHexDecode/FlateDecode]"), raw, Kind::UnsupportedFilter},
         {"predictor 5", Dictionary(4, first, "/Filter/FlateDecode/DecodeParms<</Predictor 5>>"), raw,

@@ -86,6 +86,14 @@ TEST(PdfCatalogEditor, LayoutNames) {
     }
 }
 
+struct RefusedCase {
+    const char* name;
+    std::string pdf;
+    TPdfRefusalKind kind;
+    std::optional<int64_t> object;  // the object the refusal names, if any
+    std::optional<int64_t> offset;  // where the fault stands, if anywhere
+};
+
 // Each input must make the edit fail and leave every byte as loaded.
 TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string huge = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
@@ -111,39 +119,40 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
     std::string noRoot = SimpleDocument("<</Type/Catalog/Pages 2 0 R>>");
     noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 1 0 R");
 
+    const auto startXrefDigits = static_cast<int64_t>(startXrefBeyond.rfind("startxref\n") + 10);
     using Kind = TPdfRefusalKind;
-    const std::tuple<const char*, std::string, Kind, const char*> cases[] = {
+    using Number = std::optional<int64_t>;
+    const RefusedCase cases[] = {
         {"header with more than obj", DocumentWithCatalogObject("1 0 objx\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "object 1 at 9: header is not"},
+         Kind::MalformedObject, 1, 9},
         {"header with a comment inside", DocumentWithCatalogObject("1 0%c\n obj\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "header"},
+         Kind::MalformedObject, 1, 9},
         {"header without obj", DocumentWithCatalogObject("1 0\n<</Type/Catalog/Pages 2 0 R>>"), Kind::MalformedObject,
-         "header"},
+         1, 9},
         {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
-         Kind::MalformedObject, "header"},
-        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog,
-         "no /Pages"},
-        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject,
-         "not well formed"},
+         Kind::MalformedObject, 1, 9},
+        {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog, 1, 9},
+        {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject, 1, 9},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
-         Kind::MalformedObject, "/ViewerPreferences"},
-        {"offset at the ten-digit limit", huge, Kind::TooLarge, "ten digits"},
-        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, "cross-reference stream at 9"},
-        {"entry names another object", wrongObject, Kind::MalformedObject, "object 1 at 9"},
-        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, "catalog (object 1)"},
-        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, "beyond the file's end"},
-        {"no /Root", noRoot, Kind::NoCatalog, "no /Root"},
-        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref,
-         "no startxref in the last 1024 bytes"},
-        {"empty", "", Kind::NoStartXref, "no startxref"},
+         Kind::MalformedObject, Number(), Number()},
+        {"offset at the ten-digit limit", huge, Kind::TooLarge, Number(), Number()},
+        {"hybrid whose stream cannot be read", xrefStm, Kind::BrokenXref, Number(), 9},
+        {"entry names another object", wrongObject, Kind::MalformedObject, 1, 9},
+        {"catalog freed by the newest section", freedCatalog, Kind::NoCatalog, 1, Number()},
+        {"startxref beyond the end", startXrefBeyond, Kind::NoStartXref, Number(), startXrefDigits},
+        {"no /Root", noRoot, Kind::NoCatalog, Number(), Number()},
+        {"no startxref", "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n", Kind::NoStartXref, Number(),
+         Number()},
+        {"empty", "", Kind::NoStartXref, Number(), Number()},
     };
-    for (const auto& [name, pdf, kind, text] : cases) {
-        SCOPED_TRACE(name);
-        const EditResult result = Edit(pdf, 1, 1, 1);
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.bytes, pdf);
-        EXPECT_EQ(result.refusal.Kind, kind) << result.refusal.Text;
-        EXPECT_NE(result.refusal.Text.find(text), std::string::npos) << result.refusal.Text;
+        EXPECT_EQ(result.bytes, c.pdf);
+        EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, c.object) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.Offset, c.offset) << result.refusal.Text;
     }
 }
 
@@ -308,6 +317,29 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
 // A viewer-preferences object that is listed but cannot be found is refused:
 // in a file without cross-reference data, no line holds its header; in one
 // with them, its header names another generation than its entry.
+// Without a "%PDF-" in the first 1024 bytes readers count positions from the
+// file's start; an edit that shortens the file must not bring one from
+// further on (here text in a page's dictionary) within that reach.
+TEST(PdfCatalogEditor, AHeaderBroughtWithinReadersReachIsRefused) {
+    const std::string old = "<</Type/Catalog/Pages 2 0 R/PageLayout(" + std::string(1100, 'x') + ")>>";
+    PdfBuilder builder;
+    builder.Object(1, old)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Note(%PDF-1.4)>>")
+        .Section({0, 1, 2, 3}, "/Root 1 0 R");
+    const std::string pdf = Replaced(builder.Finish(), "%PDF-1.4", "%PDs-1.4");
+    const std::string edited =
+        "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/PageLayout/SinglePage"
+        "/ViewerPreferences<</Direction/L2R>>>>";
+    const auto header = static_cast<int64_t>(pdf.find("%PDF-") + edited.size() - old.size());
+    const EditResult result = Edit(pdf, 1, 1, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.bytes, pdf);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::UnsupportedXref);
+    EXPECT_EQ(result.refusal.Offset, header) << result.refusal.Text;
+    EXPECT_TRUE(Edit(Replaced(pdf, "/Note(%PDF-1.4)", "/Note(%PDF 1.4)"), 1, 1, 1).ok) << "no header: edited";
+}
+
 TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
     std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
     noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
@@ -317,20 +349,19 @@ TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
         .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
         .ObjectText(4, "4 1 obj\n<</Direction/L2R>>")
         .Section({0, 1, 2, 4}, "/Root 1 0 R");
-    const std::string header = "object 4 at " + std::to_string(otherGeneration.OffsetOf(4)) +
-                               ": header is not \"4 0 obj\" followed by a dictionary";
-    const std::tuple<const char*, std::string, TPdfRefusalKind, std::string> cases[] = {
-        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog,
-         "viewer preferences (object 9) not found"},
-        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, header},
+    const RefusedCase cases[] = {
+        {"no cross-reference data, no header line", noTable, TPdfRefusalKind::NoCatalog, 9, std::nullopt},
+        {"a header of another generation", otherGeneration.Finish(), TPdfRefusalKind::MalformedObject, 4,
+         otherGeneration.OffsetOf(4)},
     };
-    for (const auto& [name, pdf, kind, text] : cases) {
-        SCOPED_TRACE(name);
-        const EditResult result = Edit(pdf, 1, 1, 1);
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = Edit(c.pdf, 1, 1, 1);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.bytes, pdf);
-        EXPECT_EQ(result.refusal.Kind, kind);
-        EXPECT_EQ(result.refusal.Text, text);
+        EXPECT_EQ(result.bytes, c.pdf);
+        EXPECT_EQ(result.refusal.Kind, c.kind);
+        EXPECT_EQ(result.refusal.ObjectNumber, c.object) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.Offset, c.offset) << result.refusal.Text;
     }
 }
 
@@ -411,16 +442,6 @@ TEST(PdfCatalogEditor, PositionNumbersKeepValidWhenDigitsChange) {
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.bytes.substr(digits + 43), "000" + std::to_string(value + 43) + "\n%%EOF\n");
     ExpectPositionsValid(result.bytes);
-}
-
-TEST(PdfCatalogEditor, WriteXrefOffsetWritesTenDigits) {
-    TMemoryStream stream;
-    stream.Write("xxxxxxxxxx 00000 n\r\n", 20);
-    TXrefEntry entry;
-    entry.EntryPosition = 0;
-    entry.Offset = 1234;
-    TPdfCatalogEditor::WriteXrefOffset(stream, entry);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 20), "0000001234 00000 n\r\n");
 }
 
 TEST(PdfCatalogEditor, SaveKeepsBackupAndFailedSaveLeavesNothing) {
@@ -821,7 +842,7 @@ TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
         editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None);
         return editor.GetRefusal().Text;
     };
-    const int64_t bound = TPdfCatalogEditor::ScanWindow;
+    const int64_t bound = PdfLimits::ScanWindow;
     for (const std::string name : {"/ByteRange", "/B#79t#65R#61n#67#65"}) {
         for (int64_t at = bound - 40; at <= bound + 1; ++at) {
             SCOPED_TRACE(name + " at " + std::to_string(at));

@@ -43,23 +43,18 @@ TEST(PdfDecimal, ReadsWithinItsBound) {
     };
     for (const DecimalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<TPdfDecimal> bytes = ReadDecimal(c.bytes, c.position, c.bound, c.bytesAre);
-        const std::u16string wide(c.bytes.begin(), c.bytes.end());
-        const std::optional<TPdfDecimal> text = ReadDecimal(wide, c.position, c.bound, c.bytesAre);
-        ASSERT_EQ(bytes.has_value(), c.found);
-        ASSERT_EQ(text.has_value(), c.found) << "text reads as bytes do";
+        const std::optional<TPdfDecimal> number = ReadDecimal(c.bytes, c.position, c.bound, c.bytesAre);
+        ASSERT_EQ(number.has_value(), c.found);
         if (!c.found) continue;
-        for (const TPdfDecimal& number : {*bytes, *text}) {
-            EXPECT_EQ(number.Value, c.value);
-            EXPECT_EQ(number.Width, c.width);
-            EXPECT_EQ(number.TooLarge, c.tooLarge);
-        }
+        EXPECT_EQ(number->Value, c.value);
+        EXPECT_EQ(number->Width, c.width);
+        EXPECT_EQ(number->TooLarge, c.tooLarge);
     }
 }
 
 TEST(PdfDecimal, WholeFields) {
     EXPECT_EQ(ReadWholeDecimal(std::string_view("0000012345"), PdfLimits::LargestPosition)->Value, 12345);
-    EXPECT_EQ(ReadWholeDecimal(std::u16string_view(u"65535"), 99999)->Value, 65535);
+    EXPECT_EQ(ReadWholeDecimal(std::string_view("65535"), 99999)->Value, 65535);
     for (const char* field : {"", "00000 1234", "000000123x", " 12", "+12"})
         EXPECT_FALSE(ReadWholeDecimal(std::string_view(field), PdfLimits::LargestPosition)) << '"' << field << '"';
 }

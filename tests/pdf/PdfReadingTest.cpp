@@ -2,99 +2,10 @@
 
 #include <functional>
 
-#include "foundation/NullValues.h"
-#include "pdf/PdfScanner.h"
 #include "pdf/XrefStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {
-
-int64_t StartXrefOf(const std::string& bytes) {
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return editor.ReadStartXref();
-}
-
-TEST(PdfReading, StartXrefNearTheEnd) {
-    const std::string tail = "startxref\r\n1234\r\n%%EOF\r\n";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail), 1234);
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(40, ' ')), 1234) << "blank bytes after the end";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(900, '\0')), 1234) << "NUL padding";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + tail + std::string(1024, '\n')), 0) << "too far from the end";
-    EXPECT_EQ(StartXrefOf("startxref\n99\n%%EOF\n" + tail), 1234) << "the last one counts";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n1234"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf("startxref\n12\n"), 12) << "shorter than the tail";
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\nabc\n%%EOF\n"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf(std::string(100, 'x') + "startxref\n99999999999999999999\n"), orvik::NullInt64);
-    EXPECT_EQ(StartXrefOf(""), 0);
-}
-
-struct SectionCase {
-    const char* name;
-    std::string section;
-    bool ok;
-    std::vector<int> objects;
-};
-
-TEST(PdfReading, XrefSections) {
-    const std::string entry = "0000000000 65535 f\r\n";
-    const std::string trailer = "trailer\n<</Root 1 0 R>>\n";
-    const SectionCase cases[] = {
-        {"LF after xref", "xref\n0 1\n" + entry + trailer, true, {0}},
-        {"CRLF after xref", "xref\r\n0 1\r\n" + entry + trailer, true, {0}},
-        {"two subsections", "xref\n0 1\n" + entry + "5 2\n" + entry + entry + trailer, true, {0, 5, 6}},
-        {"empty subsection", "xref\n0 0\n" + trailer, true, {}},
-        {"blank line before trailer", "xref\n0 1\n" + entry + "\n" + trailer, true, {0}},
-        {"blank lines between subsections",
-         "xref\n0 1\n" + entry + "\r\n \n5 1\n" + entry + "\n\n" + trailer,
-         true,
-         {0, 5}},
-        {"tab before trailer", "xref\n0 1\n" + entry + "\t" + trailer, false, {}},
-        {"entries beyond the end", "xref\n0 3\n" + entry, false, {}},
-        {"huge count", "xref\n0 99999999\n" + entry + trailer, false, {}},
-        {"entry not decimal", "xref\n0 1\n-000000001 65535 f\r\n" + trailer, false, {}},
-        {"two blanks after /Root", "xref\n0 1\n" + entry + "trailer\n<</Root  1 0 R>>\n", true, {0}},
-        {"/Root not a reference", "xref\n0 1\n" + entry + "trailer\n<</Root 1>>\n", false, {}},
-        {"no trailer dictionary", "xref\n0 1\n" + entry + "trailer\n<</Root 1 0 R\n", false, {}},
-        {"not xref", "xre\n0 1\n" + entry + trailer, false, {}},
-    };
-    for (const SectionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string bytes = "%PDF-1.4\n" + c.section;
-        TPdfCatalogEditor editor;
-        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        ASSERT_EQ(editor.ReadXrefSection(9), c.ok);
-        if (!c.ok) continue;
-        EXPECT_EQ(editor.RootObjectNumber, 1);
-        ASSERT_EQ(editor.Entries.size(), c.objects.size());
-        for (size_t i = 0; i < c.objects.size(); ++i) {
-            EXPECT_EQ(editor.Entries[i].ObjectNumber, c.objects[i]);
-            EXPECT_EQ(bytes.substr(static_cast<size_t>(editor.Entries[i].EntryPosition), 20), entry);
-        }
-    }
-}
-
-TEST(PdfReading, FreeEntryLine) {
-    TXrefEntry entry;
-    ASSERT_TRUE(TPdfCatalogEditor::ParseXrefEntry(entry, reinterpret_cast<const uint8_t*>("0000000000 65535 f\r\n")));
-    EXPECT_EQ(entry.Offset, 0);
-    EXPECT_EQ(entry.Generation, 65535);
-    EXPECT_EQ(entry.Kind, TXrefEntryKind::Free);
-}
-
-TEST(PdfReading, TrailerWithNestedDictionaryAndPrev) {
-    PdfBuilder pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
-    pdf.Section({0, 1, 2}, "/Root 1 0 R/Info<</A 1>>");
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en)>>").Section({1}, "/Root 1 0 R");
-    const std::string bytes = pdf.Finish();
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    ASSERT_TRUE(editor.ReadXrefSection(editor.ReadStartXref()));
-    ASSERT_EQ(editor.Entries.size(), 4u) << "the update's section, then the original one";
-    EXPECT_EQ(editor.Entries[0].Offset, pdf.OffsetOf(1));
-    EXPECT_EQ(editor.FindRootEntry()->Offset, pdf.OffsetOf(1)) << "the newest copy of the catalog";
-}
 
 // Trailer keys written with "#xx" escapes are the same keys: the catalog of
 // /R#6Fot is found and the update chain of /P#72ev is followed and kept valid.
@@ -118,81 +29,12 @@ TEST(PdfReading, PrevChainThatLoopsFails) {
     const size_t xref = bytes.find("xref\n");
     bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R/Prev " + std::to_string(xref));
     bytes.replace(bytes.rfind("startxref\n") + 10, std::to_string(xref).size() + 1, std::to_string(xref) + "\n");
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    EXPECT_FALSE(editor.ReadXrefSection(static_cast<int64_t>(xref)));
+    XrefRead reader(bytes);
+    EXPECT_FALSE(reader.Read(static_cast<int64_t>(xref)));
     const EditResult result = Edit(bytes, 1, 1, 1);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::XrefLoop);
-    EXPECT_EQ(result.refusal.Text, "/Prev loop at " + std::to_string(xref));
-}
-
-TEST(PdfReading, ScanningRoutines) {
-    const TPdfCatalogEditor::TBytes buffer = {'1', '2', ' ', '\r', '\n', ' ', '<', '<', '>', '>', '9'};
-    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 2), 6);
-    EXPECT_EQ(TPdfCatalogEditor::SkipWhitespace(buffer, 11), orvik::NullInt);
-    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 0), 6);
-    EXPECT_EQ(TPdfCatalogEditor::SkipLine(buffer, 6), 11) << "no line end: the buffer's size";
-    int32_t end = 0;
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(buffer, 6, end), u"<<>>");
-    EXPECT_EQ(end, 9);
-    int textEnd = 0;
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"x <</A<</B 1>>>>"), 2, textEnd), u" <</A<</B 1>>>>");
-    // Brackets inside strings and comments do not count.
-    for (const char16_t* text :
-         {u"<</A(>>)>>", u"<</A<41>>>", u"<</A<>>>", u"<</A(\\)>>(\\\\)>>)>>", u"<</A((>>))/B 1>>", u"<</A 1%>>\n>>"}) {
-        SCOPED_TRACE(UnicodeString(text).ToUtf8());
-        EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(text), 1, textEnd), UnicodeString(text));
-    }
-    EXPECT_EQ(TPdfCatalogEditor::ExtractDictionary(UnicodeString(u"<</A(>>)"), 1, textEnd), u"") << "never closes";
-    EXPECT_EQ(TPdfCatalogEditor::FindChar(UnicodeString(u"12 0 R"), 1, u'R'), 6);
-}
-
-// The two sets of white space, and the object header and stream end that
-// every reader of the editor shares.
-TEST(PdfReading, ScannerWhiteSpaceAndHeaders) {
-    const auto bytes = [](const std::string& text) { return TPdfCatalogEditor::TBytes(text.begin(), text.end()); };
-    const TPdfCatalogEditor::TBytes blanks = bytes(std::string("\t\0\f \r\nx", 7));
-    EXPECT_EQ(TPdfScanner(blanks).SkipPdfWhite(0), 6);
-    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(0), 0) << "TAB, NUL and FF are no line white space";
-    EXPECT_EQ(TPdfScanner(blanks).SkipLineWhite(3), 6);
-    const std::tuple<const char*, std::string, int32_t> headers[] = {
-        {"plain", "12 0 obj<<>>", 8},
-        {"any PDF white space", "12\t0\r\nobj", 9},
-        {"no blank after the number", "12 0obj", -1},
-        {"a third number", "12 0 1 obj", -1},
-        {"keyword cut off", "12 0 ob", -1},
-        {"digits up to the end", "12", -1},
-    };
-    for (const auto& [name, text, after] : headers)
-        EXPECT_EQ(TPdfScanner(bytes(text)).AfterObjectHeader(0), after) << name;
-    for (const std::string ends : {"endstream", "\rendstream", "\nendstream", "\r\nendstream"})
-        EXPECT_TRUE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
-    for (const std::string ends : {"\n\rendstream", " endstream", "endstrea"})
-        EXPECT_FALSE(TPdfScanner(bytes(ends)).EndsStream()) << ends;
-    EXPECT_EQ(TPdfScanner(bytes("% c\n <<")).SkipPdfSpace(0), 5) << "comments are passed over";
-}
-
-// A name found among any bytes, escapes decoded, and only whole.
-TEST(PdfReading, ScannerFindsNamesAnywhere) {
-    const std::tuple<const char*, std::string, int64_t> cases[] = {
-        {"plain", "<</Type/Sig/ByteRange[0 1 2 3]>>", 11},
-        {"escaped", "<</Byte#52ange[0 1]>>", 2},
-        {"two escapes", "/Byte#52#61nge 1", 0},
-        {"ending the bytes", "x /ByteRange", 2},
-        {"ended by white space", "x/ByteRange\n", 1},
-        {"a longer name", "/ByteRanges /ByteRangeX", -1},
-        {"a shorter name", "/ByteRang /ByteRang#20", -1},
-        {"after a near miss", "/ByteRangX/ByteRange", 10},
-        {"a broken escape stays two bytes", "/Byte#5Range", -1},
-        {"no slash", "ByteRange", -1},
-    };
-    for (const auto& [name, text, at] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(TPdfScanner::FindName(reinterpret_cast<const uint8_t*>(text.data()),
-                                        static_cast<int64_t>(text.size()), "ByteRange"),
-                  at);
-    }
+    EXPECT_EQ(result.refusal.Offset, static_cast<int64_t>(xref)) << "the section reached again";
 }
 
 TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
@@ -203,16 +45,17 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     bytes += "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
     const size_t start = bytes.size();
     bytes += "9 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
-    TPdfCatalogEditor editor;
-    editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    ASSERT_TRUE(editor.LocateRootWithoutXrefTable(static_cast<int64_t>(start)));
-    EXPECT_EQ(editor.RootObjectNumber, 1);
-    EXPECT_EQ(editor.RootEntry.Offset, static_cast<int64_t>(updated));
+    XrefRead reader(bytes);
+    const std::optional<TXrefEntry> catalog =
+        PdfTextSearch::LocateCatalog(reader.File, static_cast<int64_t>(start), reader.Refusal);
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->ObjectNumber, 1);
+    EXPECT_EQ(catalog->Offset, static_cast<int64_t>(updated)) << "the last header line";
     const EditResult result = Edit(bytes, 2, 0, 0);
     ASSERT_TRUE(result.ok);
-    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
-    EXPECT_EQ(DictionaryAt(result.bytes, updated), catalog);
-    const size_t newStart = start + catalog.size() - std::string("<</Type/Catalog/Pages 2 0 R>>").size();
+    const std::string edited = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
+    EXPECT_EQ(DictionaryAt(result.bytes, updated), edited);
+    const size_t newStart = start + edited.size() - std::string("<</Type/Catalog/Pages 2 0 R>>").size();
     EXPECT_NE(result.bytes.find("startxref\n" + std::to_string(newStart) + "\n"), std::string::npos);
 
     std::string sameLine = bytes;
@@ -222,28 +65,8 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     EXPECT_FALSE(failed.ok) << "a header that does not stand alone on its line is not found";
     EXPECT_EQ(failed.bytes, sameLine);
     EXPECT_EQ(failed.refusal.Kind, TPdfRefusalKind::BrokenXref);
-    EXPECT_NE(failed.refusal.Text.find("; text search: no cross-reference data at " + std::to_string(start) +
-                                       " and no header line of object 1"),
-              std::string::npos)
-        << failed.refusal.Text;
-}
-
-// The search reads the file in windows: a header line is found wherever it
-// stands across their bounds (the last of several), and text that a window
-// cuts short is no header line.
-TEST(PdfReading, HeaderLinesAreFoundAcrossTheSearchWindows) {
-    const int64_t bound = TPdfCatalogEditor::ScanWindow;
-    const auto found = [](const std::string& bytes) {
-        TPdfCatalogEditor editor;
-        editor.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        return editor.FindKeywordLine(u"12 0 obj");
-    };
-    for (int64_t at = bound - 12; at <= bound + 1; ++at) {
-        SCOPED_TRACE(at);
-        const std::string before = "\n12 0 obj\n" + std::string(static_cast<size_t>(at - 11), 'x');
-        EXPECT_EQ(found(before + "\n12 0 obj\n<<>>\n"), at);
-        EXPECT_EQ(found(before + "\n12 0 objx\n"), 1) << "a longer line is no header line";
-    }
+    EXPECT_EQ(failed.refusal.Offset, static_cast<int64_t>(start)) << failed.refusal.Text;
+    EXPECT_NE(failed.refusal.Text.find("; text search: "), std::string::npos) << failed.refusal.Text;
 }
 
 }  // namespace
@@ -296,8 +119,7 @@ std::string StreamOnlyDocument(const std::string& length, const std::string& ext
     rows.insert(rows.end(), more.begin(), more.end());
     const std::string size = std::to_string(rows.size());
     TXrefStream stream;
-    EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii("<</Size " + size + "/W" + widths + ">>"), 100),
-              TXrefStream::TResult::Done);
+    EXPECT_EQ(stream.ReadDictionary("<</Size " + size + "/W" + widths + ">>", 100), TXrefStream::TResult::Done);
     stream.SetRows(rows);
     const std::string data = stream.Encode();
     pdf.Raw("3 0 obj\n<</Type/XRef/Size " + size + "/W" + widths + "/Root 1 0 R/Length " +
@@ -310,7 +132,7 @@ struct HostileCase {
     const char* name;
     std::string pdf;
     TPdfRefusalKind kind;
-    std::string reason;  // how the refusal's text begins: where and what
+    size_t offset;  // where the refused number's section, trailer or stream stands
 };
 
 }  // namespace
@@ -326,41 +148,44 @@ TEST(PdfReading, HostileNumbersAreRefusedWhereTheyStand) {
     const std::string startXref = std::to_string(xref);
     const size_t digits = simple.rfind(startXref);
     const std::string streamOnly = StreamOnlyDocument("", "");
-    const std::string streamAt = "cross-reference stream at " + std::to_string(streamOnly.find("3 0 obj")) + ": ";
+    const size_t streamAt = streamOnly.find("3 0 obj");
+    const size_t streamDictionary = streamOnly.find("<</Type/XRef");
+    const size_t subsection = xref + 5;
     const HostileCase cases[] = {
         {"subsection from the largest 64-bit number", Replaced(simple, "xref\n0 4\n", "xref\n9223372036854775807 2\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"subsection count past 64 bits", Replaced(simple, "xref\n0 4\n", "xref\n0 99999999999999999999\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"subsection ending past the largest object number", Replaced(simple, "xref\n0 4\n", "xref\n2147483646 4\n"),
-         TPdfRefusalKind::BrokenXref, "cross-reference subsection at " + std::to_string(xref + 5) + ": object numbers"},
+         TPdfRefusalKind::BrokenXref, subsection},
         {"startxref past the limit", Replaced(simple, "\n" + startXref + "\n%%EOF", "\n10000000000\n%%EOF"),
-         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond the 10000000000-byte limit"},
+         TPdfRefusalKind::TooLarge, digits},
         {"startxref of forty digits",
          Replaced(simple, "\n" + startXref + "\n%%EOF", "\n" + std::string(40, '9') + "\n%%EOF"),
-         TPdfRefusalKind::TooLarge, "startxref at " + std::to_string(digits) + " beyond"},
+         TPdfRefusalKind::TooLarge, digits},
         {"/Prev of the largest 64-bit number", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/Prev 9223372036854775807"),
-         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /Prev beyond the"},
+         TPdfRefusalKind::TooLarge, trailer},
         {"/XRefStm past 64 bits", Replaced(simple, "/Root 1 0 R", "/Root 1 0 R/XRefStm 99999999999999999999"),
-         TPdfRefusalKind::TooLarge, "trailer at " + std::to_string(trailer) + ": /XRefStm beyond the"},
+         TPdfRefusalKind::TooLarge, trailer},
         {"stream /Length of the largest 64-bit number", StreamOnlyDocument("9223372036854775807", ""),
-         TPdfRefusalKind::TooLarge, "stream at "},
+         TPdfRefusalKind::TooLarge, streamDictionary},
         {"stream /Prev past the limit", StreamOnlyDocument("", "/Prev 10000000000"), TPdfRefusalKind::TooLarge,
-         streamAt + "/Prev beyond"},
+         streamAt},
         {"stream row naming the largest 64-bit offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, INT64_MAX, 0}}),
-         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+         TPdfRefusalKind::TooLarge, streamAt},
         {"stream row naming a negative offset", StreamOnlyDocument("", "", "[1 8 2]", {{1, -1, 0}}),
-         TPdfRefusalKind::TooLarge, streamAt + "row 4 names an offset beyond"},
+         TPdfRefusalKind::TooLarge, streamAt},
         {"stream subsection ending past the largest object number",
          Replaced(StreamOnlyDocument("", ""), "/Size 4/W[1 4 2]/Root", "/Size 4/W[1 4 2]/Index[2147483647 4]/Root"),
-         TPdfRefusalKind::BrokenXref, streamAt + "/W, /Index"},
+         TPdfRefusalKind::BrokenXref, streamAt},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         const EditResult result = Edit(c.pdf, 1, 2, 1);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
-        EXPECT_EQ(result.refusal.Text.substr(0, c.reason.size()), c.reason);
+        EXPECT_EQ(result.refusal.Offset, static_cast<int64_t>(c.offset)) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, std::nullopt);
         EXPECT_EQ(result.bytes, c.pdf);
     }
     // The same stream with sane numbers is edited.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "pdf/PdfCatalogEditor.h"
+#include "pdf/PdfTextSearch.h"
+#include "pdf/XrefReader.h"
 #include "tests/pdf/PdfBuilder.h"
 
 // The bytes compressed by zlib alone, as an independent writer would.
@@ -88,15 +90,32 @@ inline bool ClaimsLinearization(const std::string& pdf) {
     return at != std::string::npos && std::stoul(pdf.substr(at + 3, 10)) == pdf.size();
 }
 
+// A file's cross-reference data as the editor reads it: positions counted
+// from its "%PDF-" header, the chain followed from the last startxref (or
+// from a position given).
+struct XrefRead {
+    explicit XrefRead(const std::string& pdf) {
+        File.Assign(pdf.data(), static_cast<int64_t>(pdf.size()));
+        File.SetStart(PdfTextSearch::FindFileHeader(File, 1024).value_or(0));
+    }
+    // True when the whole chain was read.
+    bool Read(std::optional<int64_t> from = std::nullopt) {
+        TXrefReader reader(File, Index, Refusal);
+        if (!from) from = reader.ReadStartXref();
+        return from && reader.ReadChain(*from) == TXrefReader::TChain::Read;
+    }
+
+    TSplicedFile File;
+    TXrefIndex Index;
+    TPdfRefusal Refusal;
+};
+
 // Reads the edited file again: startxref and every /Prev must lead to a
 // section, and every in-use entry to the header line of its object.
 inline void ExpectPositionsValid(const std::string& pdf) {
-    TPdfCatalogEditor reader;
-    ASSERT_TRUE(reader.LoadFromMemory(pdf.data(), static_cast<int64_t>(pdf.size())));
-    const int64_t startXref = reader.ReadStartXref();
-    ASSERT_GT(startXref, 0);
-    ASSERT_TRUE(reader.ReadXrefSection(startXref));
-    for (const TXrefEntry& entry : reader.AllEntries()) {
+    XrefRead reader(pdf);
+    ASSERT_TRUE(reader.Read()) << reader.Refusal.Text;
+    for (const TXrefEntry& entry : reader.Index.AllEntries()) {
         if (entry.Kind != TXrefEntryKind::InUse) continue;
         const std::string header = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj";
         // Header parts may be parted by any white space: compare with blanks.

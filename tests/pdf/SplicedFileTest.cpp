@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileStream.h"
@@ -59,7 +61,10 @@ std::string Pieces(const TSplicedFile& file) {
 void ExpectFileIs(const TSplicedFile& file, const TModel& model) {
     const auto size = static_cast<int64_t>(model.Bytes.size());
     ASSERT_EQ(file.EditedSize(), size);
-    for (int64_t p = 0; p < size; ++p) EXPECT_EQ(file.LoadedPosition(p), model.Origin[static_cast<size_t>(p)]) << p;
+    for (int64_t p = 0; p < size; ++p) {
+        const int64_t origin = model.Origin[static_cast<size_t>(p)];
+        EXPECT_EQ(file.LoadedPosition(p), origin < 0 ? std::nullopt : std::optional<int64_t>(origin)) << p;
+    }
     EXPECT_EQ(file.LoadedPosition(size), file.LoadedSize()) << "the end maps to the end";
     // Windows of every start, over loaded bytes and splices alike, and
     // past either end, where they read zeros.
@@ -192,7 +197,9 @@ TEST(SplicedFile, SavingWritesTheEditedFileFromAFileLargelyUnread) {
     TSplicedFile file;
     file.Assign("stale", 5);
     file.AddSplice(0, 1, "S");
-    file.Open(UnicodeString::FromUtf8(in.string()));
+    TLazyFileBuffer opened;
+    opened.Open(UnicodeString::FromUtf8(in.string()));
+    file.Open(std::move(opened));
     ASSERT_EQ(file.EditedSize(), static_cast<int64_t>(loaded.size())) << "opening drops the splices";
 
     std::string expected = loaded;

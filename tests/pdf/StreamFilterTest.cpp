@@ -13,7 +13,7 @@ using Kind = TPdfRefusalKind;
 
 TStreamFilter FilterFor(const std::string& parameters) {
     TStreamFilter filter;
-    const TPdfRefusal refusal = filter.ReadDictionary(UnicodeString::FromAscii("<</Length 9" + parameters + ">>"));
+    const TPdfRefusal refusal = filter.ReadDictionary("<</Length 9" + parameters + ">>");
     EXPECT_FALSE(refusal) << parameters << ": " << refusal.Text;
     return filter;
 }
@@ -207,8 +207,7 @@ TEST(StreamFilter, RefusedDictionaries) {
     };
     for (const auto& [parameters, kind] : cases) {
         TStreamFilter filter;
-        const TPdfRefusal refusal =
-            filter.ReadDictionary(UnicodeString::FromAscii(std::string("<</Length 9") + parameters + ">>"));
+        const TPdfRefusal refusal = filter.ReadDictionary(std::string("<</Length 9") + parameters + ">>");
         EXPECT_EQ(refusal.Kind, kind) << parameters << ": " << refusal.Text;
     }
 }

@@ -11,8 +11,8 @@ namespace {
 
 TXrefStream StreamFor(const std::string& parameters, const std::vector<TXrefStreamRow>& rows, size_t size = 0) {
     TXrefStream stream;
-    const UnicodeString dictionary = UnicodeString::FromAscii(
-        "<</Type/XRef/Size " + std::to_string(size ? size : rows.size()) + "/W[1 3 2]" + parameters + ">>");
+    const std::string dictionary =
+        "<</Type/XRef/Size " + std::to_string(size ? size : rows.size()) + "/W[1 3 2]" + parameters + ">>";
     EXPECT_EQ(stream.ReadDictionary(dictionary, 1000), TXrefStream::TResult::Done);
     stream.SetRows(rows);
     return stream;
@@ -44,7 +44,7 @@ TEST(XrefStream, RowsAreReadAndSetInPlace) {
                                    {{1, 100, 0}, {2, 9, 1}, {0, 0, 7}}, 11);
     EXPECT_EQ(stream.RowOf(5), 1);
     EXPECT_EQ(stream.RowOf(10), 2);
-    EXPECT_EQ(stream.RowOf(6), -1);
+    EXPECT_EQ(stream.RowOf(6), std::nullopt);
     stream.SetOffset(0, 70000);
     ASSERT_TRUE(stream.WidenOffsets(4));
     EXPECT_EQ(stream.GetColumns(), 7) << "the row width follows the wider field";
@@ -60,7 +60,7 @@ TEST(XrefStream, StatedRowsBeyondTheDataAreRefused) {
     const TXrefStream written = StreamFor("/Filter/FlateDecode", {{1, 15, 0}, {1, 70, 0}});
     const std::string data = written.Encode();
     TXrefStream read;
-    ASSERT_EQ(read.ReadDictionary(u"<</Size 400000000/W[1 3 2]/Filter/FlateDecode>>", 500000000),
+    ASSERT_EQ(read.ReadDictionary("<</Size 400000000/W[1 3 2]/Filter/FlateDecode>>", 500000000),
               TXrefStream::TResult::Done);
     EXPECT_EQ(read.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size())),
               TXrefStream::TResult::Broken);
@@ -86,7 +86,7 @@ TEST(XrefStream, RefusedDictionaries) {
     };
     for (const auto& [dictionary, expected] : cases) {
         TXrefStream stream;
-        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(dictionary), 1000), expected) << dictionary;
+        EXPECT_EQ(stream.ReadDictionary(dictionary, 1000), expected) << dictionary;
     }
 }
 
@@ -159,7 +159,7 @@ std::string LengthObjectDocument(const LengthObjectCase& c, std::string& decoy) 
         }
         TXrefStream stream;
         const std::string head = "<</Type/XRef/Size 7/W[1 4 2]/Index[" + index + "]";
-        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(head + ">>"), 100), TXrefStream::TResult::Done);
+        EXPECT_EQ(stream.ReadDictionary(head + ">>", 100), TXrefStream::TResult::Done);
         stream.SetRows(rows);
         const std::string data = stream.Encode();
         pdf.Raw(std::to_string(self) + " 0 obj\n" + head + "/Root 1 0 R/Length " +
@@ -218,7 +218,7 @@ std::string StreamUpdateOver(const std::string& original) {
     pdf += "3 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]>>\nendobj\n";
     const auto at = static_cast<long>(pdf.size());
     TXrefStream stream;
-    EXPECT_EQ(stream.ReadDictionary(u"<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]>>", 1000), TXrefStream::TResult::Done);
+    EXPECT_EQ(stream.ReadDictionary("<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]>>", 1000), TXrefStream::TResult::Done);
     stream.SetRows({{1, page, 0}, {1, at, 0}});
     const std::string data = stream.Encode();
     pdf += "4 0 obj\n<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Root 1 0 R/Length " + std::to_string(data.size()) +
@@ -297,7 +297,7 @@ std::string StreamUpdates(int count) {
         const auto at = static_cast<long>(pdf.size());
         const std::string dictionary = "<</Type/XRef/Size 5/W[1 4 2]/Index[3 2]/Filter/FlateDecode/Root 1 0 R";
         TXrefStream stream;
-        EXPECT_EQ(stream.ReadDictionary(UnicodeString::FromAscii(dictionary + ">>"), 1000), TXrefStream::TResult::Done);
+        EXPECT_EQ(stream.ReadDictionary(dictionary + ">>", 1000), TXrefStream::TResult::Done);
         stream.SetRows({{1, object, 0}, {1, at, 0}});
         const std::string data = stream.Encode();
         pdf += "4 0 obj\n" + dictionary + "/Length " + std::to_string(data.size()) + "/Prev " +

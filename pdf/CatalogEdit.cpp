@@ -1,0 +1,281 @@
+#include "pdf/CatalogEdit.h"
+
+// The edit itself: the catalog found through the cross-reference data, the
+// new catalog text, the reading direction, and the replaced dictionaries
+// handed to the position book.
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "pdf/CatalogText.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
+#include "pdf/PdfObjectWindow.h"
+#include "pdf/PdfTextSearch.h"
+#include "pdf/XrefReader.h"
+#include "pdf/XrefStreamReader.h"
+
+namespace {
+
+bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) {
+    return begin < otherEnd && otherBegin < end;
+}
+
+}  // namespace
+
+bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
+    File.Materialize();
+    LengthRule = length;
+    Book.Begin(length == TLength::KeepPlaces);
+    OutlinesOpeningChanges = false;
+    Index.Clear();
+    Objects.Clear();
+
+    const std::optional<TXrefEntry> root = ReadCatalogEntry();
+    if (!root) return false;
+    if (!Signatures.RuleOut(*root)) return false;
+    if (root->Kind == TXrefEntryKind::Compressed) return ApplyInObjectStreams(mode, layout, direction, *root);
+    // The catalog as loaded, read once for all that follows (a catalog may
+    // hold many keys).
+    std::optional<TDictionaryEdit> loaded = LocateDictionary(*root);
+    if (NeedsObjectStreams(*root, loaded)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(loaded, mode);
+    std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root, std::move(loaded));
+    if (!catalog) return false;
+
+    std::optional<TDirectedCatalog> directed = DirectedCatalog(catalog->Text, direction);
+    if (!directed) return false;
+    catalog->Text = std::move(directed->Text);
+    std::optional<TXrefEntry>& viewerPreferences = directed->Preferences;
+    const int64_t catalogEnd = catalog->Position + catalog->OldLength;
+    if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
+
+    // Everything that could fail is checked before the first byte changes.
+    int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
+    if (viewerPreferences) {
+        const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, *viewerPreferences);
+        if (!preferences) return false;
+        const int64_t preferencesEnd = preferences->Position + preferences->OldLength;
+        if (Overlaps(viewerPreferences->Offset, preferencesEnd, root->Offset, catalogEnd) ||
+            !Book.RegionIsUntouched(viewerPreferences->Offset, preferencesEnd))
+            return RefuseOverlap("viewer preferences", *viewerPreferences);
+        growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
+    }
+    if (LengthRule == TLength::OneMore) {
+        catalog->Text = CatalogText::OneByteLonger(catalog->Text);
+        ++growth;
+    }
+    if (LengthRule == TLength::KeepPlaces) catalog->Text = CatalogText::PaddedTo(catalog->Text, catalog->OldLength);
+    if (!Book.OffsetsStayInRange(growth))
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
+
+    if (viewerPreferences && viewerPreferences->Offset > root->Offset)
+        viewerPreferences->Offset += static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength;
+    ReplaceDictionary(*catalog, *root);
+    if (viewerPreferences && !ApplyDirectionToObject(direction, *viewerPreferences)) {
+        File.DropSplices();
+        return false;
+    }
+    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+        File.DropSplices();
+        return false;
+    }
+    return true;
+}
+
+std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
+    TXrefReader reader(File, Index, Refusal);
+    const std::optional<int64_t> startXref = reader.ReadStartXref();
+    if (!startXref) return std::nullopt;
+    const TXrefReader::TChain chain = reader.ReadChain(*startXref);
+    if (chain == TXrefReader::TChain::Read) {
+        if (Index.Entries.empty() && Index.StreamRows == 0) {
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no cross-reference entries");
+            return std::nullopt;
+        }
+        if (Index.Root == 0) {
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
+            return std::nullopt;
+        }
+        const std::optional<TXrefEntry> root = Index.Find(Index.Root);
+        if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed)) {
+            RefuseCatalogEntry(root);
+            return std::nullopt;
+        }
+        return root;
+    }
+    // The text search keeps no offset but the final "startxref" valid: it
+    // serves only a file whose cross-reference data was not found at all. A
+    // chain broken behind a read section, or a stream that a wrong
+    // "startxref" misses, would be left with stale offsets.
+    if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
+    const std::string named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
+    if (TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named))) return std::nullopt;
+    // Should the text search fail too, both reasons are told.
+    const TPdfRefusal xrefRefusal = Refusal;
+    Refusal = {};
+    const TPositionNumber final = Index.Numbers.front();
+    const bool encrypted = Index.Encrypted;
+    Index.Clear();
+    Index.Numbers.push_back(final);
+    Index.Encrypted = encrypted;
+    const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    if (!root && xrefRefusal) {
+        const std::string search = Refusal.Text;
+        Refusal = xrefRefusal;
+        Refusal.Text += "; text search: " + search;
+    }
+    return root;
+}
+
+// What a reader of a linearized file expects of the first page depends on
+// the catalog in one way: with outlines, a page mode that opens them puts
+// them in the first page's part. A change of that is a change of layout.
+void TCatalogEdit::NoteOutlinesOpening(const std::optional<TDictionaryEdit>& located, TViewPageMode mode) {
+    if (!located) return;
+    const std::string_view catalog = located->Text;
+    const TPdfDictionary keys(catalog);
+    if (!keys.Find("/Outlines")) return;
+    const std::optional<TPdfDictionary::TKey> key = keys.Find("/PageMode");
+    const TPdfLexer lexer(catalog);
+    // A value that is not a name (a reference) cannot be told: a change.
+    if (key && lexer.At(key->Value) != '/') {
+        OutlinesOpeningChanges = true;
+        return;
+    }
+    const bool opened = key && lexer.IsName(key->Value, "/UseOutlines");
+    OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
+}
+
+bool TCatalogEdit::KeepsLinearization() const {
+    return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
+}
+
+bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
+    const TPdfPlace catalog{"catalog object", Index.Root, std::nullopt};
+    if (!root)
+        return Refuse(Refusal, TPdfRefusalKind::NoCatalog, catalog,
+                      "not listed in use by the newest section listing it");
+    return Refuse(Refusal, TPdfRefusalKind::BrokenXref, catalog, "listed with an unknown entry type");
+}
+
+bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
+    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                  "overlaps another object or numbers the edit rewrites");
+}
+
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) {
+        std::optional<TCompressedObjects::TDictionary> dictionary = Objects.Dictionary(entry);
+        if (!dictionary) return std::nullopt;
+        const auto length = static_cast<int32_t>(dictionary->Text.size());
+        return TDictionaryEdit{dictionary->Position, length, std::move(dictionary->Text)};
+    }
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
+    const TPdfPlace where{"object", entry.ObjectNumber, entry.Offset};
+    // The header must name the object and generation the entry stands for
+    // (a file without cross-reference data has only the object's number).
+    const bool listed = !Index.IsEmpty();
+    const int64_t generation = listed ? entry.Generation : -1;
+    const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
+    if (!start) {
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where,
+               "header is not \"" + std::to_string(entry.ObjectNumber) +
+                   (listed ? " " + std::to_string(generation) : " G") + " obj\" followed by a dictionary");
+        return std::nullopt;
+    }
+    const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
+    if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
+        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where, "dictionary not well formed");
+        return std::nullopt;
+    }
+    const auto length = static_cast<int32_t>(dictionary.size());
+    return TDictionaryEdit{entry.Offset + static_cast<int64_t>(*start), length, dictionary};
+}
+
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout,
+                                                                         const TXrefEntry& entry,
+                                                                         std::optional<TDictionaryEdit> catalog) {
+    if (!catalog) return std::nullopt;
+    std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
+    if (!edited) {
+        Refuse(Refusal, TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
+               "no /Pages, /PageMode or /PageLayout");
+        return std::nullopt;
+    }
+    catalog->Text = std::move(*edited);
+    return catalog;
+}
+
+std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std::string_view catalog,
+                                                                            TViewDirection direction) {
+    using TOutcome = CatalogText::TDirectionEdit::TOutcome;
+    CatalogText::TDirectionEdit edit = CatalogText::ApplyDirection(catalog, direction);
+    switch (edit.Outcome) {
+        case TOutcome::Edited: return TDirectedCatalog{std::move(edit.Text), std::nullopt};
+        case TOutcome::NotWellFormed:
+            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                   "the catalog's /ViewerPreferences dictionary is not well formed");
+            return std::nullopt;
+        case TOutcome::NotDictionary:
+            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                   "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
+            return std::nullopt;
+        case TOutcome::InObject: break;
+    }
+    return DirectedByReference(edit);
+}
+
+// The object that the reference names, through the newest entries; a
+// reference that stands for null gives way to a dictionary in the catalog.
+// Only a file without cross-reference data has its object found by a text
+// search: the last line that holds exactly its header (the reference's text
+// up to the "R", and "obj").
+std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(CatalogText::TDirectionEdit& edit) {
+    const auto number = static_cast<int32_t>(edit.Reference.Number);
+    const TPdfPlace object{"viewer preferences object", number, std::nullopt};
+    const TDirectedCatalog null{std::move(edit.WithoutReference), std::nullopt};
+    if (number == 0) return null;
+    TXrefEntry preferences;
+    if (Index.IsEmpty()) {
+        const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, edit.ReferenceText + "obj");
+        if (!header) {
+            Refuse(Refusal, TPdfRefusalKind::NoCatalog, object, "not found");
+            return std::nullopt;
+        }
+        preferences.ObjectNumber = number;
+        preferences.Offset = *header;
+        return TDirectedCatalog{std::move(edit.Text), preferences};
+    }
+    const std::optional<TXrefEntry> entry = Index.Resolve(number, edit.Reference.Generation);
+    if (!entry) return null;
+    // One inside an object stream is edited with its stream.
+    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed) {
+        Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
+        return std::nullopt;
+    }
+    return TDirectedCatalog{std::move(edit.Text), *entry};
+}
+
+std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(TViewDirection direction,
+                                                                               const TXrefEntry& viewerPreferences) {
+    std::optional<TDictionaryEdit> preferences = LocateDictionary(viewerPreferences);
+    if (!preferences) return std::nullopt;
+    const std::string edited = CatalogText::DirectionDictionary(preferences->Text, direction);
+    preferences->Text =
+        LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, preferences->OldLength) : edited;
+    return preferences;
+}
+
+bool TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
+    const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
+    if (!preferences) return false;
+    ReplaceDictionary(*preferences, viewerPreferences);
+    return true;
+}
+
+void TCatalogEdit::ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry) {
+    Book.Replace(entry.Offset, edit.Position, edit.OldLength, edit.Text);
+}

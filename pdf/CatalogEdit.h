@@ -1,0 +1,117 @@
+#pragma once
+// One edit of a loaded file, planned as splices: reads the cross-reference
+// data (TXrefReader) into an index, finds the catalog, rules out signatures
+// (TSignatureCheck), makes the catalog's new text (CatalogText), finds a
+// separate or compressed viewer-preferences object (TCompressedObjects), and
+// hands every replaced dictionary or stream to the position book
+// (TPositionBook), which keeps every position right. Nothing is written to
+// disk; the file's splices are the plan.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pdf/CatalogText.h"
+#include "pdf/CompressedObjects.h"
+#include "pdf/PdfRefusal.h"
+#include "pdf/PositionBook.h"
+#include "pdf/SignatureCheck.h"
+#include "pdf/SplicedFile.h"
+#include "pdf/ViewSettings.h"
+#include "pdf/XrefEntry.h"
+#include "pdf/XrefIndex.h"
+
+class TCatalogEdit {
+public:
+    // What an edit does with the file's length, for a linearized file (see
+    // TPdfCatalogEditor::ApplyViewSettings): takes it as it comes; keeps
+    // every object in its place, a dictionary that comes out shorter padded
+    // with blanks and a stream's data that does with zeros before its
+    // /Length; or makes the file one byte longer than it would come, by a
+    // blank in the catalog.
+    enum class TLength { AsItComes, KeepPlaces, OneMore };
+
+    // Edits file; refusals go to refusal. Both outlive the edit.
+    TCatalogEdit(TSplicedFile& file, TPdfRefusal& refusal) : File(file), Refusal(refusal) {}
+    TCatalogEdit(const TCatalogEdit&) = delete;
+    TCatalogEdit& operator=(const TCatalogEdit&) = delete;
+
+    // Plans the edit as the file's splices (the loaded bytes first made
+    // those of any earlier plan), every position kept valid. False, with
+    // the refusal recorded and perhaps some splices left, when the file
+    // cannot be edited.
+    bool Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    // True when the planned edit leaves a linearized file linearized: its
+    // length kept, no object moved, the first page's part as before.
+    bool KeepsLinearization() const;
+    // Writes the planned offsets of the table lines into the loaded bytes.
+    void WriteTableOffsets() { Book.WriteTableOffsets(); }
+    // Forgets what was learnt of the loaded bytes (they may have changed).
+    void Forget() { Signatures.Forget(); }
+
+private:
+    // A dictionary of the file and its text: where it stands (for an object
+    // in an object stream, counted from the object's start), its length as
+    // loaded, and its text (as loaded, or as it is to become).
+    struct TDictionaryEdit {
+        int64_t Position = 0;
+        int32_t OldLength = 0;
+        std::string Text;
+    };
+    // Reads the cross-reference data into Index, or finds the catalog by a
+    // text search where there is none; the catalog's entry, or nothing with
+    // the refusal recorded.
+    std::optional<TXrefEntry> ReadCatalogEntry();
+    // The dictionary of entry's object as loaded; nothing, with the refusal
+    // recorded for an object outside object streams, when its header or
+    // dictionary is not well formed.
+    std::optional<TDictionaryEdit> LocateDictionary(const TXrefEntry& entry);
+    // The catalog (entry's object, as LocateDictionary read it) with the
+    // page mode and layout set (see CatalogText); nothing, with the refusal
+    // recorded, when it could not be read or has no place for them.
+    std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                                 std::optional<TDictionaryEdit> catalog);
+    // The catalog's text with the direction set, and the separate
+    // viewer-preferences object that takes the direction instead, if any.
+    struct TDirectedCatalog {
+        std::string Text;
+        std::optional<TXrefEntry> Preferences;
+    };
+    // Nothing, with the refusal recorded, when the preferences cannot be read.
+    std::optional<TDirectedCatalog> DirectedCatalog(std::string_view catalog, TViewDirection direction);
+    // The same for preferences that the catalog references (edit's outcome InObject).
+    std::optional<TDirectedCatalog> DirectedByReference(CatalogText::TDirectionEdit& edit);
+    // The separate viewer-preferences dictionary with the direction set;
+    // nothing as LocateDictionary.
+    std::optional<TDictionaryEdit> DirectionObjectEdit(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    // Replaces entry's dictionary (outside object streams) with edit's text.
+    void ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry);
+    // Sets OutlinesOpeningChanges for the catalog as loaded (nothing: unread).
+    void NoteOutlinesOpening(const std::optional<TDictionaryEdit>& catalog, TViewPageMode mode);
+    bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
+    bool RefuseOverlap(const char* what, const TXrefEntry& entry);
+
+    // The catalog or its viewer preferences inside object streams
+    // (CatalogEditObjectStreams.cpp): those streams rewritten.
+    // True when root's object, or the separate viewer-preferences object
+    // its dictionary (catalog, as loaded) names, sits in an object stream.
+    bool NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& catalog);
+    bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                              const TXrefEntry& root);
+
+    TSplicedFile& File;
+    TPdfRefusal& Refusal;
+    // The file's cross-reference data, as the current plan read it.
+    TXrefIndex Index;
+    // What the plan's splices mean for the positions Index lists.
+    TPositionBook Book{File, Index};
+    TCompressedObjects Objects{File, Index, Book, Refusal};
+    TSignatureCheck Signatures{File, Index, Objects, Refusal};
+    // The current plan's TLength.
+    TLength LengthRule = TLength::AsItComes;
+    // Set when the document has outlines and the page mode changes whether
+    // they open with it, which a linearized file's first page reflects.
+    bool OutlinesOpeningChanges = false;
+};

@@ -1,0 +1,136 @@
+#include "pdf/CatalogEdit.h"
+
+// Objects inside object streams: a catalog or viewer-preferences dictionary
+// that sits in a compressed object stream is edited by rewriting that stream
+// in place. The stream's data is decoded, the object's text replaced, the
+// header's offsets and /First brought in line, the data encoded again with
+// the stream's own filter and put back as one piece; /Length follows, and
+// every later position moves exactly as behind a replaced dictionary.
+
+#include <algorithm>
+#include <limits>
+
+#include "pdf/CatalogText.h"
+#include "pdf/PdfDictionary.h"
+#include "pdf/PdfLexer.h"
+
+// True when the catalog, or the separate viewer-preferences object it names,
+// sits inside an object stream.
+bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& located) {
+    if (root.Kind == TXrefEntryKind::Compressed) return true;
+    if (root.Kind != TXrefEntryKind::InUse) return false;
+    const std::string_view catalog = located ? std::string_view(located->Text) : std::string_view();
+    const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
+    const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
+    if (!reference || reference->Number <= 0 || reference->Number > std::numeric_limits<int32_t>::max()) return false;
+    const std::optional<TXrefEntry> preferences =
+        Index.Resolve(static_cast<int32_t>(reference->Number), reference->Generation);
+    return preferences && preferences->Kind == TXrefEntryKind::Compressed;
+}
+
+bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                                        const TXrefEntry& root) {
+    const TPdfPlace catalogName{"catalog", root.ObjectNumber, std::nullopt};
+    if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(LocateDictionary(root), mode);
+    std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root, LocateDictionary(root));
+    if (!edited)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName,
+                      "not a well-formed dictionary with /Pages");
+    const int64_t catalogAt = edited->Position;
+    const int32_t catalogOldLength = edited->OldLength;
+    std::optional<TDirectedCatalog> directed = DirectedCatalog(edited->Text, direction);
+    if (!directed)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "its viewer preferences cannot be read");
+    std::string catalog = std::move(directed->Text);
+    const std::optional<TXrefEntry>& preferences = directed->Preferences;
+    if (preferences && preferences->ObjectNumber == root.ObjectNumber)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
+    if (preferences && preferences->Kind == TXrefEntryKind::Compressed &&
+        !Objects.LoadForEdit(*preferences, "viewer preferences"))
+        return false;
+    TDictionaryEdit preferencesEdit;
+    if (preferences) {
+        std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, *preferences);
+        if (!located)
+            return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
+                          {"viewer preferences", preferences->ObjectNumber, std::nullopt},
+                          "not a well-formed dictionary");
+        preferencesEdit = std::move(*located);
+    }
+    if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
+        catalog = CatalogText::OneByteLonger(catalog);
+    if (LengthRule == TLength::KeepPlaces) catalog = CatalogText::PaddedTo(catalog, catalogOldLength);
+
+    // A dictionary replaced where it stands, or a whole stream's data.
+    struct TRewrite {
+        int64_t Anchor;
+        int64_t Position;
+        int64_t OldLength;
+        std::string Bytes;
+    };
+    std::vector<TRewrite> rewrites;
+    const auto put = [&](const TXrefEntry& entry, int64_t at, int32_t oldLength, const std::string& text) {
+        if (entry.Kind == TXrefEntryKind::Compressed) {
+            Objects.Find(entry.Offset)->Data.Replace(entry.Generation, at, oldLength, text);
+            return true;
+        }
+        const auto touches = [&](const TCompressedObjects::TRecord& record) {
+            return entry.Offset < record.DataPosition + record.OldDataLength && record.DataPosition < at + oldLength;
+        };
+        if (!Book.RegionIsUntouched(entry.Offset, at + oldLength) ||
+            std::any_of(Objects.Edited().begin(), Objects.Edited().end(), touches))
+            return false;
+        rewrites.push_back({entry.Offset, at, oldLength, text});
+        return true;
+    };
+    if (!put(root, catalogAt, catalogOldLength, catalog))
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
+    if (preferences && !put(*preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+    // Leading zeros that a /Length takes where its data comes out shorter,
+    // so that every later object keeps its place (see below).
+    std::vector<int64_t> zeros;
+    for (const TCompressedObjects::TRecord& record : Objects.Edited()) {
+        std::string encoded = record.Data.Encode();
+        zeros.push_back(std::max<int64_t>(0, record.OldDataLength - static_cast<int64_t>(encoded.size())));
+        Index.Numbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
+        Index.Numbers[record.FirstNumber].Value = record.Data.First();
+        rewrites.push_back({record.DataPosition, record.DataPosition, record.OldDataLength, std::move(encoded)});
+    }
+
+    int64_t growth = 0;
+    for (const TRewrite& rewrite : rewrites)
+        growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+    if (!Book.OffsetsStayInRange(growth))
+        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+
+    // From the file's end backwards: each position is still the loaded
+    // file's when its piece goes in.
+    std::sort(rewrites.begin(), rewrites.end(),
+              [](const TRewrite& a, const TRewrite& b) { return a.Position > b.Position; });
+    for (const TRewrite& rewrite : rewrites) {
+        Book.Shift(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+        File.AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
+    }
+    // A linearized file must not keep its stated length (see
+    // ApplyViewSettings); a
+    // blank in compressed data may not change the encoded length, a zero
+    // before the stream's /Length always adds one byte.
+    if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::Compressed) {
+        TPositionNumber& length = Index.Numbers[Objects.Find(root.Offset)->LengthNumber];
+        Book.Shift(length.Position, 1);
+        ++length.Width;
+    }
+    for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < Objects.Edited().size(); ++k) {
+        TPositionNumber& length = Index.Numbers[Objects.Edited()[k].LengthNumber];
+        Book.Shift(length.Position, zeros[k]);
+        length.Width += static_cast<int32_t>(zeros[k]);
+    }
+    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+        File.DropSplices();
+        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
+                      "cross-reference streams cannot hold the moved offsets");
+    }
+    return true;
+}
