@@ -6,9 +6,9 @@
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 
-namespace {
-
 using TResult = TXrefStream::TResult;
+
+namespace {
 
 // The integer of at most bound at p (after white space and comments); p
 // moves past it. Nothing when none stands there, it exceeds bound or runs
