@@ -289,7 +289,8 @@ def qpdf(*args):
 def qpdf_warnings(path, with_xref=False):
     """qpdf --check: its exit status and its warnings, offsets blanked. With
     with_xref, the same run of qpdf also lists the cross-reference data (see
-    parse_xref), which is returned third."""
+    parse_xref), which is returned third; after a check that found errors
+    qpdf lists nothing, and lists it in a run of its own."""
     result = qpdf("--check", *(["--show-xref"] if with_xref else []), path)
     text = (result.stdout + result.stderr).decode(errors="replace")
     lines = set()
@@ -302,9 +303,11 @@ def qpdf_warnings(path, with_xref=False):
             # for a stream whose /Length it does not read (an indirect one).
             line = re.sub(r"recovered stream length: \d+", "recovered stream length: N", line)
             lines.add(re.sub(r"offset \d+", "offset N", line))
-    if with_xref:
-        return result.returncode, lines, parse_xref(result.stdout.decode(errors="replace"))
-    return result.returncode, lines
+    if not with_xref:
+        return result.returncode, lines
+    # qpdf lists nothing after a check that found errors: a run of its own then.
+    listing = result.stdout if result.returncode != 2 else qpdf("--show-xref", path).stdout
+    return result.returncode, lines, parse_xref(listing.decode(errors="replace"))
 
 
 def linearization(path):
