@@ -22,6 +22,24 @@ use_scratch_user() {
   mkdir -p "$HOME"
 }
 
+# A scratch folder ($work) with a user of its own (use_scratch_user). When
+# the script exits, the tool ($pid), the window manager ($wm_pid) and the drag
+# source ($drag_pid) are ended where they still run, and the folder removed.
+start_scratch_run() {
+  work="$(mktemp -d)"
+  pid="" wm_pid="" drag_pid=""
+  trap end_scratch_run EXIT
+  use_scratch_user "$work"
+}
+
+end_scratch_run() {
+  local process
+  for process in "$pid" "$wm_pid" "$drag_pid"; do
+    [[ -n "$process" ]] && kill "$process" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+
 # Every xdotool call is bounded, so that a window that went away cannot
 # hold the test.
 xdo() {

@@ -26,17 +26,7 @@ wm_ping="$build_dir/tests/e2e_tools/wm_ping"
 slow_fsync="$build_dir/tests/e2e_tools/libslow_fsync.so"
 python=/usr/bin/python3
 
-work="$(mktemp -d)"
-pid=""
-wm_pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-use_scratch_user "$work"
+start_scratch_run
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # Qt's own dialogs in English ("Save As")
 unset LANGUAGE
 for tool in "$wm_ping" "$slow_fsync"; do

@@ -20,17 +20,7 @@ sandrel="$build_dir/app/sandrel"
 drag_source="$build_dir/tests/drop_tools/drag_source"
 python=/usr/bin/python3
 
-work="$(mktemp -d)"
-pid=""
-drag_pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$drag_pid" ]] && kill "$drag_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-use_scratch_user "$work"
+start_scratch_run
 # Qt's own texts (the save dialog's title "Save As") follow the user's
 # language: the steps below expect Qt's built-in English ones.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

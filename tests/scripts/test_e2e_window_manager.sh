@@ -27,17 +27,7 @@ build_dir="${SANDREL_BUILD_DIR:?SANDREL_BUILD_DIR must name the build folder}"
 sandrel="$build_dir/app/sandrel"
 python=/usr/bin/python3
 
-work="$(mktemp -d)"
-pid=""
-wm_pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-use_scratch_user "$work"
+start_scratch_run
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # until the Japanese user's start
 unset LANGUAGE
 
