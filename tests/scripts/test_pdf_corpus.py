@@ -289,8 +289,8 @@ def qpdf(*args):
 def qpdf_warnings(path, with_xref=False):
     """qpdf --check: its exit status and its warnings, offsets blanked. With
     with_xref, the same run of qpdf also lists the cross-reference data (see
-    parse_xref), which is returned third; after a check that found errors
-    qpdf lists nothing, and lists it in a run of its own."""
+    parse_xref), which is returned third (else None); after a check that
+    found errors qpdf lists nothing, and lists it in a run of its own."""
     result = qpdf("--check", *(["--show-xref"] if with_xref else []), path)
     text = (result.stdout + result.stderr).decode(errors="replace")
     lines = set()
@@ -304,7 +304,7 @@ def qpdf_warnings(path, with_xref=False):
             line = re.sub(r"recovered stream length: \d+", "recovered stream length: N", line)
             lines.add(re.sub(r"offset \d+", "offset N", line))
     if not with_xref:
-        return result.returncode, lines
+        return result.returncode, lines, None
     # qpdf lists nothing after a check that found errors: a run of its own then.
     listing = result.stdout if result.returncode != 2 else qpdf("--show-xref", path).stdout
     return result.returncode, lines, parse_xref(listing.decode(errors="replace"))
@@ -562,7 +562,7 @@ class Case:
     def check_output(self, path, combination):
         new = path.read_bytes()
         need_xref = (self.chain is not None and self.streams) or self.rewritten
-        rc, warnings, *xref = qpdf_warnings(path, with_xref=bool(need_xref))
+        rc, warnings, xref = qpdf_warnings(path, with_xref=bool(need_xref))
         added = warnings - self.warnings
         # A linearized file either keeps every object in place and stays
         # linearized, or changes its length and is plainly not linearized:
@@ -578,7 +578,7 @@ class Case:
         if self.chain is not None:
             moved = compare_bytes(self.data, new, self.regions())
         if need_xref:
-            new_xref, new_compressed = xref[0]
+            new_xref, new_compressed = xref
         if self.chain is not None and self.streams:
             # the walk checks every classic entry itself; the offsets that a
             # stream holds are checked through qpdf
