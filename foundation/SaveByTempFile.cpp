@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "foundation/ProgrammingError.h"
@@ -28,35 +30,58 @@ void TSaveByTempFile::SetLoadedFile(const UnicodeString& path, const TFileIdenti
     Loaded = loaded;
 }
 
+namespace {
+
+UnicodeString Quoted(const UnicodeString& path) { return u"\"" + path.Shown() + u"\""; }
+
+}  // namespace
+
+bool TSaveByTempFile::Fail(TSaveFailure failure, const UnicodeString& reason) {
+    Failure = failure;
+    FailureReason = reason;
+    return false;
+}
+
+bool TSaveByTempFile::FailByCurrentException() {
+    try {
+        throw;
+    } catch (const EInOutError& error) {
+        return Fail(TSaveFailure::Unwritable, error.Reason());
+    } catch (const std::bad_alloc&) {
+        return Fail(TSaveFailure::Unwritable, u"not enough memory");
+    } catch (const std::exception& error) {
+        return Fail(TSaveFailure::Unwritable, UnicodeString::FromUtf8(error.what()));
+    } catch (...) {
+        return Fail(TSaveFailure::Unwritable, u"unexpected failure");
+    }
+}
+
 bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
     TargetFile = file;
-    Failure = TSaveFailure::Unwritable;
+    Failure = TSaveFailure::None;
+    FailureReason = UnicodeString();
     // A folder that cannot be made shows up when the temporary file is created.
     MakeMissingFolders(ExtractFilePath(file));
     if (direct) {
         TempFile = file;
-        Failure = TSaveFailure::None;
         return true;
     }
-    bool prepared = false;
     try {
-        prepared = PrepareTemporary(file);
+        if (PrepareTemporary(file)) return true;
     } catch (...) {
         // Whatever failed (the file system, randomness, memory), nothing was made.
+        FailByCurrentException();
     }
-    if (!prepared) {
-        RemoveMadeFolders();
-        return false;
-    }
-    Failure = TSaveFailure::None;
-    return true;
+    RemoveMadeFolders();
+    return false;
 }
 
 bool TSaveByTempFile::PrepareTemporary(const UnicodeString& file) {
     const UnicodeString resolved = ResolveFileLinks(file);
     struct stat status {};
     const bool exists = PathStatus(resolved, status);
-    if (exists && !S_ISREG(status.st_mode)) return false;
+    if (exists && !S_ISREG(status.st_mode))
+        return Fail(TSaveFailure::Unwritable, Quoted(resolved) + u" is not a regular file");
     ExpectExisting = exists;
     Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
     if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
@@ -150,34 +175,34 @@ bool TSaveByTempFile::IsLoadedFile(const UnicodeString& resolved, const struct s
 }
 
 bool TSaveByTempFile::Commit(bool makeBackup) {
-    Failure = TSaveFailure::Unwritable;
+    Failure = TSaveFailure::None;
+    FailureReason = UnicodeString();
     try {
         // Prepared directly: the written file already is the target; moving
         // it aside would lose it.
         if (IsDirect()) {
-            if (!FileExists(TargetFile)) return false;
-            Failure = TSaveFailure::None;
+            if (!FileExists(TargetFile))
+                return Fail(TSaveFailure::Unwritable, Quoted(TargetFile) + u" was not written");
             return true;
         }
-        if (TempFile.IsEmpty() || Resolved.IsEmpty() || !Temporary.IsOpen()) return false;
+        if (TempFile.IsEmpty() || Resolved.IsEmpty() || !Temporary.IsOpen())
+            return Fail(TSaveFailure::Unwritable, u"no temporary file was prepared");
         const std::optional<TFileMetadata> original = MakeDurable();
         TPlainFile folder = OpenFolderIfReadable(ExtractFilePath(Resolved));
         // Without locks on this file system, or on a folder that may be
         // written but not read, the check below still runs (and what dead
         // savers left stays).
         if (folder.Lock()) Names().RemoveStale(folder, TempFile);
-        if (!StillAsPrepared()) {
-            Failure = TSaveFailure::Changed;
-            return false;
-        }
-        if (!TemporaryStillOurs()) return false;
+        if (!StillAsPrepared())
+            return Fail(TSaveFailure::Changed, Quoted(Resolved) + u" is no longer the file the save started from");
+        if (!TemporaryStillOurs())
+            return Fail(TSaveFailure::Unwritable,
+                        u"the temporary file " + Quoted(TempFile) + u" was removed or replaced by another program");
         NameTemporary();
-        if (!Switch(makeBackup, folder, original ? &*original : nullptr)) return false;
-        Failure = TSaveFailure::None;
-        return true;
+        return Switch(makeBackup, folder, original ? &*original : nullptr);
     } catch (...) {
         // Whatever did not move stays where it is; the new content is kept.
-        return false;
+        return FailByCurrentException();
     }
 }
 
@@ -222,8 +247,9 @@ void TSaveByTempFile::NameTemporary() {
 bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder, const TFileMetadata* original) {
     const TSaveTemporaryNames names = Names();
     const UnicodeString backup = makeBackup && original != nullptr ? BackupName() : UnicodeString();
-    const auto outcome = TSaveByTempFileSwitch(folder, names).Run(TempFile, Resolved, original, backup);
-    if (outcome == TSaveByTempFileSwitch::TOutcome::Unchanged) return false;
+    const auto result = TSaveByTempFileSwitch(folder, names).Run(TempFile, Resolved, original, backup);
+    if (result.Outcome == TSaveByTempFileSwitch::TOutcome::Unchanged)
+        return Fail(TSaveFailure::Unwritable, result.Reason);
     if (!backup.IsEmpty() && BackFileHidden == 1) {
         try {
             TFile::SetAttributes(backup, faHidden);
@@ -231,7 +257,9 @@ bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder, const TFileMet
             // The new content is in place; a backup left visible is no failure.
         }
     }
-    return outcome == TSaveByTempFileSwitch::TOutcome::Switched;
+    if (result.Outcome == TSaveByTempFileSwitch::TOutcome::Unsynced)
+        return Fail(TSaveFailure::Unwritable, result.Reason);
+    return true;
 }
 
 UnicodeString TSaveByTempFile::BackupName() const {

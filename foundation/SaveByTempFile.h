@@ -79,6 +79,10 @@ public:
     bool Commit(bool makeBackup);
     // Why the last Prepare or Commit returned false; None after a success.
     TSaveFailure GetFailure() const { return Failure; }
+    // The same for a person: the system call that failed with the system's
+    // reason ("rename(\"…\", \"…\"): No space left on device"), or what the
+    // save refused and why; empty after a success.
+    const UnicodeString& GetFailureReason() const { return FailureReason; }
     // Deletes the temporary file, and the folders that Prepare made for the
     // target, as far as they are empty.
     void Abort();
@@ -104,6 +108,10 @@ public:
 
 private:
     bool IsDirect() const { return !TempFile.IsEmpty() && TempFile == TargetFile; }
+    // Records why the save failed; false.
+    bool Fail(TSaveFailure failure, const UnicodeString& reason);
+    // The same for the exception being handled; only inside a catch block.
+    bool FailByCurrentException();
     bool PrepareTemporary(const UnicodeString& file);
     void CreateTemporary(const UnicodeString& folder, mode_t mode);
     void MakeMissingFolders(const UnicodeString& folder);
@@ -118,6 +126,7 @@ private:
     UnicodeString BackupName() const;
 
     TSaveFailure Failure = TSaveFailure::None;
+    UnicodeString FailureReason;
     // The temporary file, held open (and locked, when it has a name) from
     // Prepare until the switch.
     TPlainFile Temporary;

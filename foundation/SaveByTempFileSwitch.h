@@ -9,9 +9,17 @@
 // file renamed over the target (without a backup, the second name stays a
 // temporary one). Where the file system has no hard links (FAT, some FUSE
 // and network mounts), the backup is a synced copy of the replaced file
-// instead, taking the same two renames. Either way the folder's entries
-// reach the disk after the last rename, and only then do the second names
-// kept for undoing the switch go.
+// instead, taking the same two renames. Until the switch is done the older
+// backup stays under a temporary name too: a second name of it, or where
+// there are no hard links the name its replacement had (the two exchanged
+// in one rename), or where the file system cannot exchange names either a
+// synced copy. Either way the folder's entries reach the disk after the last
+// rename, and only then do the names kept for undoing the switch go.
+//
+// In a folder with the sticky bit (as /tmp) the switch is refused before
+// any name is made when it would have to move a name of another user's
+// file (the target or the older backup): the kernel would refuse that
+// rename, and the removal of the second name made for it as well.
 
 #include "foundation/SaveByTempFileNames.h"
 #include "platform/FileMetadata.h"
@@ -27,6 +35,12 @@ public:
         Switched,   // the new file holds the target's name, and all reached the disk
         Unsynced,   // switched, but the folder's entries may not have reached the disk
     };
+    struct TResult {
+        TOutcome Outcome = TOutcome::Unchanged;
+        // Why it is not Switched: the failed call and the system's reason,
+        // or the refusal in words; empty when Switched.
+        UnicodeString Reason;
+    };
 
     // folder is the target's folder, open and locked (or not open, where
     // it cannot be read); names gives the temporary names.
@@ -37,21 +51,32 @@ public:
     // too) and is replaced, kept as backup when backup is not empty;
     // otherwise the target's name must still be free. Every step that fails,
     // the folder's sync included, undoes the earlier ones (the new file then
-    // goes back to its name, or, when it replaced a file, is gone), except
-    // without hard links: there an older backup may already have given way
-    // to the copy, and a switch whose sync failed stays (Unsynced).
-    TOutcome Run(const UnicodeString& newFile, const UnicodeString& target, const TFileMetadata* original,
-                 const UnicodeString& backup);
+    // goes back to its name, or, when it replaced a file, is gone; without
+    // hard links the replaced file's copy then stands under its name), and
+    // an older backup is back under its name. Only a switch without backup
+    // and without hard links whose sync failed stays (Unsynced): the
+    // replaced file has no name left to go back under.
+    TResult Run(const UnicodeString& newFile, const UnicodeString& target, const TFileMetadata* original,
+                const UnicodeString& backup);
 
 private:
-    TOutcome New(const UnicodeString& newFile, const UnicodeString& target);
-    TOutcome Replacing(const UnicodeString& newFile, const UnicodeString& target, const TFileMetadata& original,
-                       const UnicodeString& backup, bool olderExists);
+    TResult New(const UnicodeString& newFile, const UnicodeString& target);
+    TResult Replacing(const UnicodeString& newFile, const UnicodeString& target, const TFileMetadata& original,
+                      const UnicodeString& backup, bool olderExists);
+    // Why a sticky folder forbids the switch over target (and olderBackup,
+    // when not empty); empty when it allows it.
+    static UnicodeString StickyFolderRefusal(const UnicodeString& target, const UnicodeString& olderBackup);
+    // Renames newBackup over the existing backup and answers the temporary
+    // name that holds the older backup meanwhile (see above). Raises
+    // EInOutError with both names as they were.
+    UnicodeString ReplaceKeepingOlder(const UnicodeString& newBackup, const UnicodeString& backup) const;
     // A second name (or, without hard links, a synced copy) of the file at
     // path, under a temporary name; answers that name.
     UnicodeString LinkBeside(const UnicodeString& path) const;
     UnicodeString CopyBeside(const UnicodeString& path, const TFileMetadata& original) const;
-    bool SyncFolder();
+    // Raises EInOutError when the folder's entries cannot be synced.
+    void SyncFolder();
+    void SyncFolderQuietly();
 
     TPlainFile& folder_;
     const TSaveTemporaryNames& names_;

@@ -101,7 +101,8 @@ void TFileMetadata::GiveTo(TPlainFile& file) const {
     const int refusal = errno;
     // A file system that refuses chmod (FAT through FUSE) may still have
     // given the file the very mode wanted.
-    if ((file.Status().st_mode & 07777) != mode) RaiseInOutError("Cannot set the mode of", file.Path(), refusal);
+    if ((file.Status().st_mode & 07777) != mode)
+        RaiseCallError("Cannot set the mode of", file.Path(), "fchmod", {file.Path()}, refusal);
 }
 
 bool TFileMetadata::GiveAttributesTo(TPlainFile& file) const {

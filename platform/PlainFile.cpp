@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,16 @@ constexpr int64_t kPiece = 1024 * 1024;
 // A copy starts the disk's writing after every so many bytes.
 constexpr int64_t kWriteBackPiece = 64 * 1024 * 1024;
 
+// Whether the calling thread has the capability in force; false where
+// the system does not say.
+bool HasCapability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (SystemCalls().CapGet(&header, data) != 0) return false;
+    const auto index = static_cast<size_t>(capability / 32);
+    return (data[index].effective & (1U << (capability % 32))) != 0;
+}
+
 }  // namespace
 
 TFileIdentity TFileIdentity::Of(const struct stat& info) {
@@ -74,7 +85,7 @@ TPlainFile& TPlainFile::operator=(TPlainFile&& other) noexcept {
 TPlainFile TPlainFile::Open(const UnicodeString& path, int flags, mode_t mode) {
     const std::string native = Native(path);
     const int fd = Retrying([&] { return SystemCalls().Open(native.c_str(), flags | O_CLOEXEC, mode); });
-    if (fd < 0) RaiseInOutError("Cannot open file", path);
+    if (fd < 0) RaiseCallError("Cannot open file", path, "open", {path});
     return TPlainFile(fd, path);
 }
 
@@ -95,13 +106,13 @@ TPlainFile TPlainFile::OpenUnnamed(const UnicodeString& folder, mode_t mode) {
     const std::string native = Native(folder.IsEmpty() ? UnicodeString(u".") : folder);
     const int fd =
         Retrying([&] { return SystemCalls().OpenTemporary(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
-    if (fd < 0) RaiseInOutError("Cannot create an unnamed file in", folder);
+    if (fd < 0) RaiseCallError("Cannot create an unnamed file in", folder, "open", {folder});
     TPlainFile file(fd, folder);
     // Callers write it by its /proc name: without /proc it is of no use.
     struct stat info {};
     const std::string byName = Native(file.DescriptorPath());
     if (Retrying([&] { return SystemCalls().Stat(byName.c_str(), &info); }) != 0)
-        RaiseInOutError("Cannot reach an unnamed file through", file.DescriptorPath());
+        RaiseCallError("Cannot reach an unnamed file through", file.DescriptorPath(), "stat", {file.DescriptorPath()});
     return file;
 }
 
@@ -113,7 +124,7 @@ void TPlainFile::LinkAs(const UnicodeString& path) const {
     if (Retrying([&] {
             return SystemCalls().LinkAt(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
         }) != 0)
-        RaiseInOutError("Cannot give the new file the name", path);
+        RaiseCallError("Cannot give the new file the name", path, "linkat", {DescriptorPath(), path});
 }
 
 std::vector<UnicodeString> TPlainFile::EntryNames() const {
@@ -128,7 +139,7 @@ std::vector<UnicodeString> TPlainFile::EntryNames() const {
     alignas(TEntryHeader) char buffer[32768];
     for (;;) {
         const ssize_t got = Retrying([&] { return SystemCalls().GetDents(fd_, buffer, sizeof buffer); });
-        if (got < 0) RaiseInOutError("Cannot read folder", path_);
+        if (got < 0) RaiseCallError("Cannot read folder", path_, "getdents64", {path_});
         if (got == 0) return names;
         for (ssize_t at = 0; at < got;) {
             TEntryHeader header;
@@ -142,7 +153,8 @@ std::vector<UnicodeString> TPlainFile::EntryNames() const {
 
 struct stat TPlainFile::Status() const {
     struct stat info {};
-    if (Retrying([&] { return SystemCalls().FStat(fd_, &info); }) != 0) RaiseInOutError("Cannot read file", path_);
+    if (Retrying([&] { return SystemCalls().FStat(fd_, &info); }) != 0)
+        RaiseCallError("Cannot read file", path_, "fstat", {path_});
     return info;
 }
 
@@ -163,7 +175,7 @@ int64_t TPlainFile::ReadLoop(void* buffer, int64_t count, int64_t position) cons
             return position < 0 ? SystemCalls().Read(fd_, bytes + done, piece)
                                 : SystemCalls().PRead(fd_, bytes + done, piece, position + done);
         });
-        if (got < 0) RaiseInOutError("Cannot read file", path_);
+        if (got < 0) RaiseCallError("Cannot read file", path_, position < 0 ? "read" : "pread", {path_});
         if (got == 0) break;
         done += got;
     }
@@ -188,8 +200,8 @@ void TPlainFile::WriteAll(const void* buffer, int64_t count) {
         const ssize_t put = Retrying([&] {
             return SystemCalls().Write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kPiece)));
         });
-        if (put < 0) RaiseInOutError("Cannot write file", path_);
-        if (put == 0) RaiseInOutError("Cannot write file", path_, EIO);
+        if (put < 0) RaiseCallError("Cannot write file", path_, "write", {path_});
+        if (put == 0) RaiseCallError("Cannot write file", path_, "write", {path_}, EIO);
         done += put;
     }
 }
@@ -212,7 +224,7 @@ void TPlainFile::CopyTo(TPlainFile& target, int64_t position, int64_t count) con
                 kernelCopy = false;
                 continue;
             }
-            if (done < 0) RaiseInOutError("Cannot copy file", path_);
+            if (done < 0) RaiseCallError("Cannot copy file", path_, "copy_file_range", {path_, target.path_});
         } else {
             if (!buffer) buffer = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
             done = ReadAt(buffer.get(), std::min(left, kPiece), from);
@@ -231,13 +243,14 @@ void TPlainFile::CopyTo(TPlainFile& target, int64_t position, int64_t count) con
 }
 
 void TPlainFile::Truncate(int64_t size) {
-    if (Retrying([&] { return SystemCalls().FTruncate(fd_, size); }) != 0) RaiseInOutError("Cannot write file", path_);
+    if (Retrying([&] { return SystemCalls().FTruncate(fd_, size); }) != 0)
+        RaiseCallError("Cannot write file", path_, "ftruncate", {path_});
 }
 
 void TPlainFile::SetTimes(const timespec& accessed, const timespec& modified) {
     const timespec times[2] = {accessed, modified};
     if (Retrying([&] { return SystemCalls().FUtimens(fd_, times); }) != 0)
-        RaiseInOutError("Cannot set the file's times", path_);
+        RaiseCallError("Cannot set the file's times", path_, "futimens", {path_});
 }
 
 bool TPlainFile::TryChangeMode(mode_t mode) {
@@ -255,7 +268,7 @@ bool TPlainFile::TrySetAttribute(const std::string& name, const std::string& val
 void TPlainFile::RemoveAttribute(const std::string& name) {
     if (Retrying([&] { return SystemCalls().FRemoveXattr(fd_, name.c_str()); }) == 0) return;
     if (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOSYS) return;
-    RaiseInOutError("Cannot remove an attribute of", path_);
+    RaiseCallError("Cannot remove an attribute of", path_, "fremovexattr", {path_});
 }
 
 void TPlainFile::StartWriteBack() {
@@ -264,13 +277,13 @@ void TPlainFile::StartWriteBack() {
 
 void TPlainFile::Sync() {
     if (Retrying([&] { return SystemCalls().FSync(fd_); }) != 0 && errno != EINVAL)
-        RaiseInOutError("Cannot write file to disk", path_);
+        RaiseCallError("Cannot write file to disk", path_, "fsync", {path_});
 }
 
 bool TPlainFile::Lock() {
     if (Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX); }) == 0) return true;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return false;
-    RaiseInOutError("Cannot lock file", path_);
+    RaiseCallError("Cannot lock file", path_, "flock", {path_});
 }
 
 bool TPlainFile::TryLock() {
@@ -280,7 +293,7 @@ bool TPlainFile::TryLock() {
 void TPlainFile::Close() {
     if (fd_ < 0) return;
     // Not repeated on EINTR: Linux has released the descriptor already.
-    if (SystemCalls().Close(std::exchange(fd_, -1)) != 0) RaiseInOutError("Cannot write file", path_);
+    if (SystemCalls().Close(std::exchange(fd_, -1)) != 0) RaiseCallError("Cannot write file", path_, "close", {path_});
 }
 
 // ---- paths ---------------------------------------------------------------------------
@@ -296,7 +309,7 @@ bool PathStatus(const UnicodeString& path, struct stat& info) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().LStat(native.c_str(), &info); }) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    RaiseInOutError("Cannot read file", path);
+    RaiseCallError("Cannot read file", path, "lstat", {path});
 }
 
 std::vector<std::string> AttributeNames(const UnicodeString& path) {
@@ -305,12 +318,12 @@ std::vector<std::string> AttributeNames(const UnicodeString& path) {
     for (;;) {
         const ssize_t size = Retrying([&] { return SystemCalls().LListXattr(native.c_str(), nullptr, 0); });
         if (size < 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) return {};
-        if (size < 0) RaiseInOutError("Cannot list the attributes of", path);
+        if (size < 0) RaiseCallError("Cannot list the attributes of", path, "llistxattr", {path});
         std::string list(static_cast<size_t>(size), '\0');
         const ssize_t got =
             Retrying([&] { return SystemCalls().LListXattr(native.c_str(), list.data(), list.size()); });
         if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) RaiseInOutError("Cannot list the attributes of", path);
+        if (got < 0) RaiseCallError("Cannot list the attributes of", path, "llistxattr", {path});
         std::vector<std::string> names;
         for (size_t at = 0; at < static_cast<size_t>(got);) {
             names.emplace_back(list.c_str() + at);
@@ -327,7 +340,7 @@ std::string AttributeValue(const UnicodeString& path, const std::string& name) {
     std::string value(kLargestValue, '\0');
     const ssize_t got =
         Retrying([&] { return SystemCalls().LGetXattr(native.c_str(), name.c_str(), value.data(), value.size()); });
-    if (got < 0) RaiseInOutError("Cannot read an attribute of", path);
+    if (got < 0) RaiseCallError("Cannot read an attribute of", path, "lgetxattr", {path});
     value.resize(static_cast<size_t>(got));
     return value;
 }
@@ -347,7 +360,7 @@ UnicodeString ResolveFileLinks(const UnicodeString& path) {
         char target[PATH_MAX];
         const std::string native = Native(current);
         const ssize_t length = Retrying([&] { return SystemCalls().ReadLink(native.c_str(), target, sizeof target); });
-        if (length < 0) RaiseInOutError("Cannot read link", current);
+        if (length < 0) RaiseCallError("Cannot read link", current, "readlink", {current});
         if (length == static_cast<ssize_t>(sizeof target)) RaiseInOutError("Cannot read link", current, ENAMETOOLONG);
         const UnicodeString text = UnicodeString::FromFileName(std::string_view(target, static_cast<size_t>(length)));
         current = !text.IsEmpty() && text[1] == PathDelim ? text : ExtractFilePath(current) + text;
@@ -380,51 +393,66 @@ void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to) 
     if (Retrying(
             [&] { return calls.RenameAt2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) == 0)
         return;
-    if (!OperationUnsupported(errno)) RaiseInOutError("Cannot rename file", from);
+    if (!OperationUnsupported(errno)) RaiseCallError("Cannot rename file", from, "renameat2", {from, to});
     // A new link fails when the name is taken; the old name then goes.
     if (Retrying([&] { return calls.Link(source.c_str(), target.c_str()); }) == 0) {
         if (Retrying([&] { return calls.Unlink(source.c_str()); }) == 0) return;
         const int error = errno;
         Retrying([&] { return calls.Unlink(target.c_str()); });
-        RaiseInOutError("Cannot rename file", from, error);
+        RaiseCallError("Cannot rename file", from, "unlink", {from}, error);
     }
-    if (!OperationUnsupported(errno)) RaiseInOutError("Cannot rename file", from);
+    if (!OperationUnsupported(errno)) RaiseCallError("Cannot rename file", from, "link", {from, to});
     struct stat info {};
     if (PathStatus(to, info)) RaiseInOutError("Cannot rename file", from, EEXIST);
     if (Retrying([&] { return calls.Rename(source.c_str(), target.c_str()); }) != 0)
-        RaiseInOutError("Cannot rename file", from);
+        RaiseCallError("Cannot rename file", from, "rename", {from, to});
 }
 
 void RenameReplacing(const UnicodeString& from, const UnicodeString& to) {
     const std::string source = Native(from);
     const std::string target = Native(to);
     if (Retrying([&] { return SystemCalls().Rename(source.c_str(), target.c_str()); }) != 0)
-        RaiseInOutError("Cannot rename file", from);
+        RaiseCallError("Cannot rename file", from, "rename", {from, to});
+}
+
+void ExchangeNames(const UnicodeString& a, const UnicodeString& b) {
+    const std::string first = Native(a);
+    const std::string second = Native(b);
+    if (Retrying([&] {
+            return SystemCalls().RenameAt2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
+        }) != 0)
+        RaiseCallError("Cannot exchange the names of", a, "renameat2", {a, b});
+}
+
+bool MayMoveEntry(const struct stat& folder, const struct stat& entry) {
+    if ((folder.st_mode & S_ISVTX) == 0) return true;
+    const uid_t self = geteuid();
+    return entry.st_uid == self || folder.st_uid == self || HasCapability(CAP_FOWNER);
 }
 
 void LinkFile(const UnicodeString& from, const UnicodeString& to) {
     const std::string source = Native(from);
     const std::string target = Native(to);
     if (Retrying([&] { return SystemCalls().Link(source.c_str(), target.c_str()); }) != 0)
-        RaiseInOutError("Cannot link file", from);
+        RaiseCallError("Cannot link file", from, "link", {from, to});
 }
 
 void RemoveFile(const UnicodeString& path) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().Unlink(native.c_str()); }) != 0)
-        RaiseInOutError("Cannot delete file", path);
+        RaiseCallError("Cannot delete file", path, "unlink", {path});
 }
 
 void MakeFolder(const UnicodeString& path) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().MkDir(native.c_str(), 0777); }) != 0)
-        RaiseInOutError("Cannot create folder", path);
+        RaiseCallError("Cannot create folder", path, "mkdir", {path});
 }
 
 void RemoveFolder(const UnicodeString& path) {
     const std::string native = Native(path);
     if (Retrying([&] { return SystemCalls().RmDir(native.c_str()); }) != 0)
-        RaiseInOutError("Cannot remove folder", path);
+        RaiseCallError("Cannot remove folder", path, "rmdir", {path});
 }
 
 bool OperationUnsupported(int error) {

@@ -149,6 +149,16 @@ UnicodeString CanonicalFilePath(const UnicodeString& path);
 void RenameWithoutReplacing(const UnicodeString& from, const UnicodeString& to);
 // rename(2): replaces to in one step.
 void RenameReplacing(const UnicodeString& from, const UnicodeString& to);
+// Swaps the files named a and b in one step (renameat2 RENAME_EXCHANGE);
+// both names must exist. Raises EInOutError, whose ErrorCode answers
+// OperationUnsupported where the file system has no such rename.
+void ExchangeNames(const UnicodeString& a, const UnicodeString& b);
+// Whether the process may rename or remove a name of the file whose status
+// is entry in the folder whose status is folder. In a folder with the
+// sticky bit (mode 1777, as /tmp) only the file's owner, the folder's owner
+// or a process with CAP_FOWNER may; link(2) knows no such rule, so a second
+// name made there may be one that the process can never remove.
+bool MayMoveEntry(const struct stat& folder, const struct stat& entry);
 void LinkFile(const UnicodeString& from, const UnicodeString& to);
 void RemoveFile(const UnicodeString& path);
 void MakeFolder(const UnicodeString& path);

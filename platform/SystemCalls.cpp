@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +16,11 @@ ssize_t ReadEntries(int fd, void* buffer, size_t size) { return getdents64(fd, b
 
 ssize_t CopyRange(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count, unsigned flags) {
     return copy_file_range(from, fromOffset, to, toOffset, count, flags);
+}
+
+// glibc has no wrapper for capget.
+int CapabilitiesOf(cap_user_header_t header, cap_user_data_t data) {
+    return static_cast<int>(syscall(SYS_capget, header, data));
 }
 
 const TSystemCalls kRealCalls = {
@@ -48,6 +54,7 @@ const TSystemCalls kRealCalls = {
     .LGetXattr = lgetxattr,
     .FSetXattr = fsetxattr,
     .FRemoveXattr = fremovexattr,
+    .CapGet = CapabilitiesOf,
 };
 
 const TSystemCalls* current = &kRealCalls;

@@ -5,6 +5,7 @@
 // whose entries fail on purpose and watch each failure path taken.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -41,6 +42,8 @@ struct TSystemCalls {
     ssize_t (*LGetXattr)(const char* path, const char* name, void* value, size_t size);
     int (*FSetXattr)(int fd, const char* name, const void* value, size_t size, int flags);
     int (*FRemoveXattr)(int fd, const char* name);
+    // capget(2): the capabilities of the calling thread.
+    int (*CapGet)(cap_user_header_t header, cap_user_data_t data);
 };
 
 // The table in force: the system's own calls unless a test replaced it.

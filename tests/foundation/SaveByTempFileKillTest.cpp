@@ -34,7 +34,9 @@ TEST_F(SaveByTempFileKillTest, ASaveKilledAtEveryCallLosesNothingAndLeavesNothin
         const char* name;
         std::map<std::string, int> missing;
     };
-    const Road roads[] = {{"unnamed file, hard links", {}}, {"FAT: named file, no hard links", kFat}};
+    const Road roads[] = {{"unnamed file, hard links", {}},
+                          {"FAT: named file, no hard links", kFat},
+                          {"no further hard link (EMLINK): names exchanged", {{"Link", EMLINK}}}};
     for (const Road& road : roads) {
         for (const bool olderBackup : {false, true}) {
             for (const bool makeBackup : {true, false}) {

@@ -285,10 +285,12 @@ bool FillsTheNewFile(const std::string& call) {
 
 // Every system call of a save fails in turn, on every kind of file system:
 // the save either succeeds completely or reports failure with the folder
-// exactly as it was (without hard links: with the original under its name
-// or as the backup, and nothing left behind). A failure to write, copy,
-// sync or close the new file always fails the save, and the new file
-// reaches the disk before it takes the name, the folder's entries after.
+// exactly as it was (without hard links the original may be back as its
+// copy; only a switch without backup whose folder sync failed stays, as the
+// replaced file has no other name), the older backup always back under its
+// name, and nothing left behind. A failure to write, copy, sync or close the
+// new file always fails the save, and the new file reaches the disk before
+// it takes the name, the folder's entries after.
 TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
     const TSaveRoad roads[] = {
         {"replace and keep the backup", true, true, true, false, {}},
@@ -298,6 +300,7 @@ TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
         {"no unnamed files", true, true, true, false, {{"OpenTemporary", EOPNOTSUPP}}},
         {"new file without RENAME_NOREPLACE (network mount)", false, false, true, false, {{"RenameAt2", EINVAL}}},
         {"FAT", true, true, true, false, kFat},
+        {"no further hard link (EMLINK): names exchanged", true, true, true, false, {{"Link", EMLINK}}},
         {"FAT, without backup", true, false, false, false, kFat},
         {"FAT, new file", false, false, true, false, kFat},
     };
@@ -374,6 +377,7 @@ TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
                              std::to_string(error));
                 reset();
                 const auto before = Snapshot();
+                const auto beforeContent = Snapshot(false);
                 bool saved = false;
                 {
                     TFaultySystemCalls faults;
@@ -387,18 +391,13 @@ TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
                     ++failed;
                     if (road.Linked()) {
                         EXPECT_EQ(Snapshot(), before);
+                    } else if (road.makeBackup || !road.target) {
+                        EXPECT_EQ(Snapshot(false), beforeContent);
                     } else {
-                        // The backup copy may have taken the older backup's
-                        // name, or the switch been made without its sync.
+                        // The switch made without its sync stays.
                         EXPECT_EQ(Names(), Names(before));
                         const std::string now = Read("x.txt");
-                        EXPECT_TRUE(now == (road.target ? "original" : "") || now == "new") << now;
-                        if (now == "new" && road.makeBackup) {
-                            EXPECT_EQ(Read("x.bak"), "original");
-                        }
-                        if (road.olderBackup) {
-                            EXPECT_TRUE(Read("x.bak") == "older" || Read("x.bak") == "original");
-                        }
+                        EXPECT_TRUE(now == "original" || now == "new") << now;
                     }
                 }
                 if (error == EIO && calls[call].Inode == newFile && FillsTheNewFile(name)) {
