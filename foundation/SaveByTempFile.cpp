@@ -262,10 +262,7 @@ bool TSaveByTempFile::Switch(bool makeBackup, TPlainFile& folder, const TFileMet
     return true;
 }
 
-UnicodeString TSaveByTempFile::BackupName() const {
-    const UnicodeString backup = ChangeFileExt(Resolved, u".bak");
-    return backup == Resolved ? Resolved + u".bak" : backup;
-}
+UnicodeString TSaveByTempFile::BackupName() const { return SaveBackupName(Resolved); }
 
 void TSaveByTempFile::Abort() {
     // Prepared directly, the temporary file is the target: never delete it.

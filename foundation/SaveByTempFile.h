@@ -31,7 +31,8 @@
 // SaveByTempFileSwitch.h).
 //
 // The backup is the target with its extension replaced by ".bak"; a target
-// whose own extension is ".bak" (x.bak) gets x.bak.bak.
+// whose own extension is ".bak" (x.bak) gets x.bak.bak. Where that name would
+// be too long, its start is shortened (see SaveByTempFileNames.h).
 
 #include <optional>
 #include <vector>

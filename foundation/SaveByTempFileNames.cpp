@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
@@ -25,19 +26,47 @@ bool IsRandomCharacter(char16_t c) {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
+// The length of a name in the bytes that the system has for it.
+size_t NameBytes(const UnicodeString& name) {
+    std::string bytes;
+    return name.ToFileName(bytes) ? bytes.size() : name.ToUtf8().size();
+}
+
+// The name less its last character (both halves of a surrogate pair; an
+// undecodable byte of a name is one character).
+UnicodeString WithoutLastCharacter(UnicodeString name) {
+    name.SetLength(name.Length() - 1);
+    if (!name.IsEmpty() && IsHighSurrogate(name[name.Length()])) name.SetLength(name.Length() - 1);
+    return name;
+}
+
+// The longest start of name, in whole characters, that leaves room for
+// room more bytes in a file name.
+UnicodeString CutToLeave(UnicodeString name, size_t room) {
+    while (!name.IsEmpty() && NameBytes(name) + room > kLongestName) name = WithoutLastCharacter(name);
+    return name;
+}
+
 // "." + name + "." + the prefix's first three characters; the target's name
 // is shortened where the whole would be too long a file name.
 UnicodeString NameStart(const UnicodeString& target, const UnicodeString& prefix) {
-    UnicodeString name = ExtractFileName(target);
     const UnicodeString tail = u"." + prefix.SubString(1, 3);
-    while (!name.IsEmpty() && (u"." + name + tail).ToUtf8().size() + kRandomLength > kLongestName) {
-        name.SetLength(name.Length() - 1);
-        if (!name.IsEmpty() && IsHighSurrogate(name[name.Length()])) name.SetLength(name.Length() - 1);
-    }
-    return u"." + name + tail;
+    return u"." + CutToLeave(ExtractFileName(target), NameBytes(u"." + tail) + kRandomLength) + tail;
 }
 
 }  // namespace
+
+UnicodeString SaveBackupName(const UnicodeString& target) {
+    const UnicodeString extension = u".bak";
+    const UnicodeString name = ExtractFileName(target);
+    UnicodeString backup = ChangeFileExt(name, extension);
+    if (backup == name) backup = name + extension;
+    if (NameBytes(backup) <= kLongestName) return ExtractFilePath(target) + backup;
+    // Too long a name: as much of it as fits, and never the target's own.
+    UnicodeString start = CutToLeave(backup.SubString(1, backup.Length() - extension.Length()), NameBytes(extension));
+    if (start + extension == name) start = WithoutLastCharacter(start);
+    return ExtractFilePath(target) + start + extension;
+}
 
 TSaveTemporaryNames::TSaveTemporaryNames(const UnicodeString& target, const UnicodeString& prefix)
     : folder_(ExtractFilePath(target)), start_(NameStart(target, prefix)) {}

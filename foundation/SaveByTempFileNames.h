@@ -9,6 +9,11 @@
 // A living saver holds an exclusive lock (flock) on the file behind each
 // such name whenever the folder's lock does not cover it, so that stale
 // files are those that can be locked at once.
+//
+// Names are counted in the bytes that the system has for them, 255 at most:
+// where the target's name leaves no room, its start is shortened (in whole
+// characters) in these names and in the backup's name, the same way for
+// the same target every time.
 
 #include <functional>
 
@@ -16,6 +21,13 @@
 #include "platform/UnicodeString.h"
 
 namespace orvik {
+
+// The backup's path for the target path (its links already followed): the
+// target with its extension replaced by ".bak", or with ".bak" added to a
+// name whose extension is ".bak" already (x.bak.bak). A name that would
+// pass 255 bytes keeps only as much of its part before ".bak" as fits (and
+// one character less where that would be the target's own name).
+UnicodeString SaveBackupName(const UnicodeString& target);
 
 class TSaveTemporaryNames {
 public:

@@ -414,6 +414,56 @@ TEST_F(SaveByTempFileSafetyTest, EverySystemCallOfASaveFailingInTurn) {
     }
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// A name that leaves no room for ".bak" within the 255 bytes of a file name
+// still saves, on every road: its backup keeps as much of the name as fits,
+// cut between characters (an undecodable byte is one), and never the
+// target's own name; every save replaces that same backup; the temporary
+// names fit, and the next save removes one that an interrupted save left.
+TEST_F(SaveByTempFileSafetyTest, NamesAtTheLimitSaveWithAShortenedBackup) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string backup;
+    };
+    const std::string twoBytes = "\xc3\xa9";
+    const std::string fourBytes = "\xf0\x9f\x98\x80";
+    const Case cases[] = {
+        {"255 bytes without extension", std::string(255, 'a'), std::string(251, 'a') + ".bak"},
+        {"252 bytes and .p", std::string(252, 'b') + ".p", std::string(251, 'b') + ".bak"},
+        {"x.bak of 255 bytes, which would be its own backup", std::string(251, 'c') + ".bak",
+         std::string(250, 'c') + ".bak"},
+        {"two-byte characters", Repeated(twoBytes, 127) + "x", Repeated(twoBytes, 125) + ".bak"},
+        {"four-byte characters", Repeated(fourBytes, 63) + "abc", Repeated(fourBytes, 62) + ".bak"},
+        {"Latin-1 bytes, not UTF-8", std::string(255, '\xe9'), std::string(251, '\xe9') + ".bak"},
+        {"a name that still fits", std::string(250, 'd') + ".pdf", std::string(250, 'd') + ".bak"},
+    };
+    const std::pair<const char*, std::map<std::string, int>> roads[] = {
+        {"unnamed file", {}}, {"named file", {{"OpenTemporary", EOPNOTSUPP}}}, {"FAT", kFat}};
+    for (const auto& [road, missing] : roads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road) + ", " + c.name);
+            Reset();
+            Write(c.target, "original");
+            // What a save killed on its way left.
+            ASSERT_NO_THROW(orvik::TSaveTemporaryNames(Path(c.target), u"OV~").Create(0600));
+            TFaultySystemCalls faults;
+            for (const auto& [call, error] : missing) faults.FailAlways(call, error);
+            ASSERT_TRUE(SaveText(c.target, "first"));
+            EXPECT_EQ(Read(c.backup), "original");
+            ASSERT_TRUE(SaveText(c.target, "second"));
+            EXPECT_EQ(Read(c.target), "second");
+            EXPECT_EQ(Read(c.backup), "first");
+            EXPECT_EQ(Names(), (std::vector<std::string>{std::min(c.target, c.backup), std::max(c.target, c.backup)}));
+        }
+    }
+}
+
 // Where the process may not give the new file the old one's group, the
 // group's rights are dropped rather than handed to another group.
 TEST_F(SaveByTempFileSafetyTest, AGroupThatCannotBeKeptGetsNoRights) {

@@ -32,7 +32,8 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
-    UnicodeString Path(const std::string& name) const { return UnicodeString::FromUtf8((dir_ / name).string()); }
+    // The path of name (its bytes, UTF-8 or not) in the folder.
+    UnicodeString Path(const std::string& name) const { return UnicodeString::FromFileName((dir_ / name).string()); }
     std::string Native(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
         std::filesystem::create_directories((dir_ / name).parent_path());
