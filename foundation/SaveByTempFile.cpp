@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -60,6 +61,7 @@ bool TSaveByTempFile::Prepare(const UnicodeString& file, bool direct) {
     TargetFile = file;
     Failure = TSaveFailure::None;
     FailureReason = UnicodeString();
+    MadeFolders.clear();
     // A folder that cannot be made shows up when the temporary file is created.
     MakeMissingFolders(ExtractFilePath(file));
     if (direct) {
@@ -91,11 +93,14 @@ bool TSaveByTempFile::PrepareTemporary(const UnicodeString& file) {
     Resolved = resolved;
     // Content that replaces a file is private until it takes that file's
     // mode; a new file is made with the usual default.
-    CreateTemporary(ExtractFilePath(resolved), ExpectExisting ? 0600 : 0666);
+    CreateTemporaryInFolder(ExtractFilePath(resolved), ExpectExisting ? 0600 : 0666);
     return true;
 }
 
 namespace {
+
+// Attempts at a folder that other saves remove meanwhile.
+constexpr int kFolderTries = 3;
 
 // The target's folder, to lock and sync; not open when the process may
 // write into it but not read it (mode 0300), where a save still works.
@@ -108,7 +113,56 @@ TPlainFile OpenFolderIfReadable(const UnicodeString& folder) {
     }
 }
 
+// Whether the open folder still has the name path ("" for the current folder).
+bool StillNamed(const TPlainFile& folder, const UnicodeString& path) {
+    struct stat named {};
+    return PathStatus(path + u".", named) && TFileIdentity::Of(named).SameFile(TFileIdentity::Of(folder.Status()));
+}
+
+// Removes a folder that a save made, under the lock that saves take on it
+// (see LockTargetFolder); false when it stays: another save holds that
+// lock, or something is in it.
+bool RemoveFolderIfUnused(const UnicodeString& path) {
+    try {
+        TPlainFile folder = OpenFolderIfReadable(path);
+        if (folder.IsOpen() && folder.TryLock() == TPlainFile::TTryLock::HeldElsewhere) return false;
+        RemoveFolder(path);
+        return true;
+    } catch (const EInOutError& error) {
+        return error.ErrorCode == ENOENT;
+    }
+}
+
 }  // namespace
+
+void TSaveByTempFile::CreateTemporaryInFolder(const UnicodeString& folder, mode_t mode) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            CreateTemporary(folder, mode);
+            return;
+        } catch (const EInOutError& error) {
+            // Removed meanwhile by a failed save that had made it: made again.
+            if (error.ErrorCode != ENOENT || attempt == kFolderTries || DirectoryExists(folder)) throw;
+        }
+        MakeMissingFolders(folder);
+    }
+}
+
+TSaveByTempFile::TLockedFolder TSaveByTempFile::LockTargetFolder() {
+    const UnicodeString path = ExtractFilePath(Resolved);
+    for (int attempt = 1;; ++attempt) {
+        MakeMissingFolders(path);
+        TLockedFolder folder;
+        try {
+            folder.Folder = OpenFolderIfReadable(path);
+        } catch (const EInOutError& error) {
+            if (error.ErrorCode != ENOENT || attempt == kFolderTries) throw;
+            continue;
+        }
+        folder.Locked = folder.Folder.Lock();
+        if (!folder.Locked || attempt == kFolderTries || StillNamed(folder.Folder, path)) return folder;
+    }
+}
 
 void TSaveByTempFile::CreateTemporary(const UnicodeString& folder, mode_t mode) {
     try {
@@ -136,7 +190,6 @@ void TSaveByTempFile::CreateTemporary(const UnicodeString& folder, mode_t mode) 
 }
 
 void TSaveByTempFile::MakeMissingFolders(const UnicodeString& folder) {
-    MadeFolders.clear();
     std::vector<UnicodeString> missing;
     for (UnicodeString current = ExcludeTrailingPathDelimiter(folder);
          !current.IsEmpty() && !DirectoryExists(current);) {
@@ -148,7 +201,7 @@ void TSaveByTempFile::MakeMissingFolders(const UnicodeString& folder) {
     for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
         try {
             MakeFolder(*path);
-            MadeFolders.push_back(*path);
+            if (std::ranges::find(MadeFolders, *path) == MadeFolders.end()) MadeFolders.push_back(*path);
         } catch (const EInOutError& error) {
             // Made by someone else meanwhile, or a file in the way (found out later).
             if (error.ErrorCode != EEXIST) return;
@@ -158,12 +211,8 @@ void TSaveByTempFile::MakeMissingFolders(const UnicodeString& folder) {
 
 void TSaveByTempFile::RemoveMadeFolders() {
     for (auto path = MadeFolders.rbegin(); path != MadeFolders.rend(); ++path) {
-        try {
-            RemoveFolder(*path);
-        } catch (const EInOutError&) {
-            // Something else is in it now: it stays, and so do its parents.
-            break;
-        }
+        // Something else is in it now, or another save there: it stays, and so do its parents.
+        if (!RemoveFolderIfUnused(*path)) break;
     }
     MadeFolders.clear();
 }
@@ -188,18 +237,18 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         if (TempFile.IsEmpty() || Resolved.IsEmpty() || !Temporary.IsOpen())
             return Fail(TSaveFailure::Unwritable, u"no temporary file was prepared");
         const std::optional<TFileMetadata> original = MakeDurable();
-        TPlainFile folder = OpenFolderIfReadable(ExtractFilePath(Resolved));
+        TLockedFolder folder = LockTargetFolder();
         // Without locks on this file system, or on a folder that may be
         // written but not read, the check below still runs (and what dead
         // savers left stays).
-        if (folder.Lock()) Names().RemoveStale(folder, TempFile);
+        if (folder.Locked) Names().RemoveStale(folder.Folder, TempFile);
         if (!StillAsPrepared())
             return Fail(TSaveFailure::Changed, Quoted(Resolved) + u" is no longer the file the save started from");
         if (!TemporaryStillOurs())
             return Fail(TSaveFailure::Unwritable,
                         u"the temporary file " + Quoted(TempFile) + u" was removed or replaced by another program");
         NameTemporary();
-        return Switch(makeBackup, folder, original ? &*original : nullptr);
+        return Switch(makeBackup, folder.Folder, original ? &*original : nullptr);
     } catch (...) {
         // Whatever did not move stays where it is; the new content is kept.
         return FailByCurrentException();

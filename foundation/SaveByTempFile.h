@@ -84,8 +84,9 @@ public:
     // reason ("rename(\"…\", \"…\"): No space left on device"), or what the
     // save refused and why; empty after a success.
     const UnicodeString& GetFailureReason() const { return FailureReason; }
-    // Deletes the temporary file, and the folders that Prepare made for the
-    // target, as far as they are empty.
+    // Deletes the temporary file, and the folders that this save made for
+    // the target, as far as they are empty and no other save is switching
+    // there (a save into such a folder makes it again when it finds it gone).
     void Abort();
 
     // The whole save of the stream's content; on failure nothing but what
@@ -114,9 +115,25 @@ private:
     // The same for the exception being handled; only inside a catch block.
     bool FailByCurrentException();
     bool PrepareTemporary(const UnicodeString& file);
+    // Makes the temporary file in folder, and the folder again where a
+    // failed save that had made it removed it meanwhile.
+    void CreateTemporaryInFolder(const UnicodeString& folder, mode_t mode);
     void CreateTemporary(const UnicodeString& folder, mode_t mode);
+    // Makes the folder's missing folders, adding them to MadeFolders.
     void MakeMissingFolders(const UnicodeString& folder);
+    // Removes the folders that this save made, deepest first, each under
+    // the lock that saves take on it and while it is empty.
     void RemoveMadeFolders();
+    struct TLockedFolder {
+        TPlainFile Folder;  // not open where it cannot be read
+        bool Locked = false;
+    };
+    // The target's folder, open and locked where it can be. A failed save
+    // removes a folder that it made under this lock once nothing is in it,
+    // and an unnamed temporary file does not count there (rmdir takes no
+    // heed of it): a folder removed before this save took the lock is made
+    // again. Raises EInOutError.
+    TLockedFolder LockTargetFolder();
     bool IsLoadedFile(const UnicodeString& resolved, const struct stat* status) const;
     std::optional<TFileMetadata> MakeDurable();
     bool StillAsPrepared() const;

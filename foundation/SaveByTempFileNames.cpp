@@ -106,7 +106,7 @@ void TSaveTemporaryNames::RemoveStale(const TPlainFile& folder, const UnicodeStr
             TPlainFile file = TPlainFile::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
             status = file.Status();
             // A saver that still lives holds its lock; the lock ends with it.
-            if (!S_ISREG(status.st_mode) || !file.TryLock()) continue;
+            if (!S_ISREG(status.st_mode) || file.TryLock() != TPlainFile::TTryLock::Locked) continue;
             RemoveFile(path);
         } catch (const EInOutError&) {
             // Left for a later save: this one does not depend on it.

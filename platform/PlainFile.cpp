@@ -41,6 +41,9 @@ bool KernelCopyUnavailable(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
+// Errors by which flock(2) says that this file system has no locks.
+bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF; }
+
 // Moderate pieces: one huge write() is several times slower than the same
 // bytes written a megabyte at a time.
 constexpr int64_t kPiece = 1024 * 1024;
@@ -282,12 +285,13 @@ void TPlainFile::Sync() {
 
 bool TPlainFile::Lock() {
     if (Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX); }) == 0) return true;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return false;
+    if (NoLocksHere(errno)) return false;
     RaiseCallError("Cannot lock file", path_, "flock", {path_});
 }
 
-bool TPlainFile::TryLock() {
-    return Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX | LOCK_NB); }) == 0;
+TPlainFile::TTryLock TPlainFile::TryLock() {
+    if (Retrying([&] { return SystemCalls().Flock(fd_, LOCK_EX | LOCK_NB); }) == 0) return TTryLock::Locked;
+    return NoLocksHere(errno) ? TTryLock::NoLocks : TTryLock::HeldElsewhere;
 }
 
 void TPlainFile::Close() {

@@ -101,9 +101,11 @@ public:
     // Takes the exclusive advisory lock (flock), waiting for it; released
     // when the descriptor closes. False when the file system has no locks.
     bool Lock();
-    // The same without waiting: false when another open file holds a lock
-    // on this file, or the file system has no locks.
-    bool TryLock();
+    // The same without waiting: whether it took the lock, another open file
+    // holds one on this file (or the attempt failed otherwise), or the file
+    // system has no locks.
+    enum class TTryLock { Locked, HeldElsewhere, NoLocks };
+    TTryLock TryLock();
     // Closes now, raising for an error reported only then.
     void Close();
 

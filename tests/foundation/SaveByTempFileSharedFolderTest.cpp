@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,44 @@ TEST_F(SaveByTempFileSharedFolderTest, AnotherUsersFileInARealStickyFolder) {
             EXPECT_EQ(Status("shared/x.txt").st_uid, saver);
         } else {
             EXPECT_EQ(Snapshot(), before);
+        }
+    }
+}
+
+// FAT through FUSE: no unnamed files, no RENAME_NOREPLACE, no hard links.
+const std::map<std::string, int> kFat = {
+    {"OpenTemporary", EOPNOTSUPP}, {"RenameAt2", EINVAL}, {"Link", EPERM}, {"LinkAt", EPERM}};
+
+// A save that made a folder and then fails removes it only when no other
+// save uses it. rmdir does not see another save's unnamed file in it, so the
+// failure is interleaved at every system call of a second save into that
+// folder: the second save always succeeds, and nothing else is left.
+TEST_F(SaveByTempFileSharedFolderTest, AFolderMadeByAFailedSaveGoesOnlyWhenNoSaveUsesIt) {
+    const std::pair<const char*, std::map<std::string, int>> roads[] = {
+        {"unnamed file", {}}, {"named file", {{"OpenTemporary", EOPNOTSUPP}}}, {"FAT", kFat}};
+    for (const auto& [road, missingCalls] : roads) {
+        const std::map<std::string, int>& missing = missingCalls;
+        // The second save's calls, counted from after the first one's Prepare;
+        // -1 for a run without interleaving.
+        const auto run = [&](int failAtCall) {
+            Reset();
+            TFaultySystemCalls faults;
+            for (const auto& [call, error] : missing) faults.FailAlways(call, error);
+            TSaveByTempFile failing;
+            EXPECT_TRUE(failing.Prepare(Path("new/a.txt"), false));
+            const int start = faults.Calls();
+            if (failAtCall >= 0) faults.AtCall(start + failAtCall, [&] { failing.Abort(); });
+            EXPECT_TRUE(SaveWith("new/b.txt", "b", true));
+            const int calls = faults.Calls() - start;
+            failing.Abort();
+            EXPECT_EQ(Read("new/b.txt"), "b");
+            EXPECT_EQ(Names(), (std::vector<std::string>{"new", "new/b.txt"}));
+            return calls;
+        };
+        const int calls = run(-1);
+        for (int call = 0; call < calls; ++call) {
+            SCOPED_TRACE(std::string(road) + ", the first save failing at call " + std::to_string(call));
+            run(call);
         }
     }
 }
