@@ -23,6 +23,13 @@ namespace {
 // the file's start, and then count every position from it.
 constexpr int64_t kHeaderSearch = 1024;
 
+// ": " and why a save failed, for the end of a refusal's text; "" when it
+// does not say.
+std::string SaveReason(const orvik::TSaveByTempFile& save) {
+    const UnicodeString& reason = save.GetFailureReason();
+    return reason.IsEmpty() ? std::string() : ": " + reason.ToUtf8();
+}
+
 }  // namespace
 
 TPdfCatalogEditor::TPdfCatalogEditor() = default;
@@ -190,18 +197,31 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     }
 }
 
-// The one place where a failed switch becomes a refusal. The save does not
-// yet tell why it failed; the file loaded, looked at again, tells the one
-// reason a user can act on: another program changed it since loading.
-bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure) {
-    if (failure == orvik::TSaveFailure::Changed)
+// The one place where a failed switch becomes a refusal. Whatever the save
+// reports, the file loaded, looked at again, tells the one reason a user can
+// act on first: another program changed it since loading.
+bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, const orvik::TSaveByTempFile& save) {
+    if (save.GetFailure() == orvik::TSaveFailure::Changed)
         return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
     if (!LoadedPath.IsEmpty()) {
         struct stat status {};
         if (!PathStatus(LoadedPath, status) || !(TFileIdentity::Of(status) == LoadedVersion))
             return Refuse(TPdfRefusalKind::Changed, LoadedPath.ToUtf8() + " changed on disk after it was loaded");
     }
-    return Refuse(TPdfRefusalKind::Unwritable, "the written file could not take the name " + path.ToUtf8());
+    return Refuse(TPdfRefusalKind::Unwritable,
+                  "the written file could not take the name " + path.ToUtf8() + SaveReason(save));
+}
+
+bool TPdfCatalogEditor::RefuseFailedWrite() {
+    try {
+        throw;
+    } catch (const EFileChanged&) {
+        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
+    } catch (const EInOutError& error) {
+        return Refuse(TPdfRefusalKind::Unwritable, error.Reason().ToUtf8());
+    } catch (...) {
+        return RefuseCurrentException(TPdfRefusalKind::Unwritable);
+    }
 }
 
 bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
@@ -211,19 +231,20 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
         // Saved over itself, the file must still be the version loaded.
         if (!LoadedPath.IsEmpty()) save.SetLoadedFile(LoadedPath, LoadedVersion);
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
-            return Refuse(TPdfRefusalKind::Unwritable, "no temporary file can be made beside " + path.ToUtf8());
+            return Refuse(TPdfRefusalKind::Unwritable,
+                          "no temporary file can be made beside " + path.ToUtf8() + SaveReason(save));
         try {
             TFileStream file(save.TempFile, fmCreate);
             File.WriteTo(file);
             file.Close();
         } catch (...) {
             save.Abort();
-            return RefuseCurrentException(TPdfRefusalKind::Unwritable);
+            return RefuseFailedWrite();
         }
         if (save.Commit(true)) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
-        return RefuseFailedCommit(path, save.GetFailure());
+        return RefuseFailedCommit(path, save);
     } catch (...) {
         return RefuseCurrentException(TPdfRefusalKind::Unwritable);
     }

@@ -69,8 +69,12 @@ private:
     bool RefuseCurrentException(TPdfRefusalKind otherwise);
     // The refusal of a save whose switch into path failed: Changed when the
     // save found the target changed, or the file loaded is no longer the
-    // version loaded; else Unwritable.
-    bool RefuseFailedCommit(const UnicodeString& path, orvik::TSaveFailure failure);
+    // version loaded; else Unwritable, with the save's reason.
+    bool RefuseFailedCommit(const UnicodeString& path, const orvik::TSaveByTempFile& save);
+    // The refusal (Unwritable) of a failed write of the edited file, with the
+    // system call that failed and the system's reason where there is one.
+    // Only inside a catch block.
+    bool RefuseFailedWrite();
     // Adds to a refusal of the cross-reference data where the header stands,
     // when positions were counted from it or it stands where readers do not
     // look for it.

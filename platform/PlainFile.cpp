@@ -111,7 +111,9 @@ TPlainFile TPlainFile::OpenUnnamed(const UnicodeString& folder, mode_t mode) {
         Retrying([&] { return SystemCalls().OpenTemporary(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
     if (fd < 0) RaiseCallError("Cannot create an unnamed file in", folder, "open", {folder});
     TPlainFile file(fd, folder);
-    // Callers write it by its /proc name: without /proc it is of no use.
+    // Callers write it by its /proc name, which its errors name too: without
+    // /proc it is of no use.
+    file.path_ = file.DescriptorPath();
     struct stat info {};
     const std::string byName = Native(file.DescriptorPath());
     if (Retrying([&] { return SystemCalls().Stat(byName.c_str(), &info); }) != 0)

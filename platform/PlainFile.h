@@ -48,10 +48,11 @@ public:
     static TPlainFile OpenFolder(const UnicodeString& path);
     // A new file without a name in folder ("" is the current folder), open
     // for reading and writing, with mode (less the umask): it vanishes when
-    // closed unless LinkAs names it first. Raises EInOutError; its
-    // ErrorCode says, among others, that the file system has no unnamed
-    // files (see OperationUnsupported) or that /proc, through which the
-    // file is reached by name, is not there (ENOENT).
+    // closed unless LinkAs names it first. Its Path() is its /proc name (see
+    // DescriptorPath). Raises EInOutError; its ErrorCode says, among others,
+    // that the file system has no unnamed files (see OperationUnsupported)
+    // or that /proc, through which the file is reached by name, is not
+    // there (ENOENT).
     static TPlainFile OpenUnnamed(const UnicodeString& folder, mode_t mode);
 
     bool IsOpen() const { return fd_ >= 0; }

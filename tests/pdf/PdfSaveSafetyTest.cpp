@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <barrier>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -260,6 +261,38 @@ TEST_F(PdfSaveSafetyTest, EverySystemCallOfAnInPlaceSaveFailingInTurn) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
     }
     EXPECT_GT(failed, 10);
+}
+
+// A save that fails says in the refusal's text which system call failed and
+// the system's reason, wherever in the save it failed.
+TEST_F(PdfSaveSafetyTest, AFailedSaveNamesTheCallAndTheSystemsReason) {
+    const std::string original = LargeDocument();
+    struct Case {
+        const char* call;
+        int error;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"Write", ENOSPC, "write(\""},
+        {"CopyFileRange", EIO, "copy_file_range(\""},
+        {"FSync", EIO, "fsync(\""},
+        {"Rename", ENOSPC, "rename(\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Write("doc.pdf", original);
+        TPdfCatalogEditor editor;
+        ASSERT_TRUE(LoadAndApply(editor, Path("doc.pdf")));
+        TFaultySystemCalls faults;
+        faults.FailAlways(c.call, c.error);
+        EXPECT_FALSE(editor.SaveToFile(Path("doc.pdf")));
+        const TPdfRefusal& refusal = editor.GetRefusal();
+        EXPECT_EQ(refusal.Kind, TPdfRefusalKind::Unwritable);
+        EXPECT_NE(refusal.Text.find(c.named), std::string::npos) << refusal.Text;
+        EXPECT_NE(refusal.Text.find(std::strerror(c.error)), std::string::npos) << refusal.Text;
+    }
 }
 
 }  // namespace
