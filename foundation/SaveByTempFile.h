@@ -71,12 +71,13 @@ public:
     bool Prepare(const UnicodeString& file, bool direct);
     // Puts the written temporary file in the target's place. False when the
     // new content did not reach the target's name, GetFailure telling why:
-    // the folder is then as it was but for the temporary file, which Commit
-    // never deletes (Abort does), and, where the backup had to be copied
-    // (no hard links), an older backup that may have given way to a copy of
-    // the target. Also false, after the switch, when the folder's entries
-    // could not be synced: the new content holds the name, but may not after
-    // a crash. After a false Commit only Abort is left to call.
+    // the folder is then as it was (an older backup included; without hard
+    // links the target may be back as its synced copy) but for the temporary
+    // file, which Commit never deletes (Abort does). Also false when the
+    // folder's entries could not be synced after a switch that cannot be
+    // undone (no hard links and no backup): the new content holds the name,
+    // but may not after a crash. After a false Commit only Abort is left to
+    // call.
     bool Commit(bool makeBackup);
     // Why the last Prepare or Commit returned false; None after a success.
     TSaveFailure GetFailure() const { return Failure; }
