@@ -59,7 +59,8 @@ bool TSaveByTempFile::PrepareTemporary(const UnicodeString& file) {
     if (exists && !S_ISREG(status.st_mode)) return false;
     ExpectExisting = exists;
     Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
-    if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
+    ReplacesLoaded = IsLoadedFile(resolved, exists ? &status : nullptr);
+    if (ReplacesLoaded) {
         ExpectExisting = true;
         Expected = Loaded;
     }
@@ -166,7 +167,8 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         // written but not read, the check below still runs (and what dead
         // savers left stays).
         if (folder.Lock()) Names().RemoveStale(folder, TempFile);
-        if (!StillAsPrepared()) {
+        if (!StillAsPrepared() ||
+            (ReplacesLoaded && LoadedContentCheck && !LoadedContentCheck())) {
             Failure = TSaveFailure::Changed;
             return false;
         }
@@ -194,12 +196,13 @@ std::optional<TFileMetadata> TSaveByTempFile::MakeDurable() {
     return original;
 }
 
-// Under the folder's lock: the target is still what the save started from.
+// Under the folder's lock: the target is still what the save started from
+// (a dead saver's second name of it, removed just now, aside).
 bool TSaveByTempFile::StillAsPrepared() const {
     struct stat status {};
     const bool exists = PathStatus(Resolved, status);
     if (exists != ExpectExisting) return false;
-    return !exists || TFileIdentity::Of(status) == Expected;
+    return !exists || TFileIdentity::Of(status).UnchangedSince(Expected);
 }
 
 // A named temporary file is still the one this save made and synced.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ const TSystemCalls kRealCalls = {
     .LGetXattr = lgetxattr,
     .FSetXattr = fsetxattr,
     .FRemoveXattr = fremovexattr,
+    .FStatFs = fstatfs,
+    .ClockGetTime = clock_gettime,
 };
 
 const TSystemCalls* current = &kRealCalls;

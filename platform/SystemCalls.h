@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -41,6 +42,10 @@ struct TSystemCalls {
     ssize_t (*LGetXattr)(const char* path, const char* name, void* value, size_t size);
     int (*FSetXattr)(int fd, const char* name, const void* value, size_t size, int flags);
     int (*FRemoveXattr)(int fd, const char* name);
+    // What file system holds an open file (its f_type).
+    int (*FStatFs)(int fd, struct statfs* info);
+    // The wall clock (CLOCK_REALTIME), to tell how old a file's time stamps are.
+    int (*ClockGetTime)(clockid_t clock, struct timespec* now);
 };
 
 // The table in force: the system's own calls unless a test replaced it.

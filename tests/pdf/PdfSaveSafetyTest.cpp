@@ -250,7 +250,7 @@ TEST_F(PdfSaveSafetyTest, EverySystemCallOfAnInPlaceSaveFailingInTurn) {
         if (!saved) {
             ++failed;
             EXPECT_EQ(Snapshot(), before);
-            EXPECT_TRUE(editor.SaveToFile(Path("doc.pdf")));
+            EXPECT_TRUE(editor.SaveToFile(Path("doc.pdf"))) << editor.GetRefusal().Text;
         }
         EXPECT_EQ(Read("doc.pdf"), edited);
         EXPECT_EQ(Read("doc.bak"), original);
