@@ -10,12 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "platform/ChangeStamps.h"
 #include "platform/Exceptions.h"
-#include "platform/SystemCalls.h"
+#include "tests/platform/StampSeam.h"
 
 namespace {
 
@@ -157,59 +156,9 @@ TEST_F(LazyFileBufferTest, ScansInOverlappingWindowsWithoutKeepingWhatItReads) {
     EXPECT_THROW(buffer.Scan(0, window, overlap, stop), EInOutError);
 }
 
-// System calls under which a file's status can be frozen, as a file system
-// whose time stamps are too coarse to show a change shows it; the file
-// system's kind and the clock are chosen too.
-class TStampSeam {
-public:
-    TStampSeam() : override_(Table()) { State() = {}; }
-    static void Freeze(const fs::path& path) {
-        struct stat info {};
-        ASSERT_EQ(stat(path.c_str(), &info), 0);
-        State().Frozen[info.st_ino] = info;
-    }
-    static void SetFileSystem(int64_t type) { State().FileSystem = type; }
-    static void AdvanceClock(int64_t seconds) { State().ClockAhead = seconds; }
-
-private:
-    struct TState {
-        std::map<ino_t, struct stat> Frozen;
-        int64_t FileSystem = 0xEF53;  // ext4
-        int64_t ClockAhead = 0;
-    };
-    static TState& State() {
-        static TState state;
-        return state;
-    }
-    static const TSystemCalls& Table() {
-        static const TSystemCalls table = [] {
-            TSystemCalls calls = RealSystemCalls();
-            calls.FStat = [](int fd, struct stat* info) {
-                const int result = RealSystemCalls().FStat(fd, info);
-                const auto frozen = State().Frozen.find(info->st_ino);
-                if (result == 0 && frozen != State().Frozen.end()) *info = frozen->second;
-                return result;
-            };
-            calls.FStatFs = [](int fd, struct statfs* info) {
-                const int result = RealSystemCalls().FStatFs(fd, info);
-                info->f_type = static_cast<decltype(info->f_type)>(State().FileSystem);
-                return result;
-            };
-            calls.ClockGetTime = [](clockid_t clock, struct timespec* now) {
-                const int result = RealSystemCalls().ClockGetTime(clock, now);
-                now->tv_sec += State().ClockAhead;
-                return result;
-            };
-            return calls;
-        }();
-        return table;
-    }
-    TSystemCallsOverride override_;
-};
-
 TEST_F(LazyFileBufferTest, TimeStampsAreTrustedOnlyWhereTheyShowEveryChange) {
-    constexpr int64_t kExt4 = 0xEF53;
-    constexpr int64_t kFuse = 0x65735546;
+    constexpr int64_t kExt4 = TStampSeam::kExt4;
+    constexpr int64_t kFuse = TStampSeam::kFuse;
     struct Case {
         const char* name;
         int64_t fileSystem;
