@@ -167,8 +167,7 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         // written but not read, the check below still runs (and what dead
         // savers left stays).
         if (folder.Lock()) Names().RemoveStale(folder, TempFile);
-        if (!StillAsPrepared() ||
-            (ReplacesLoaded && LoadedContentCheck && !LoadedContentCheck())) {
+        if (!StillAsPrepared() || (ReplacesLoaded && LoadedContentCheck && !LoadedContentCheck())) {
             Failure = TSaveFailure::Changed;
             return false;
         }

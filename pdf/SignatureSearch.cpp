@@ -26,9 +26,8 @@ std::string_view View(const uint8_t* bytes, int64_t size) {
 
 TSignatureSearch::TSignatureSearch(int64_t start, std::vector<TStreamData> streams, bool hasForm)
     : Start(start), HasForm(hasForm), Streams(std::move(streams)) {
-    std::stable_sort(Streams.begin(), Streams.end(), [](const TStreamData& a, const TStreamData& b) {
-        return a.DataPosition < b.DataPosition;
-    });
+    std::stable_sort(Streams.begin(), Streams.end(),
+                     [](const TStreamData& a, const TStreamData& b) { return a.DataPosition < b.DataPosition; });
     for (const TStreamData& stream : Streams)
         if (!stream.Failure.empty()) NoteUndecodable(stream, stream.Failure);
 }
@@ -127,10 +126,11 @@ TPdfRefusal TSignatureSearch::Result() const {
     TPdfRefusal unfinished;
     for (size_t k = 0; k < Streams.size(); ++k) {
         const bool reached = k < NextStream;
-        const bool gathering = std::any_of(Gathering.begin(), Gathering.end(),
-                                           [&](const TGathering& each) { return each.Stream == k; });
+        const bool gathering =
+            std::any_of(Gathering.begin(), Gathering.end(), [&](const TGathering& each) { return each.Stream == k; });
         if (reached && !gathering) continue;
-        Refuse(unfinished, TPdfRefusalKind::Signed, {"object stream", Streams[k].Number, Streams[k].DataPosition - Start},
+        Refuse(unfinished, TPdfRefusalKind::Signed,
+               {"object stream", Streams[k].Number, Streams[k].DataPosition - Start},
                "the file has a form, and the object stream's data runs past the file's end, so a signature in it "
                "cannot be ruled out");
         break;

@@ -163,8 +163,9 @@ void TSplicedFile::Emit(const TInspect& inspect,
         while (size > 0) {
             if (next < Splices.size() && Splices[next].Position <= at) {
                 const TSplice& splice = Splices[next];
-                if (!inserted) put(reinterpret_cast<const uint8_t*>(splice.Bytes.data()),
-                                   static_cast<int64_t>(splice.Bytes.size()));
+                if (!inserted)
+                    put(reinterpret_cast<const uint8_t*>(splice.Bytes.data()),
+                        static_cast<int64_t>(splice.Bytes.size()));
                 inserted = true;
                 const int64_t replacedEnd = splice.Position + splice.OldLength;
                 const int64_t skipped = std::min(size, replacedEnd - at);
@@ -186,17 +187,18 @@ void TSplicedFile::Emit(const TInspect& inspect,
             size -= run;
         }
     };
-    Loaded.ReadThrough(inspect ? inspect : [](int64_t, const uint8_t*, int64_t, bool) {},
-                       [&](int64_t position, const uint8_t* bytes, int64_t size) {
-                           if (position < StartAt) {
-                               const int64_t before = std::min(size, StartAt - position);
-                               put(bytes, before);
-                               position += before;
-                               bytes += before;
-                               size -= before;
-                           }
-                           feed(position - StartAt, bytes, size);
-                       });
+    Loaded.ReadThrough(
+        inspect ? inspect : [](int64_t, const uint8_t*, int64_t, bool) {},
+        [&](int64_t position, const uint8_t* bytes, int64_t size) {
+            if (position < StartAt) {
+                const int64_t before = std::min(size, StartAt - position);
+                put(bytes, before);
+                position += before;
+                bytes += before;
+                size -= before;
+            }
+            feed(position - StartAt, bytes, size);
+        });
     // Splices at the very end (or in an empty file).
     for (; next < Splices.size(); ++next, inserted = false)
         if (!inserted)

@@ -31,14 +31,14 @@ bool WithoutPredictor(std::string_view parameters) {
 }
 
 TDecoded Flate(std::string_view data, std::string_view parameters, int64_t limit) {
-    const std::string dictionary =
-        "<</Filter/FlateDecode" + (parameters.empty() ? std::string() : "/DecodeParms " + std::string(parameters)) + ">>";
+    const std::string dictionary = "<</Filter/FlateDecode" +
+                                   (parameters.empty() ? std::string() : "/DecodeParms " + std::string(parameters)) +
+                                   ">>";
     TStreamFilter filter;
     if (const TPdfRefusal refusal = filter.ReadDictionary(dictionary)) return Failed(refusal.Text);
     TDecoded decoded;
-    const TPdfRefusalKind kind =
-        filter.Decode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size()), limit,
-                      decoded.Bytes);
+    const TPdfRefusalKind kind = filter.Decode(reinterpret_cast<const uint8_t*>(data.data()),
+                                               static_cast<int64_t>(data.size()), limit, decoded.Bytes);
     if (kind == TPdfRefusalKind::TooLarge) return TooLong(limit);
     if (kind != TPdfRefusalKind::None) return Failed("not valid FlateDecode data");
     return decoded;

@@ -23,7 +23,6 @@
 #include "platform/PlainFile.h"
 #include "platform/UnicodeString.h"
 
-
 class TLazyFileBuffer {
 public:
     // Chunks of this many bytes are read at once.

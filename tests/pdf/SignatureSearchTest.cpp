@@ -17,8 +17,8 @@ const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const ui
 
 // The search's verdict on the bytes handed over in windows of the given
 // size (the last one shorter), as a pass over a file hands them.
-TPdfRefusal Search(const std::string& file, int64_t window, std::vector<TStreamData> streams = {},
-                   bool hasForm = false, int64_t start = 0) {
+TPdfRefusal Search(const std::string& file, int64_t window, std::vector<TStreamData> streams = {}, bool hasForm = false,
+                   int64_t start = 0) {
     TSignatureSearch search(start, std::move(streams), hasForm);
     const auto size = static_cast<int64_t>(file.size());
     for (int64_t at = 0; at < size; at += window)
@@ -38,8 +38,7 @@ TEST(SignatureSearch, TheNameIsFoundWhereverTheWindowsCutIt) {
     const Case cases[] = {
         {"plain, then a delimiter", before + "/ByteRange[0 1 2 3]", 100},
         {"escaped", before + "/B#79t#65R#61n#67#65 [", 100},
-        {"every character escaped",
-         before + "/#42#79#74#65#52#61#6E#67#65\n", 100},
+        {"every character escaped", before + "/#42#79#74#65#52#61#6E#67#65\n", 100},
         {"the very last bytes, without a line end", before + "/ByteRange", 100},
         {"escaped, the very last bytes", before + "/Byte#52ange", 100},
         {"a longer name", before + "/ByteRangeX ", std::nullopt},
@@ -120,8 +119,8 @@ struct Stored {
 };
 Stored FileWithStream(const std::string& filter, const std::string& data) {
     Stored stored;
-    stored.File = "%PDF-1.5\n8 0 obj\n<</Type/ObjStm/N 1/First 4" + filter + "/Length " +
-                  std::to_string(data.size()) + ">>\nstream\n";
+    stored.File = "%PDF-1.5\n8 0 obj\n<</Type/ObjStm/N 1/First 4" + filter + "/Length " + std::to_string(data.size()) +
+                  ">>\nstream\n";
     stored.Stream = {8, static_cast<int64_t>(stored.File.size()), static_cast<int64_t>(data.size()),
                      "<</Type/ObjStm/N 1/First 4" + filter + ">>", ""};
     stored.File += data + "\nendstream\nendobj\n%%EOF\n";
@@ -147,8 +146,8 @@ TEST(SignatureSearch, ObjectStreamsAreSearchedAsReadersDecodeThem) {
         {"Flate", "/Filter/FlateDecode", Deflated(signature), false, TPdfRefusalKind::Signed, "stands"},
         {"a document timestamp, Flate", "/Filter/FlateDecode", Deflated(timestamp), false, TPdfRefusalKind::Signed,
          "stands"},
-        {"stored blocks that cut the name", "/Filter/FlateDecode",
-         StoredBlocks(signature, signature.find("Range")), false, TPdfRefusalKind::Signed, "stands"},
+        {"stored blocks that cut the name", "/Filter/FlateDecode", StoredBlocks(signature, signature.find("Range")),
+         false, TPdfRefusalKind::Signed, "stands"},
         {"hex", "/Filter/ASCIIHexDecode", Hex(signature), false, TPdfRefusalKind::Signed, "stands"},
         {"ASCII85 by its short name", "/Filter/A85", Ascii85(signature), false, TPdfRefusalKind::Signed, "stands"},
         {"run lengths", "/Filter/RunLengthDecode", RunLength(signature), false, TPdfRefusalKind::Signed, "stands"},
@@ -212,12 +211,17 @@ TEST(StreamDecoding, FiltersInTurn) {
     const Case cases[] = {
         {"no filter", "<<>>", raw, raw, ""},
         {"Flate with a PNG predictor", "<</Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 4>>>>",
-         Deflate(std::string("\x02" "abcd" "\x02" "\x01\x01\x01\x01", 10)), "abcdbcde", ""},
+         Deflate(std::string("\x02"
+                             "abcd"
+                             "\x02"
+                             "\x01\x01\x01\x01",
+                             10)),
+         "abcdbcde", ""},
         {"hex with an odd last digit", "<</Filter/ASCIIHexDecode>>", "41 4 2 4>", "AB@", ""},
         {"ASCII85 with z", "<</Filter/ASCII85Decode>>", "z" + Ascii85("hello"), std::string(4, '\0') + "hello", ""},
         {"LZW, the example of the format's description", "<</Filter/LZWDecode>>",
-         std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), std::string("\x2D\x2D\x2D\x2D\x2D\x41\x2D\x2D\x2D\x42", 10),
-         ""},
+         std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9),
+         std::string("\x2D\x2D\x2D\x2D\x2D\x41\x2D\x2D\x2D\x42", 10), ""},
         {"a chain with parameters for each", "<</Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null null]>>",
          Hex(Deflate(raw)), raw, ""},
         {"LZW with a predictor", "<</Filter/LZWDecode/DecodeParms<</Predictor 12>>>>", "", "",

@@ -8,7 +8,8 @@ namespace {
 
 uint64_t DigestOf(const std::string& bytes, size_t piece) {
     TContentDigest digest;
-    for (size_t at = 0; at < bytes.size(); at += piece) digest.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        digest.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
     return digest.Value();
 }
 
