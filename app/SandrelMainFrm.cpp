@@ -318,7 +318,12 @@ TConversionOutcome ConvertWithEditor(const TConversionJob& job, const TViewValue
         if (!editor.LoadFromFile(job.Source)) return fail(TConversionOutcome::LoadFailed, job.Source);
         if (!editor.ApplyViewSettings(values.Mode, values.Layout, values.Direction))
             return fail(TConversionOutcome::ApplyFailed, job.Source);
-        if (!editor.SaveToFile(job.Output)) return fail(TConversionOutcome::SaveFailed, job.Output);
+        // A signature is found by the pass that writes the file out: the
+        // file itself is refused, as by the edit.
+        if (!editor.SaveToFile(job.Output))
+            return editor.GetRefusal().Kind == TPdfRefusalKind::Signed
+                       ? fail(TConversionOutcome::ApplyFailed, job.Source)
+                       : fail(TConversionOutcome::SaveFailed, job.Output);
     } catch (const Exception& e) {
         outcome = {TConversionOutcome::Raised, {}, e.Message};
     } catch (const std::exception& e) {

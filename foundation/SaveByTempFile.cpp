@@ -86,7 +86,8 @@ bool TSaveByTempFile::PrepareTemporary(const UnicodeString& file) {
         return Fail(TSaveFailure::Unwritable, Quoted(resolved) + u" is not a regular file");
     ExpectExisting = exists;
     Expected = exists ? TFileIdentity::Of(status) : TFileIdentity{};
-    if (IsLoadedFile(resolved, exists ? &status : nullptr)) {
+    ReplacesLoaded = IsLoadedFile(resolved, exists ? &status : nullptr);
+    if (ReplacesLoaded) {
         ExpectExisting = true;
         Expected = Loaded;
     }
@@ -244,6 +245,9 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         if (folder.Locked) Names().RemoveStale(folder.Folder, TempFile);
         if (!StillAsPrepared())
             return Fail(TSaveFailure::Changed, Quoted(Resolved) + u" is no longer the file the save started from");
+        if (ReplacesLoaded && LoadedContentCheck && !LoadedContentCheck())
+            return Fail(TSaveFailure::Changed,
+                        Quoted(Resolved) + u" no longer holds the bytes of the version loaded");
         if (!TemporaryStillOurs())
             return Fail(TSaveFailure::Unwritable,
                         u"the temporary file " + Quoted(TempFile) + u" was removed or replaced by another program");
@@ -268,12 +272,13 @@ std::optional<TFileMetadata> TSaveByTempFile::MakeDurable() {
     return original;
 }
 
-// Under the folder's lock: the target is still what the save started from.
+// Under the folder's lock: the target is still what the save started from
+// (a dead saver's second name of it, removed just now, aside).
 bool TSaveByTempFile::StillAsPrepared() const {
     struct stat status {};
     const bool exists = PathStatus(Resolved, status);
     if (exists != ExpectExisting) return false;
-    return !exists || TFileIdentity::Of(status) == Expected;
+    return !exists || TFileIdentity::Of(status).UnchangedSince(Expected);
 }
 
 // A named temporary file is still the one this save made and synced.

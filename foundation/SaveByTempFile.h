@@ -34,7 +34,9 @@
 // whose own extension is ".bak" (x.bak) gets x.bak.bak. Where that name would
 // be too long, its start is shortened (see SaveByTempFileNames.h).
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/SaveByTempFileNames.h"
@@ -62,6 +64,11 @@ public:
     // to be that file (an edit in place, by path or by inode), Commit replaces
     // it only while it is still exactly the version loaded. Call before Prepare.
     void SetLoadedFile(const UnicodeString& path, const TFileIdentity& loaded);
+    // Where the loaded file's status cannot show every change (see
+    // ChangeStamps.h): unchanged tells, by its bytes, whether the loaded
+    // file is still the version loaded, and Commit asks it, under the
+    // folder's lock, before it replaces that file (false: Changed).
+    void SetLoadedContentCheck(std::function<bool()> unchanged) { LoadedContentCheck = std::move(unchanged); }
     // Names the target and creates the temporary file (the target's missing
     // folders too), which the caller then writes by the path TempFile. With
     // direct the caller writes the target itself. False when no temporary
@@ -158,9 +165,12 @@ private:
     // Whether a file stood there when the save started, and which.
     bool ExpectExisting = false;
     TFileIdentity Expected;
-    // The file loaded earlier, when the caller named one.
+    // The file loaded earlier, when the caller named one, and whether the
+    // target is that file.
     UnicodeString LoadedPath;
     TFileIdentity Loaded;
+    std::function<bool()> LoadedContentCheck;
+    bool ReplacesLoaded = false;
 
     static unsigned char BackFileHidden;
 };

@@ -69,12 +69,13 @@ bool Apply(TPdfCatalogEditor& editor, uint32_t settings) {
                                     static_cast<TViewDirection>(settings % 3 == 0 ? 2 : settings % 2));
 }
 
-std::string EditOnce(const std::string& input, uint32_t settings, bool& ok) {
+std::string EditOnce(const std::string& input, uint32_t settings, bool& ok, TPdfRefusalKind* why = nullptr) {
     TPdfCatalogEditor editor;
     editor.LoadFromMemory(input.data(), static_cast<int64_t>(input.size()));
     ok = Apply(editor, settings);
     // A failed edit always says why; a successful one carries no reason.
     if (ok == static_cast<bool>(editor.GetRefusal())) std::abort();
+    if (why != nullptr) *why = editor.GetRefusal().Kind;
     return Bytes(editor);
 }
 
@@ -94,17 +95,23 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void CheckFileRoad(const std::string& input, uint32_t settings, bool ok, const std::string& output) {
+// The file road ends as the edit in memory did, and for the same reason;
+// but there a signature is found by the pass that writes the file out, so
+// that the save refuses what the edit in memory refused.
+void CheckFileRoad(const std::string& input, uint32_t settings, bool ok, TPdfRefusalKind why,
+                   const std::string& output) {
     const std::filesystem::path source = ScratchFolder() / "in.pdf";
     const std::filesystem::path target = ScratchFolder() / "out.pdf";
     std::ofstream(source, std::ios::binary | std::ios::trunc)
         .write(input.data(), static_cast<std::streamsize>(input.size()));
     TPdfCatalogEditor editor;
     if (!editor.LoadFromFile(UnicodeString::FromUtf8(source.string()))) std::abort();
-    if (Apply(editor, settings) != ok) std::abort();
-    if (!ok) return;
     std::filesystem::remove(target);
-    if (!editor.SaveToFile(UnicodeString::FromUtf8(target.string())) || ReadFile(target) != output) std::abort();
+    const bool applied = Apply(editor, settings);
+    const bool saved = applied && editor.SaveToFile(UnicodeString::FromUtf8(target.string()));
+    if (saved != ok || editor.GetRefusal().Kind != why) std::abort();
+    if (applied && !saved && why != TPdfRefusalKind::Signed) std::abort();
+    if (saved ? ReadFile(target) != output : std::filesystem::exists(target)) std::abort();
 }
 
 }  // namespace
@@ -113,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const uint32_t settings = static_cast<uint32_t>(size);
     bool ok = false;
-    const std::string output = EditOnce(input, settings, ok);
-    CheckFileRoad(input, settings, ok, output);
+    TPdfRefusalKind why = TPdfRefusalKind::None;
+    const std::string output = EditOnce(input, settings, ok, &why);
+    CheckFileRoad(input, settings, ok, why, output);
     if (!ok) {
         if (output != input) std::abort();  // a failed edit changes nothing
         return 0;

@@ -49,6 +49,9 @@ public:
     void WriteTableOffsets() { Book.WriteTableOffsets(); }
     // Forgets what was learnt of the loaded bytes (they may have changed).
     void Forget() { Signatures.Forget(); }
+    // After a plan of a file read lazily: the search for signatures that the
+    // pass over the whole file is to make (see TSignatureCheck).
+    TSignatureSearch PendingSearch() const { return Signatures.PendingSearch(); }
 
 private:
     // A dictionary of the file and its text: where it stands (for an object

@@ -58,9 +58,14 @@ bool TPdfCatalogEditor::LoadFromFile(const UnicodeString& path) {
     Refusal = {};
     LoadedPath = UnicodeString();
     LoadedVersion = {};
+    SearchPending = false;
+    SearchVerdict = {};
     try {
         TLazyFileBuffer loaded;
         loaded.Open(path);
+        // A change within the grain of its time stamps would show in its
+        // bytes alone: the version loaded is known by them.
+        if (loaded.StampsMayMissChange()) loaded.TakeDigest();
         LoadedPath = loaded.Path();
         LoadedVersion = loaded.Identity();
         File.Open(std::move(loaded));
@@ -78,6 +83,8 @@ bool TPdfCatalogEditor::LoadFromMemory(const void* data, int64_t size) {
     Refusal = {};
     LoadedPath = UnicodeString();
     LoadedVersion = {};
+    SearchPending = false;
+    SearchVerdict = {};
     try {
         File.Assign(data, size);
         File.SetStart(PdfTextSearch::FindFileHeader(File, kHeaderSearch).value_or(0));
@@ -102,10 +109,46 @@ void TPdfCatalogEditor::NoteHeaderPlace() {
                         std::to_string(kHeaderSearch) + " bytes in which readers look for it";
 }
 
+namespace {
+
+// Ends a pass early: the search found a signature.
+struct TSignatureFound {};
+
+}  // namespace
+
+bool TPdfCatalogEditor::PassOverFile(const std::function<void(const TSplicedFile::TInspect&)>& write) {
+    if (!SearchPending && !SearchVerdict) {
+        write(nullptr);
+        return true;
+    }
+    if (SearchVerdict) {
+        if (!Refusal) Refusal = SearchVerdict;
+        return false;
+    }
+    TSignatureSearch search = Edit.PendingSearch();
+    try {
+        write([&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
+            search.Inspect(position, bytes, size, last);
+            if (search.Found()) throw TSignatureFound();
+        });
+    } catch (const TSignatureFound&) {
+    }
+    SearchVerdict = search.Result();
+    SearchPending = false;
+    if (!SearchVerdict) return true;
+    if (!Refusal) Refusal = SearchVerdict;
+    return false;
+}
+
 const TMemoryStream& TPdfCatalogEditor::GetStream() {
-    File.Materialize();
     EditedCopy.Clear();
-    if (File.FileSize() > 0) EditedCopy.Write(File.FileBytes(0, File.FileSize()), File.FileSize());
+    try {
+        if (PassOverFile([&](const TSplicedFile::TInspect& inspect) { File.ReadIntoMemory(inspect); }) &&
+            File.FileSize() > 0)
+            EditedCopy.Write(File.FileBytes(0, File.FileSize()), File.FileSize());
+    } catch (...) {
+        RefuseCurrentException(TPdfRefusalKind::Unreadable);
+    }
     EditedCopy.SetPosition(0);
     return EditedCopy;
 }
@@ -150,6 +193,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
     Refusal = {};
     // The loaded bytes may be those of an earlier edit: searched afresh.
     Edit.Forget();
+    SearchPending = false;
     try {
         // A linearized file stays one where the edit leaves every object
         // where it was: its hints, its first-page table and its stated
@@ -185,6 +229,19 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
             File.DropSplices();
             done = false;
         }
+        // Bytes in memory are searched for signatures now, before the table's
+        // offsets are written into them; a file on disk by the pass that
+        // writes it out.
+        SearchVerdict = {};
+        SearchPending = done;
+        if (done && File.IsInMemory() && !PassOverFile([&](const TSplicedFile::TInspect& inspect) {
+                if (File.FileSize() > 0) inspect(0, File.FileBytes(0, File.FileSize()), File.FileSize(), true);
+            })) {
+            // Refused before any byte changed: the file stays as loaded.
+            File.DropSplices();
+            SearchVerdict = {};
+            done = false;
+        }
         if (done) Edit.WriteTableOffsets();
         if (!done && !Refusal) Refuse(TPdfRefusalKind::MalformedObject, "the edit failed");
         if (!done) NoteHeaderPlace();
@@ -205,7 +262,7 @@ bool TPdfCatalogEditor::RefuseFailedCommit(const UnicodeString& path, const orvi
         return Refuse(TPdfRefusalKind::Changed, path.ToUtf8() + " is no longer the file the save started from");
     if (!LoadedPath.IsEmpty()) {
         struct stat status {};
-        if (!PathStatus(LoadedPath, status) || !(TFileIdentity::Of(status) == LoadedVersion))
+        if (!PathStatus(LoadedPath, status) || !TFileIdentity::Of(status).UnchangedSince(LoadedVersion))
             return Refuse(TPdfRefusalKind::Changed, LoadedPath.ToUtf8() + " changed on disk after it was loaded");
     }
     return Refuse(TPdfRefusalKind::Unwritable,
@@ -228,20 +285,37 @@ bool TPdfCatalogEditor::SaveToFile(const UnicodeString& path) {
     Refusal = {};
     try {
         orvik::TSaveByTempFile save;
-        // Saved over itself, the file must still be the version loaded.
+        // Saved over itself, the file must still be the version loaded, by
+        // its bytes too where its time stamps may not show a change.
         if (!LoadedPath.IsEmpty()) save.SetLoadedFile(LoadedPath, LoadedVersion);
+        if (File.HasDigest()) save.SetLoadedContentCheck([this] { return File.ContentUnchanged(); });
         if (!save.Prepare(path, false) || save.TempFile.IsEmpty())
             return Refuse(TPdfRefusalKind::Unwritable,
                           "no temporary file can be made beside " + path.ToUtf8() + SaveReason(save));
+        // The temporary file has no name yet, or one of the save's own: a
+        // pass that fails leaves nothing a user would take for the file.
         try {
             TFileStream file(save.TempFile, fmCreate);
-            File.WriteTo(file);
+            const bool passed =
+                PassOverFile([&](const TSplicedFile::TInspect& inspect) { File.WriteTo(file, inspect); });
+            if (!passed) {
+                save.Abort();
+                return false;
+            }
             file.Close();
         } catch (...) {
             save.Abort();
             return RefuseFailedWrite();
         }
-        if (save.Commit(true)) return true;
+        const bool committed = save.Commit(true);
+        // Names that the switch gave the file loaded (its backup's, or one
+        // taken back after a failed step) moved its change time, and only
+        // that: the file is still the version loaded.
+        if (save.GetFailure() != orvik::TSaveFailure::Changed) {
+            File.TakeOwnChangeTime();
+            if (!LoadedPath.IsEmpty()) LoadedVersion = File.Identity();
+        }
+        if (committed) return true;
         // The source is intact, so the edit can always be saved again.
         save.Abort();
         return RefuseFailedCommit(path, save);

@@ -14,17 +14,23 @@
 //         cross-reference sections into a TXrefIndex: entries, sections,
 //         streams and every number that names a position;
 //      b. TSignatureCheck refuses a signed file (the catalog and form read
-//         through the index, the bytes searched once for /ByteRange);
+//         through the index; bytes held in memory searched for /ByteRange,
+//         their object streams decoded, by TSignatureSearch);
 //      c. CatalogText makes the catalog's new text from its old text (an
 //         object inside an object stream is reached through TCompressedObjects);
 //      d. TPositionBook takes each replaced dictionary or stream's data and
 //         keeps every position right: entries and numbers moved, streams
 //         encoded again, the numbers that change written as splices.
 //      A linearized file may be planned again to stay so (TCatalogEdit::TLength).
-//   3. SaveToFile writes the spliced file through a temporary file.
+//   3. SaveToFile writes the spliced file through a temporary file, in one
+//      pass over the loaded file (TLazyFileBuffer::ReadThrough) that also
+//      searches a file read lazily for signatures and checks that it still
+//      holds the bytes the edit read (and, where its time stamps may not
+//      show a change, the whole version loaded).
 // TPdfLexer reads bytes as PDF tokens for every part; a refusal is a TPdfRefusal.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,18 +50,24 @@ public:
     TPdfCatalogEditor(const TPdfCatalogEditor&) = delete;
     TPdfCatalogEditor& operator=(const TPdfCatalogEditor&) = delete;
 
-    // Loads a file, read only where the edit looks; false with the refusal
-    // recorded (Unreadable) when it cannot be opened.
+    // Loads a file, read only where the edit looks (but where its time
+    // stamps may not show a change: then it is read once whole for a
+    // digest); false with the refusal recorded (Unreadable) when it cannot be
+    // opened or read.
     bool LoadFromFile(const UnicodeString& path);
     // The same from bytes already in memory.
     bool LoadFromMemory(const void* data, int64_t size);
     // Plans the edit of the loaded file; false, with the refusal recorded and
-    // the file as loaded, when it cannot be made.
+    // the file as loaded, when it cannot be made. A file read lazily is
+    // searched for signatures when it is written out (SaveToFile, GetStream).
     bool ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
     // Writes the edited file to path through a temporary file, the original
-    // kept as a backup; false with the refusal recorded (Unwritable, Changed).
+    // kept as a backup; false with the refusal recorded: Signed (found by the
+    // pass that writes it; nothing then takes a name), Changed, Unwritable.
     bool SaveToFile(const UnicodeString& path);
-    // The file as edited so far.
+    // The file as edited so far, read whole into memory; empty, with the
+    // refusal recorded, when the pass over a file read lazily finds a
+    // signature or the file changed, or reading fails.
     const TMemoryStream& GetStream();
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
@@ -85,6 +97,11 @@ private:
     // True when the edited file changes something and still claims to be
     // linearized.
     bool StaysLinearized() const;
+    // The pass over the whole loaded file that writes the edited file to
+    // write (a file, memory): the search for signatures that the plan left
+    // to it made on the way. False, with the refusal recorded (Signed, as
+    // RefuseCurrentException), when the pass failed.
+    bool PassOverFile(const std::function<void(const TSplicedFile::TInspect&)>& write);
     // True when readers count the edited file's positions from where they
     // counted the loaded file's; false, with the refusal recorded
     // (UnsupportedXref), when a "%PDF-" would come within their reach.
@@ -101,4 +118,8 @@ private:
     TMemoryStream EditedCopy;
     TPdfRefusal Refusal;
     TCatalogEdit Edit{File, Refusal};
+    // Set by a successful plan of a file read lazily: the pass is to search
+    // it for signatures. Its verdict, once made, holds for every later pass.
+    bool SearchPending = false;
+    TPdfRefusal SearchVerdict;
 };

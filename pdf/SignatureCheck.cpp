@@ -1,8 +1,10 @@
 #include "pdf/SignatureCheck.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
@@ -22,8 +24,6 @@ std::optional<int64_t> ReadInteger(std::string_view text) {
 // /SigFlags bits: signatures exist; the file may be changed only by appending.
 constexpr int64_t kSignaturesExist = 1;
 constexpr int64_t kAppendOnly = 2;
-
-constexpr std::string_view kSignatureName = "ByteRange";
 
 }  // namespace
 
@@ -62,15 +62,19 @@ bool TSignatureCheck::RuleOut(const TXrefEntry& root) {
     // A form that cannot be read (inside an encrypted object stream, say)
     // refuses nothing by itself: what its reading recorded goes.
     const TPdfRefusal before = Refusal;
-    if (!RuleOutByForm(root)) return false;
-    Refusal = before;
-    const std::optional<int64_t> at = SignatureNamePosition();
-    if (!at) return true;
-    return Refuse(Refusal, TPdfRefusalKind::Signed, {"/ByteRange", std::nullopt, *at}, "the file carries a signature");
+    const bool ruledOut = RuleOutByForm(root);
+    if (ruledOut) Refusal = before;
+    if (!Prepared) {
+        ObjectStreamsFound = ObjectStreams();
+        Prepared = true;
+    }
+    return ruledOut;
 }
 
 bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
-    // A catalog that cannot be read is refused by its own reading.
+    // A catalog that cannot be read is refused by its own reading; a form
+    // that cannot be read may be there.
+    HasForm = true;
     // Each dictionary is walked once (a catalog may hold many keys).
     const std::optional<std::string> catalog = ObjectText(root);
     if (!catalog) return true;
@@ -78,8 +82,10 @@ bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     if (!catalogKeys.IsWellFormed()) return true;
     if (catalogKeys.Find("/Perms"))
         return Refuse(Refusal, TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
-    const std::optional<std::string> form = ResolveValue(catalogKeys.ValueOf("/AcroForm").value_or(""));
+    const std::optional<std::string> form = ResolveValue(catalogKeys.ValueOf("/AcroForm").value_or("null"));
     if (!form) return true;
+    HasForm = TPdfDictionary::Opening(*form).has_value();
+    if (!HasForm) return true;
     const TPdfDictionary formKeys(*form);
     if (!formKeys.IsWellFormed()) return true;
     const std::optional<std::string> flags = ResolveValue(formKeys.ValueOf("/SigFlags").value_or(""));
@@ -93,17 +99,61 @@ bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     return true;
 }
 
-std::optional<int64_t> TSignatureCheck::SignatureNamePosition() {
-    if (Searched) return SignatureName;
-    SignatureName.reset();
-    File.ScanLoaded(PdfLimits::ScanWindow, LongestNameToken(kSignatureName) - 1,
-                    [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
-                        const std::optional<size_t> at = FindNameToken(
-                            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)),
-                            kSignatureName, !last);
-                        if (at) SignatureName = position + static_cast<int64_t>(*at);
-                        return !SignatureName;
-                    });
-    Searched = true;
-    return SignatureName;
+std::vector<TSignatureSearch::TStreamData> TSignatureCheck::ObjectStreams() {
+    std::vector<int64_t> numbers;
+    for (const TXrefStreamRecord& record : Index.Streams)
+        for (int64_t row = 0; row < record.Data.RowCount(); ++row) {
+            const TXrefStreamRow entry = record.Data.Row(row);
+            if (entry.Type == 2) numbers.push_back(entry.Field2);
+        }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<TSignatureSearch::TStreamData> streams;
+    for (const int64_t number : numbers) {
+        // A stream that no entry lists in use holds nothing that readers can
+        // read, so no signature that they verify.
+        const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
+                                                    ? Index.Find(static_cast<int32_t>(number))
+                                                    : std::nullopt;
+        if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= File.LoadedSize()) continue;
+        streams.push_back(LocateObjectStream(*entry));
+    }
+    return streams;
+}
+
+// The stream's dictionary and where its data stands: after "stream" and its
+// line end, /Length bytes up to "endstream".
+TSignatureSearch::TStreamData TSignatureCheck::LocateObjectStream(const TXrefEntry& entry) {
+    TSignatureSearch::TStreamData stream;
+    stream.Number = entry.ObjectNumber;
+    stream.DataPosition = File.Start() + entry.Offset;
+    const auto failed = [&](const char* why) {
+        stream.Failure = why;
+        return stream;
+    };
+    if (Index.Encrypted) return failed("the file is encrypted");
+    constexpr int64_t kHeadWindow = 512;
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, kHeadWindow);
+    const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber);
+    std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
+    const TPdfDictionary keys(dictionary);
+    if (dictionary.empty() || !keys.IsWellFormed()) return failed("no header \"N G obj\" or no dictionary");
+    const int64_t afterDictionary = entry.Offset + static_cast<int64_t>(*start + dictionary.size());
+    const TSplicedFile::TBytes head = File.Window(afterDictionary, 64);
+    const TPdfLexer lexer(head);
+    size_t keyword = lexer.SkipWhite(0);
+    if (!lexer.HasAt(keyword, "stream")) return failed("no \"stream\" after the dictionary");
+    keyword += 6;
+    if (head[keyword] == '\r') ++keyword;
+    if (head[keyword] != '\n') return failed("no line end after \"stream\"");
+    const int64_t dataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
+    const std::optional<std::string> length = ResolveValue(keys.ValueOf("/Length").value_or(""));
+    const std::optional<int64_t> value = length ? ReadInteger(*length) : std::nullopt;
+    if (!value) return failed("/Length cannot be read");
+    if (*value > File.LoadedSize() - dataPosition || !TPdfLexer(File.Window(dataPosition + *value, 11)).EndsStreamAt(0))
+        return failed("its data does not end at \"endstream\"");
+    stream.DataPosition = File.Start() + dataPosition;
+    stream.DataLength = *value;
+    stream.Dictionary = std::move(dictionary);
+    return stream;
 }

@@ -1,23 +1,29 @@
 #pragma once
 // Signed files: an edit in place would break every signature (its
 // /ByteRange would no longer name the signed bytes), so such a file is
-// refused before any byte changes. A signature signs the file's bytes but its
-// own /Contents, which must therefore stand in the file as they are, outside
-// any compressed or encrypted stream, and so does the dictionary around them,
-// whose names are never encrypted. One search of the file's bytes for a
-// /ByteRange name so finds every signature, whichever revision made it and
-// however its field is reached (the form, a page's annotations, a widget
-// below a field of another type). The catalog's /Perms and the form's
-// /SigFlags tell besides, also of a form that allows changes only by
-// appending. The catalog and form are read through the index's entries.
+// refused before any file takes the edited bytes. Every signature dictionary
+// holds a /ByteRange name: one search of the file's bytes and of its object
+// streams' decoded data (TSignatureSearch) so finds every signature,
+// whichever revision made it and however its field is reached (the form, a
+// page's annotations, a widget below a field of another type). The catalog's
+// /Perms and the form's /SigFlags tell besides, also of a form that allows
+// changes only by appending. The catalog and form are read through the
+// index's entries.
+//
+// The search of the whole file is made once the edit is planned: over bytes
+// held in memory at once, over a file read lazily by the one pass that writes
+// the edited file out (see TLazyFileBuffer::ReadThrough), so that nothing
+// reads the whole file before that.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/CompressedObjects.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/SignatureSearch.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefEntry.h"
 #include "pdf/XrefIndex.h"
@@ -30,14 +36,16 @@ public:
                     TPdfRefusal& refusal)
         : File(file), Index(index), Objects(objects), Refusal(refusal) {}
 
-    // Forgets the search's result: the loaded bytes may have changed.
-    void Forget() { Searched = false; }
-    // True when the edit breaks no signature or certification: no /Perms in
-    // the catalog (root's object), no /SigFlags in its form marking
-    // signatures or changes by appending only, and no /ByteRange name
-    // anywhere in the loaded file. Otherwise the refusal is recorded
-    // (Signed) and the result is false.
+    // Forgets what the search needs: the loaded bytes may have changed.
+    void Forget() { Prepared = false; }
+    // True when the catalog (root's object) and its form do not mark the
+    // file signed: no /Perms in the catalog, no /SigFlags in its form
+    // marking signatures or changes by appending only. Otherwise the
+    // refusal is recorded (Signed) and the result is false. Either way what
+    // the search of the whole file needs is read.
     bool RuleOut(const TXrefEntry& root);
+    // After RuleOut: the search of the whole file, fresh.
+    TSignatureSearch PendingSearch() const { return TSignatureSearch(File.Start(), ObjectStreamsFound, HasForm); }
 
     // The text of the value (a dictionary, a number) of the object that
     // entry lists in use or inside an object stream; nothing when it cannot
@@ -51,17 +59,20 @@ public:
 private:
     // The catalog's and form's part: false, with the refusal recorded, when
     // they mark the file signed; true otherwise, also when they cannot be
-    // read (the search of the file's bytes still tells).
+    // read (the search of the file's bytes still tells). Sets HasForm.
     bool RuleOutByForm(const TXrefEntry& root);
-    // Where the first /ByteRange name stands in the loaded file; nothing
-    // when nowhere. Searched once until Forget, in windows.
-    std::optional<int64_t> SignatureNamePosition();
+    // Every object stream that the cross-reference data names as holding
+    // objects, as the search needs it.
+    std::vector<TSignatureSearch::TStreamData> ObjectStreams();
+    TSignatureSearch::TStreamData LocateObjectStream(const TXrefEntry& entry);
 
     const TSplicedFile& File;
     const TXrefIndex& Index;
     TCompressedObjects& Objects;
     TPdfRefusal& Refusal;
-    // The search's result, once Searched.
-    bool Searched = false;
-    std::optional<int64_t> SignatureName;
+    // What the search needs, once Prepared: whether the catalog has a form
+    // (or may have one: it cannot be read), and the object streams.
+    bool Prepared = false;
+    bool HasForm = true;
+    std::vector<TSignatureSearch::TStreamData> ObjectStreamsFound;
 };

@@ -152,44 +152,100 @@ void TSplicedFile::ForEachPiece(const std::function<void(int64_t position, int64
     if (LoadedSize() > from) loaded(from, LoadedSize() - from);
 }
 
-void TSplicedFile::Materialize() {
-    if (Splices.empty()) return;
+void TSplicedFile::Emit(const TInspect& inspect,
+                        const std::function<void(const uint8_t* bytes, int64_t size)>& put) const {
+    // The splice to come next, and whether its bytes went out already.
+    size_t next = 0;
+    bool inserted = false;
+    // A run of loaded bytes from a loaded position on: put out but where a
+    // splice replaces them, its bytes put out where it starts.
+    const auto feed = [&](int64_t at, const uint8_t* bytes, int64_t size) {
+        while (size > 0) {
+            if (next < Splices.size() && Splices[next].Position <= at) {
+                const TSplice& splice = Splices[next];
+                if (!inserted)
+                    put(reinterpret_cast<const uint8_t*>(splice.Bytes.data()),
+                        static_cast<int64_t>(splice.Bytes.size()));
+                inserted = true;
+                const int64_t replacedEnd = splice.Position + splice.OldLength;
+                const int64_t skipped = std::min(size, replacedEnd - at);
+                if (skipped > 0) {
+                    at += skipped;
+                    bytes += skipped;
+                    size -= skipped;
+                }
+                if (at >= replacedEnd) {
+                    ++next;
+                    inserted = false;
+                }
+                continue;
+            }
+            const int64_t run = next < Splices.size() ? std::min(size, Splices[next].Position - at) : size;
+            put(bytes, run);
+            at += run;
+            bytes += run;
+            size -= run;
+        }
+    };
+    Loaded.ReadThrough(
+        inspect ? inspect : [](int64_t, const uint8_t*, int64_t, bool) {},
+        [&](int64_t position, const uint8_t* bytes, int64_t size) {
+            if (position < StartAt) {
+                const int64_t before = std::min(size, StartAt - position);
+                put(bytes, before);
+                position += before;
+                bytes += before;
+                size -= before;
+            }
+            feed(position - StartAt, bytes, size);
+        });
+    // Splices at the very end (or in an empty file).
+    for (; next < Splices.size(); ++next, inserted = false)
+        if (!inserted)
+            put(reinterpret_cast<const uint8_t*>(Splices[next].Bytes.data()),
+                static_cast<int64_t>(Splices[next].Bytes.size()));
+}
+
+void TSplicedFile::Rebuild(const TInspect& inspect) {
     TLazyFileBuffer edited;
     edited.Allocate(StartAt + EditedSize());
     int64_t at = 0;
-    const auto put = [&](const void* bytes, int64_t length) {
+    Emit(inspect, [&](const uint8_t* bytes, int64_t length) {
         std::memcpy(edited.WritableBytes(at, length), bytes, static_cast<size_t>(length));
         at += length;
-    };
-    if (StartAt > 0) put(FileBytes(0, StartAt), StartAt);
-    ForEachPiece([&](int64_t position, int64_t length) { put(LoadedBytes(position, length), length); },
-                 [&](const std::string& bytes) { put(bytes.data(), static_cast<int64_t>(bytes.size())); });
+    });
     Loaded = std::move(edited);
     Splices.clear();
 }
 
-void TSplicedFile::WriteTo(TFileStream& file) const {
+void TSplicedFile::WriteTo(TFileStream& file, const TInspect& inspect) const {
     // Small pieces (rewritten numbers and the bytes between them) are
-    // gathered and written together, not one call each; large ranges go
-    // straight from the loaded file.
+    // gathered and written together, not one call each; large ones go
+    // straight from the window they stand in.
     constexpr int64_t kSmallPiece = TLazyFileBuffer::ChunkSize;
+    // The disk writes what is written while the pass goes on, instead of
+    // all of it at the final sync.
+    constexpr int64_t kWriteBackPiece = 64 << 20;
+    int64_t sinceWriteBack = 0;
     std::string gathered;
+    const auto write = [&](const void* bytes, int64_t length) {
+        file.Write(bytes, length);
+        if ((sinceWriteBack += length) < kWriteBackPiece) return;
+        file.File().StartWriteBack();
+        sinceWriteBack = 0;
+    };
     const auto flush = [&] {
-        file.Write(gathered.data(), static_cast<int64_t>(gathered.size()));
+        write(gathered.data(), static_cast<int64_t>(gathered.size()));
         gathered.clear();
     };
-    const auto gather = [&](const void* bytes, int64_t length) {
-        gathered.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+    Emit(inspect, [&](const uint8_t* bytes, int64_t length) {
+        if (length >= kSmallPiece) {
+            flush();
+            write(bytes, length);
+            return;
+        }
+        gathered.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
         if (static_cast<int64_t>(gathered.size()) >= 16 * kSmallPiece) flush();
-    };
-    // A range of the file as loaded, counted from its first byte.
-    const auto loaded = [&](int64_t position, int64_t length) {
-        if (length < kSmallPiece) return gather(FileBytes(position, length), length);
-        flush();
-        Loaded.WriteTo(file, position, length);
-    };
-    if (StartAt > 0) loaded(0, StartAt);
-    ForEachPiece([&](int64_t position, int64_t length) { loaded(StartAt + position, length); },
-                 [&](const std::string& bytes) { gather(bytes.data(), static_cast<int64_t>(bytes.size())); });
+    });
     flush();
 }

@@ -2,7 +2,9 @@
 // A file being edited as the bytes loaded plus splices: the edited file is
 // the loaded one with every splice put in, so no byte behind a replaced
 // range is moved in memory until the edit is carried out (Materialize) or
-// saved (WriteTo, which copies the untouched ranges file to file).
+// saved (WriteTo). Either reads the loaded file once more, whole and in
+// order (TLazyFileBuffer::ReadThrough), and shows every byte of it to a
+// caller's inspection on the way.
 //
 // Two kinds of position meet here: loaded positions, in the bytes as loaded,
 // and edited positions, in the file with every splice put in. Splices never
@@ -119,19 +121,44 @@ public:
     // pieces are left out.
     void ForEachPiece(const std::function<void(int64_t position, int64_t length)>& loaded,
                       const std::function<void(const std::string& bytes)>& inserted) const;
+    // What sees each window of the loaded file (bytes before the start
+    // included, positions counted from the file's first byte) as the file
+    // holds it, when the edited file is made (see TLazyFileBuffer::ReadThrough).
+    using TInspect = TLazyFileBuffer::TInspect;
     // Carries the splices out: the edited file (behind the bytes before the
-    // start) becomes the loaded bytes,
-    // held in memory (no file behind them any more, though the origin is
-    // still the file opened), and no splice is left.
-    // Nothing happens without splices. Raises as LoadedBytes, std::bad_alloc.
-    void Materialize();
+    // start) becomes the loaded bytes, held in memory (no file behind them
+    // any more), and no splice is left. Nothing happens without splices.
+    // Raises as TLazyFileBuffer::ReadThrough, std::bad_alloc; the file is
+    // then as it was.
+    void Materialize() {
+        if (!Splices.empty()) Rebuild(nullptr);
+    }
+    // The same, and a file's bytes read into memory also without splices;
+    // inspect sees every window of the file on the way (and what it raises
+    // leaves the file as it was).
+    void ReadIntoMemory(const TInspect& inspect) {
+        if (!Splices.empty() || !Loaded.IsInMemory()) Rebuild(inspect);
+    }
     // Writes the whole edited file to file, the bytes before the start
-    // first: small pieces gathered into
-    // larger writes, large loaded ranges copied from the loaded file by the
-    // kernel where they were not read. Raises EInOutError.
-    void WriteTo(TFileStream& file) const;
+    // first, small pieces gathered into larger writes. Raises EInOutError
+    // and as Materialize.
+    void WriteTo(TFileStream& file, const TInspect& inspect = nullptr) const;
+    // True when the loaded bytes are all in memory, with no file behind them.
+    bool IsInMemory() const { return Loaded.IsInMemory(); }
+    // The loaded file's digest, as TLazyFileBuffer has it.
+    bool HasDigest() const { return Loaded.HasDigest(); }
+    bool ContentUnchanged() const { return Loaded.ContentUnchanged(); }
+    // The loaded file's identity, and its change time taken after a save of
+    // the caller's own renamed it (see TLazyFileBuffer).
+    const TFileIdentity& Identity() const { return Loaded.Identity(); }
+    void TakeOwnChangeTime() { Loaded.TakeOwnChangeTime(); }
 
 private:
+    void Rebuild(const TInspect& inspect);
+    // Hands the edited file's bytes on to put, in order, in one pass over
+    // the loaded file.
+    void Emit(const TInspect& inspect, const std::function<void(const uint8_t* bytes, int64_t size)>& put) const;
+
     TLazyFileBuffer Loaded;
     int64_t StartAt = 0;
     // In order of their loaded positions.

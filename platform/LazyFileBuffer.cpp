@@ -11,8 +11,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/ChangeStamps.h"
+#include "platform/ContentDigest.h"
 #include "platform/Exceptions.h"
-#include "platform/FileStream.h"
 
 // Under AddressSanitizer the bytes not yet read are poisoned, so that a
 // reader running past what it asked for is caught instead of seeing garbage.
@@ -42,7 +43,10 @@ TLazyFileBuffer& TLazyFileBuffer::operator=(TLazyFileBuffer&& other) noexcept {
     path_ = std::move(other.path_);
     identity_ = other.identity_;
     loaded_ = std::exchange(other.loaded_, {});
+    chunkDigests_ = std::exchange(other.chunkDigests_, {});
     bytesRead_ = std::exchange(other.bytesRead_, 0);
+    mayMissChange_ = std::exchange(other.mayMissChange_, false);
+    digest_ = std::exchange(other.digest_, std::nullopt);
     return *this;
 }
 
@@ -53,7 +57,10 @@ void TLazyFileBuffer::Clear() {
     data_.reset();
     size_ = 0;
     loaded_.clear();
+    chunkDigests_.clear();
     bytesRead_ = 0;
+    mayMissChange_ = false;
+    digest_.reset();
 }
 
 TLazyFileBuffer::TData TLazyFileBuffer::Reserve(int64_t size) {
@@ -90,6 +97,8 @@ void TLazyFileBuffer::Open(const UnicodeString& path) {
     path_ = path;
     identity_ = TFileIdentity::Of(info);
     loaded_.assign(static_cast<size_t>((size_ + ChunkSize - 1) / ChunkSize), 0);
+    chunkDigests_.assign(loaded_.size(), 0);
+    mayMissChange_ = ::StampsMayMissChange(file_, info);
 }
 
 void TLazyFileBuffer::Allocate(int64_t size) {
@@ -188,38 +197,103 @@ void TLazyFileBuffer::ReadChunks(int64_t firstChunk, int64_t endChunk) const {
     UNPOISON(data_.get() + begin, static_cast<size_t>(end - begin));
     if (file_.ReadAt(data_.get() + begin, end - begin, begin) < end - begin)
         RaiseInOutError("File became shorter while it was read", path_, EIO);
+    for (int64_t chunk = firstChunk; chunk < endChunk; ++chunk) {
+        const int64_t from = chunk * ChunkSize;
+        TContentDigest digest;
+        digest.Add(data_.get() + from, static_cast<size_t>(std::min(ChunkSize, size_ - from)));
+        chunkDigests_[static_cast<size_t>(chunk)] = digest.Value();
+    }
     std::fill(loaded_.begin() + firstChunk, loaded_.begin() + endChunk, uint8_t{1});
     bytesRead_ += end - begin;
 }
 
 void TLazyFileBuffer::CheckUnchanged() const {
     if (!file_.IsOpen()) throw EInOutError(u"No file to read \"" + path_.Shown() + u"\"");
-    if (!(TFileIdentity::Of(file_.Status()) == identity_))
-        throw EFileChanged(u"File changed while it was being edited \"" + path_.Shown() + u"\": " +
-                               UnicodeString::FromUtf8(std::strerror(ESTALE)),
-                           ESTALE);
+    if (!TFileIdentity::Of(file_.Status()).UnchangedSince(identity_)) RaiseChanged("its size or time stamps");
 }
 
-void TLazyFileBuffer::WriteTo(TFileStream& file, int64_t position, int64_t length) const {
-    CheckRange(position, length);
-    const int64_t end = position + length;
-    for (int64_t at = position; at < end;) {
-        const int64_t chunk = at / ChunkSize;
-        const bool loaded = IsLoaded(chunk);
-        int64_t runEnd = std::min((chunk + 1) * ChunkSize, end);
-        while (runEnd < end && IsLoaded(runEnd / ChunkSize) == loaded) runEnd = std::min(runEnd + ChunkSize, end);
-        if (loaded)
-            file.Write(data_.get() + at, runEnd - at);
-        else
-            CopyFromFile(file, at, runEnd - at);
-        at = runEnd;
+void TLazyFileBuffer::RaiseChanged(const char* what) const {
+    throw EFileChanged(u"File changed while it was being edited (" + UnicodeString::FromUtf8(what) + u") \"" +
+                           path_.Shown() + u"\": " + UnicodeString::FromUtf8(std::strerror(ESTALE)),
+                       ESTALE);
+}
+
+void TLazyFileBuffer::TakeOwnChangeTime() {
+    if (!file_.IsOpen()) return;
+    try {
+        const TFileIdentity now = TFileIdentity::Of(file_.Status());
+        if (now.SameButChangeTime(identity_)) identity_ = now;
+    } catch (const EInOutError&) {
+        // The status as it was: a later read takes the file as changed.
     }
 }
 
-// The source is checked before and after, so that a file changed meanwhile
-// fails the save instead of being half copied.
-void TLazyFileBuffer::CopyFromFile(TFileStream& file, int64_t position, int64_t length) const {
+void TLazyFileBuffer::TakeDigest() { digest_ = DigestOfFile(); }
+
+bool TLazyFileBuffer::ContentUnchanged() const {
+    if (!digest_) return false;
+    try {
+        return DigestOfFile() == *digest_;
+    } catch (const EFileChanged&) {
+        return false;
+    }
+}
+
+uint64_t TLazyFileBuffer::DigestOfFile() const {
     CheckUnchanged();
-    file_.CopyTo(file.File(), position, length);
+    TContentDigest digest;
+    std::vector<uint8_t> window(static_cast<size_t>(std::min(PassWindow, size_)));
+    for (int64_t at = 0; at < size_; at += PassWindow) {
+        const int64_t length = std::min(PassWindow, size_ - at);
+        if (file_.ReadAt(window.data(), length, at) < length)
+            RaiseInOutError("File became shorter while it was read", path_, EIO);
+        digest.Add(window.data(), static_cast<size_t>(length));
+    }
     CheckUnchanged();
+    return digest.Value();
+}
+
+void TLazyFileBuffer::ReadThrough(const TInspect& inspect, const TEmit& emit) const {
+    if (size_ == 0) return;
+    if (!file_.IsOpen()) {
+        // Bytes from memory: what is held is all there is.
+        inspect(0, data_.get(), size_, true);
+        emit(0, data_.get(), size_);
+        return;
+    }
+    CheckUnchanged();
+    TContentDigest digest;
+    std::vector<uint8_t> window(static_cast<size_t>(std::min(PassWindow, size_)));
+    for (int64_t at = 0; at < size_; at += PassWindow) {
+        const int64_t length = std::min(PassWindow, size_ - at);
+        if (file_.ReadAt(window.data(), length, at) < length)
+            RaiseInOutError("File became shorter while it was read", path_, EIO);
+        CheckReadChunks(at, window.data(), length);
+        if (digest_) digest.Add(window.data(), static_cast<size_t>(length));
+        inspect(at, window.data(), length, at + length == size_);
+        EmitAsHeld(at, window.data(), length, emit);
+    }
+    CheckUnchanged();
+    if (digest_ && digest.Value() != *digest_) RaiseChanged("its bytes differ from those loaded");
+}
+
+void TLazyFileBuffer::CheckReadChunks(int64_t position, const uint8_t* bytes, int64_t size) const {
+    for (int64_t chunk = position / ChunkSize; chunk * ChunkSize < position + size; ++chunk) {
+        if (!IsLoaded(chunk)) continue;
+        const int64_t from = chunk * ChunkSize;
+        TContentDigest digest;
+        digest.Add(bytes + (from - position), static_cast<size_t>(std::min(ChunkSize, size_ - from)));
+        if (digest.Value() != chunkDigests_[static_cast<size_t>(chunk)]) RaiseChanged("bytes it had read differ");
+    }
+}
+
+void TLazyFileBuffer::EmitAsHeld(int64_t position, const uint8_t* fresh, int64_t size, const TEmit& emit) const {
+    const int64_t end = position + size;
+    for (int64_t at = position; at < end;) {
+        const bool loaded = IsLoaded(at / ChunkSize);
+        int64_t runEnd = std::min((at / ChunkSize + 1) * ChunkSize, end);
+        while (runEnd < end && IsLoaded(runEnd / ChunkSize) == loaded) runEnd = std::min(runEnd + ChunkSize, end);
+        emit(at, loaded ? data_.get() + at : fresh + (at - position), runEnd - at);
+        at = runEnd;
+    }
 }

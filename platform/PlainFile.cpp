@@ -63,8 +63,14 @@ bool HasCapability(int capability) {
 }  // namespace
 
 TFileIdentity TFileIdentity::Of(const struct stat& info) {
-    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), info.st_size, info.st_mtim.tv_sec,
-            info.st_mtim.tv_nsec};
+    return {static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino),
+            info.st_size,
+            info.st_mtim.tv_sec,
+            info.st_mtim.tv_nsec,
+            info.st_ctim.tv_sec,
+            info.st_ctim.tv_nsec,
+            static_cast<uint64_t>(info.st_nlink)};
 }
 
 // ---- TPlainFile ----------------------------------------------------------------

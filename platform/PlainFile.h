@@ -15,16 +15,39 @@
 #include "platform/UnicodeString.h"
 
 // Which file (device, inode) and which version of it (size, modification
-// time): what a save compares to tell whether a file is still the one loaded.
+// and change times, and its number of names): what a save compares to tell
+// whether a file is still the one loaded. The change time is the kernel's
+// own: no program can set it back, as one can the modification time after
+// rewriting a file.
 struct TFileIdentity {
     uint64_t Device = 0;
     uint64_t Inode = 0;
     int64_t Size = 0;
     int64_t ModifiedSeconds = 0;
     int64_t ModifiedNanoseconds = 0;
+    int64_t ChangedSeconds = 0;
+    int64_t ChangedNanoseconds = 0;
+    uint64_t Links = 0;
 
     static TFileIdentity Of(const struct stat& info);
     bool SameFile(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
+    // True when this later status of the file shows no change to its bytes
+    // since then: the same file, size and modification time, and the same
+    // change time unless the file gained or lost a name meanwhile (which
+    // moves the change time too, as when another program renames a new
+    // version over it).
+    bool UnchangedSince(const TFileIdentity& then) const {
+        return SameFile(then) && Size == then.Size && ModifiedSeconds == then.ModifiedSeconds &&
+               ModifiedNanoseconds == then.ModifiedNanoseconds &&
+               ((ChangedSeconds == then.ChangedSeconds && ChangedNanoseconds == then.ChangedNanoseconds) ||
+                Links != then.Links);
+    }
+    // The same but for the change time and names, both of which a rename
+    // of the file moves.
+    bool SameButChangeTime(const TFileIdentity& other) const {
+        return SameFile(other) && Size == other.Size && ModifiedSeconds == other.ModifiedSeconds &&
+               ModifiedNanoseconds == other.ModifiedNanoseconds;
+    }
     bool operator==(const TFileIdentity&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ const TSystemCalls kRealCalls = {
     .FSetXattr = fsetxattr,
     .FRemoveXattr = fremovexattr,
     .CapGet = CapabilitiesOf,
+    .FStatFs = fstatfs,
+    .ClockGetTime = clock_gettime,
 };
 
 const TSystemCalls* current = &kRealCalls;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -44,6 +45,10 @@ struct TSystemCalls {
     int (*FRemoveXattr)(int fd, const char* name);
     // capget(2): the capabilities of the calling thread.
     int (*CapGet)(cap_user_header_t header, cap_user_data_t data);
+    // What file system holds an open file (its f_type).
+    int (*FStatFs)(int fd, struct statfs* info);
+    // The wall clock (CLOCK_REALTIME), to tell how old a file's time stamps are.
+    int (*ClockGetTime)(clockid_t clock, struct timespec* now);
 };
 
 // The table in force: the system's own calls unless a test replaced it.

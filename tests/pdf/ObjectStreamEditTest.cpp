@@ -363,22 +363,33 @@ TEST(ObjectStreamEdit, StreamKeysAndReferencesAreReadAsReadersReadThem) {
     ExpectPositionsValid(null.bytes);
 }
 
-// A form inside an encrypted object stream cannot be read; the file's bytes
-// still tell whether it is signed.
-TEST(ObjectStreamEdit, AFormInAnEncryptedStreamLeavesTheFileBytesToTell) {
-    const std::string encrypted =
-        Replaced(ObjStmWriter({"", false, "inline", "/Filter/FlateDecode", false, "/Encrypt 99 0 R"}).Write(),
-                 "/PageMode/UseNone", "/AcroForm 6 0 R  ");
-    const Outcome edited = EditWithReason(encrypted, 1, 0, 2);
+// Encrypted object streams cannot be decoded here, and a signature inside
+// one cannot be ruled out: a file with a form (here one that stands in such
+// a stream itself) is refused, one without a form converted. A /ByteRange
+// in the file's bytes tells first.
+TEST(ObjectStreamEdit, EncryptedObjectStreamsCannotRuleOutASignatureInAFileWithAForm) {
+    const std::string withoutForm =
+        ObjStmWriter({"", false, "inline", "/Filter/FlateDecode", false, "/Encrypt 99 0 R"}).Write();
+    const Outcome edited = EditWithReason(withoutForm, 1, 0, 2);
     EXPECT_TRUE(edited.ok);
     EXPECT_EQ(edited.refusal.Kind, Kind::None) << edited.refusal.Text;
     ExpectPositionsValid(edited.bytes);
-    const std::string signedToo = encrypted + "%/ByteRange\n";
+
+    const std::string withForm = Replaced(withoutForm, "/PageMode/UseNone", "/AcroForm 6 0 R  ");
+    const Outcome undecided = EditWithReason(withForm, 1, 0, 2);
+    EXPECT_FALSE(undecided.ok);
+    EXPECT_EQ(undecided.refusal.Kind, Kind::Signed);
+    EXPECT_EQ(undecided.refusal.ObjectNumber, 10);
+    EXPECT_NE(undecided.refusal.Text.find("cannot be decoded (the file is encrypted)"), std::string::npos)
+        << undecided.refusal.Text;
+    EXPECT_EQ(undecided.bytes, withForm);
+
+    const std::string signedToo = withForm + "%/ByteRange\n";
     const Outcome refused = EditWithReason(signedToo, 1, 0, 2);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.refusal.Kind, Kind::Signed);
     EXPECT_EQ(refused.refusal.Text,
-              "/ByteRange at " + std::to_string(encrypted.size() + 1) + ": the file carries a signature");
+              "/ByteRange at " + std::to_string(withForm.size() + 1) + ": the file carries a signature");
 }
 
 // Numbers that name blank bytes just before a cross-reference stream's

@@ -831,18 +831,22 @@ TEST(PdfCatalogEditor, SignaturesAreFoundAcrossTheSearchWindows) {
         pdf.Object(4, "<<" + text + "[0 1 2 3]/Contents<00>>>").Section({0, 1, 2, 4}, "/Root 1 0 R");
         return pdf.Finish();
     };
-    // From a file (read into windows of the search's own) only where a
-    // name straddles the first window's end; from memory (handed over where
-    // the bytes stand) at every place around it.
+    // From a file (searched by the pass that writes it out, in windows of
+    // its own) only where a name straddles the first window's end; from
+    // memory (handed over where the bytes stand) at every place around it.
     const auto refusal = [&](const std::string& bytes, bool fromFile) {
         if (!fromFile) return Edit(bytes, 1, 0, 0).refusal.Text;
         std::ofstream(dir / "in.pdf", std::ios::binary | std::ios::trunc) << bytes;
         TPdfCatalogEditor editor;
         EXPECT_TRUE(editor.LoadFromFile(UnicodeString::FromUtf8((dir / "in.pdf").string())));
-        editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None);
+        EXPECT_TRUE(
+            editor.ApplyViewSettings(TViewPageMode::PageOutlines, TViewPageLayout::Default, TViewDirection::None));
+        const bool saved = editor.SaveToFile(UnicodeString::FromUtf8((dir / "out.pdf").string()));
+        EXPECT_EQ(saved, fs::exists(dir / "out.pdf")) << "a refused file is never written";
+        fs::remove(dir / "out.pdf");
         return editor.GetRefusal().Text;
     };
-    const int64_t bound = PdfLimits::ScanWindow;
+    const int64_t bound = TLazyFileBuffer::PassWindow;
     for (const std::string name : {"/ByteRange", "/B#79t#65R#61n#67#65"}) {
         for (int64_t at = bound - 40; at <= bound + 1; ++at) {
             SCOPED_TRACE(name + " at " + std::to_string(at));

@@ -21,6 +21,7 @@
 #include "pdf/PdfCatalogEditor.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/platform/FaultySystemCalls.h"
+#include "tests/platform/StampSeam.h"
 
 namespace {
 
@@ -134,6 +135,66 @@ TEST_F(PdfSaveSafetyTest, AFileChangedAfterLoadingIsNotOverwritten) {
     fs::rename(dir_ / "theirs.tmp", dir_ / "doc.pdf");
     EXPECT_TRUE(editor.SaveToFile(Path("copy.pdf")));
     EXPECT_EQ(Read("copy.pdf"), StreamBytes(editor));
+}
+
+// Another program that rewrites bytes in place, the size kept, within the
+// grain of the time stamps (FAT's 2 s, ext4's 1 s with small inodes) leaves
+// the file's status as it was: its bytes tell. A change after loading is
+// refused as Changed wherever the output goes, and the output is never a
+// mix of two versions; a change while the save syncs is refused where the
+// save would replace the changed file. Time stamps trusted where they show
+// every change (the last change older than their grain, on a file system
+// stamped by this machine's clock) need no second read.
+TEST_F(PdfSaveSafetyTest, AChangeThatTheTimeStampsCannotShowIsRefused) {
+    const std::string original = LargeDocument();
+    std::string theirs = original;
+    const size_t middle = original.size() / 2;
+    theirs.replace(middle, 8, "THEIRS!!");
+    const auto rewriteInPlace = [&] {
+        std::fstream file(dir_ / "doc.pdf", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(middle));
+        file.write("THEIRS!!", 8);
+    };
+    struct Case {
+        const char* name;
+        int64_t fileSystem;
+        int64_t clockAhead;
+        bool changeBeforeSave;  // else while the save syncs its new file
+        const char* output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"after loading, saved in place", TStampSeam::kExt4, 0, true, "doc.pdf", true},
+        {"after loading, saved elsewhere", TStampSeam::kExt4, 0, true, "copy.pdf", true},
+        {"after loading, a FUSE file changed long before", TStampSeam::kFuse, 3600, true, "doc.pdf", true},
+        {"while syncing, saved in place", TStampSeam::kExt4, 0, false, "doc.pdf", true},
+        {"while syncing, saved elsewhere: the copy is whole", TStampSeam::kExt4, 0, false, "copy.pdf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Write("doc.pdf", original);
+        TStampSeam seam;
+        TStampSeam::SetFileSystem(c.fileSystem);
+        TStampSeam::AdvanceClock(c.clockAhead);
+        TPdfCatalogEditor editor;
+        ASSERT_TRUE(LoadAndApply(editor, Path("doc.pdf")));
+        TStampSeam::Freeze(dir_ / "doc.pdf");
+        if (c.changeBeforeSave)
+            rewriteInPlace();
+        else
+            TStampSeam::BeforeFirstSync(rewriteInPlace);
+        const bool saved = editor.SaveToFile(Path(c.output));
+        EXPECT_EQ(saved, !c.refused) << editor.GetRefusal().Text;
+        EXPECT_EQ(Read("doc.pdf"), theirs) << "their version keeps its name";
+        if (c.refused) {
+            EXPECT_EQ(editor.GetRefusal().Kind, TPdfRefusalKind::Changed);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "nothing else written";
+        } else {
+            EXPECT_EQ(Read(c.output).substr(middle, 8), original.substr(middle, 8)) << "the version loaded, whole";
+        }
+    }
 }
 
 // Converted through a link, the file it names is converted in its own folder
@@ -251,7 +312,7 @@ TEST_F(PdfSaveSafetyTest, EverySystemCallOfAnInPlaceSaveFailingInTurn) {
         if (!saved) {
             ++failed;
             EXPECT_EQ(Snapshot(), before);
-            EXPECT_TRUE(editor.SaveToFile(Path("doc.pdf")));
+            EXPECT_TRUE(editor.SaveToFile(Path("doc.pdf"))) << editor.GetRefusal().Text;
         }
         EXPECT_EQ(Read("doc.pdf"), edited);
         EXPECT_EQ(Read("doc.bak"), original);

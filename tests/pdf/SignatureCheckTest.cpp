@@ -71,8 +71,16 @@ TEST(SignatureCheck, FormFlagsAndTheFileBytesTell) {
         TSignatureCheck check(read.File, read.Index, objects, read.Refusal);
         const std::optional<TXrefEntry> root = read.Index.Find(1);
         ASSERT_TRUE(root);
-        EXPECT_EQ(check.RuleOut(*root), !c.signedFile);
-        EXPECT_EQ(read.Refusal.Kind, c.signedFile ? TPdfRefusalKind::Signed : TPdfRefusalKind::None);
+        // The form first, then the search of the whole file's bytes.
+        TPdfRefusal found = read.Refusal;
+        if (check.RuleOut(*root)) {
+            TSignatureSearch search = check.PendingSearch();
+            search.Inspect(0, reinterpret_cast<const uint8_t*>(c.pdf.data()), static_cast<int64_t>(c.pdf.size()), true);
+            found = search.Result();
+        } else {
+            found = read.Refusal;
+        }
+        EXPECT_EQ(found.Kind, c.signedFile ? TPdfRefusalKind::Signed : TPdfRefusalKind::None);
     }
 }
 

@@ -171,7 +171,7 @@ private:
                 all);
             if constexpr (Name == kCopyFileRange)
                 call.Inode = InodeOf(std::get<2>(all));
-            else if constexpr (Name != kRenameAt2 && Name != kLinkAt &&
+            else if constexpr (Name != kRenameAt2 && Name != kLinkAt && Name != kClockGetTime &&
                                std::is_same_v<std::tuple_element_t<0, std::tuple<Arguments...>>, int>)
                 call.Inode = InodeOf(std::get<0>(all));
             return call;
@@ -212,7 +212,7 @@ private:
     X(Open) X(OpenTemporary) X(Close) X(Read) X(PRead) X(Write) X(CopyFileRange) X(FStat) \
     X(LStat) X(Stat) X(ReadLink) X(FTruncate) X(FSync) X(SyncFileRange) X(FChmod) X(FChown) \
     X(FUtimens) X(Flock) X(RenameAt2) X(Rename) X(Link) X(LinkAt) X(Unlink) X(MkDir) X(RmDir) \
-    X(GetDents) X(LListXattr) X(LGetXattr) X(FSetXattr) X(FRemoveXattr) X(CapGet)
+    X(GetDents) X(LListXattr) X(LGetXattr) X(FSetXattr) X(FRemoveXattr) X(CapGet) X(FStatFs) X(ClockGetTime)
 // clang-format on
 #define SANDREL_CALL_NAME(call) static constexpr char k##call[] = #call;
     SANDREL_FAULTY_CALLS(SANDREL_CALL_NAME)
@@ -225,7 +225,7 @@ private:
         return table;
     }
 #undef SANDREL_FAULTY_CALLS
-    static_assert(sizeof(TSystemCalls) == 31 * sizeof(void*), "every system call of the table is wrapped");
+    static_assert(sizeof(TSystemCalls) == 33 * sizeof(void*), "every system call of the table is wrapped");
 
     TSystemCallsOverride override_;
 };

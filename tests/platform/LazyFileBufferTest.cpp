@@ -12,8 +12,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/ChangeStamps.h"
 #include "platform/Exceptions.h"
-#include "platform/FileStream.h"
+#include "tests/platform/StampSeam.h"
 
 namespace {
 
@@ -42,19 +43,34 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     static UnicodeString Name(const fs::path& path) { return UnicodeString::FromUtf8(path.string()); }
-    // The range of the buffer written to a new file, as the file holds it.
-    std::string Written(const TLazyFileBuffer& buffer, int64_t position, int64_t length) {
-        const fs::path out = dir_ / "out";
-        TFileStream file(Name(out), fmCreate);
-        buffer.WriteTo(file, position, length);
-        file.Close();
-        return ReadFile(out);
+    // What one pass over the buffer hands on: the bytes as held (emitted),
+    // and as the file holds them (inspected), checking on the way that the
+    // windows come in order and the pieces of each window follow one another.
+    struct TPassed {
+        std::string Held;
+        std::string Inspected;
+        bool EndedLast = false;
+    };
+    static TPassed Passed(const TLazyFileBuffer& buffer) {
+        TPassed passed;
+        buffer.ReadThrough(
+            [&](int64_t position, const uint8_t* bytes, int64_t size, bool last) {
+                EXPECT_EQ(position, static_cast<int64_t>(passed.Inspected.size()));
+                EXPECT_FALSE(passed.EndedLast);
+                passed.Inspected.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+                passed.EndedLast = last;
+            },
+            [&](int64_t position, const uint8_t* bytes, int64_t size) {
+                EXPECT_EQ(position, static_cast<int64_t>(passed.Held.size()));
+                passed.Held.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+            });
+        return passed;
     }
 
     fs::path dir_;
 };
 
-TEST_F(LazyFileBufferTest, ReadsOnlyWhatIsAskedForAndWritesTheRestFromTheFile) {
+TEST_F(LazyFileBufferTest, ReadsOnlyWhatIsAskedForAndPassesOverTheWholeInOrder) {
     const std::string original = Pattern(5 * kChunk + 123);
     WriteFile(dir_ / "in", original);
     TLazyFileBuffer buffer;
@@ -73,10 +89,12 @@ TEST_F(LazyFileBufferTest, ReadsOnlyWhatIsAskedForAndWritesTheRestFromTheFile) {
     std::string edited = original;
     std::memcpy(buffer.WritableBytes(2 * kChunk + 10, 3), "XYZ", 3);
     edited.replace(2 * kChunk + 10, 3, "XYZ");
-    // Whole, and from inside an unread chunk to inside a read one.
-    EXPECT_EQ(Written(buffer, 0, buffer.Size()), edited);
-    EXPECT_EQ(Written(buffer, 3 * kChunk + 5, kChunk + 7), edited.substr(3 * kChunk + 5, kChunk + 7));
-    EXPECT_EQ(Written(buffer, 2 * kChunk + 5, 2 * kChunk), edited.substr(2 * kChunk + 5, 2 * kChunk));
+    // The pass shows the file's bytes, and hands on what the buffer holds.
+    const TPassed passed = Passed(buffer);
+    EXPECT_EQ(passed.Held, edited);
+    EXPECT_EQ(passed.Inspected, original);
+    EXPECT_TRUE(passed.EndedLast);
+    EXPECT_EQ(buffer.BytesRead(), 3 * kChunk + 123) << "the pass kept nothing it read";
     EXPECT_THROW(buffer.Bytes(buffer.Size() - 1, 2), std::out_of_range);
 }
 
@@ -97,34 +115,15 @@ TEST_F(LazyFileBufferTest, AFileChangedSinceItWasOpenedIsNeitherReadNorCopied) {
         buffer.Bytes(0, 10);
         change(dir_ / "in");
         EXPECT_THROW(buffer.Bytes(2 * kChunk, 10), EInOutError);
-        EXPECT_THROW(Written(buffer, 0, buffer.Size()), EInOutError);
+        EXPECT_THROW(Passed(buffer), EFileChanged);
         // What was read before the change is still there.
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Bytes(0, 10)), 10), original.substr(0, 10));
     }
 }
 
-TEST_F(LazyFileBufferTest, CopiesBetweenFileSystemsThroughABuffer) {
-    // Shared memory is a file system of its own, between which and the
-    // temporary folder the kernel cannot copy.
-    const fs::path shm = "/dev/shm";
-    struct statfs shmInfo {};
-    struct statfs tempInfo {};
-    if (statfs(shm.c_str(), &shmInfo) != 0 || access(shm.c_str(), W_OK) != 0 || statfs(dir_.c_str(), &tempInfo) != 0 ||
-        shmInfo.f_type == tempInfo.f_type)
-        GTEST_SKIP() << "no second file system to copy from";
-    const fs::path source = shm / ("sandrel-lazy-" + std::to_string(getpid()));
-    const std::string original = Pattern(40 * kChunk + 7);
-    WriteFile(source, original);
-    TLazyFileBuffer buffer;
-    buffer.Open(Name(source));
-    buffer.Bytes(kChunk, 1);
-    EXPECT_EQ(Written(buffer, 0, buffer.Size()), original);
-    fs::remove(source);
-}
-
 // A scan hands every byte over in overlapping windows, read already or not,
 // and keeps none that it reads: a pass over a whole file costs one window's
-// memory, and the save still copies those bytes file to file.
+// memory.
 TEST_F(LazyFileBufferTest, ScansInOverlappingWindowsWithoutKeepingWhatItReads) {
     const std::string original = Pattern(5 * kChunk + 123);
     WriteFile(dir_ / "in", original);
@@ -147,7 +146,6 @@ TEST_F(LazyFileBufferTest, ScansInOverlappingWindowsWithoutKeepingWhatItReads) {
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(buffer.BytesRead(), kChunk) << "the scan kept nothing it read";
-    EXPECT_EQ(Written(buffer, 0, buffer.Size()), original);
 
     int visits = 0;
     const auto stop = [&](int64_t, const uint8_t*, int64_t, bool) { return ++visits < 2; };
@@ -158,11 +156,80 @@ TEST_F(LazyFileBufferTest, ScansInOverlappingWindowsWithoutKeepingWhatItReads) {
     EXPECT_THROW(buffer.Scan(0, window, overlap, stop), EInOutError);
 }
 
+TEST_F(LazyFileBufferTest, TimeStampsAreTrustedOnlyWhereTheyShowEveryChange) {
+    constexpr int64_t kExt4 = TStampSeam::kExt4;
+    constexpr int64_t kFuse = TStampSeam::kFuse;
+    struct Case {
+        const char* name;
+        int64_t fileSystem;
+        int64_t clockAhead;  // how old the file's last change is, in seconds
+        bool mayMiss;
+    };
+    const Case cases[] = {
+        {"a local file changed just now", kExt4, 0, true},
+        {"a local file changed within the coarsest grain and margin", kExt4, 3, true},
+        {"a local file changed long enough ago", kExt4, 5, false},
+        {"a FUSE file changed long ago: its stamps have a clock of their own", kFuse, 3600, true},
+        {"a file changed ahead of the clock", kExt4, -60, true},
+    };
+    WriteFile(dir_ / "in", "bytes");
+    for (const Case& c : cases) {
+        TStampSeam seam;
+        TStampSeam::SetFileSystem(c.fileSystem);
+        TStampSeam::AdvanceClock(c.clockAhead);
+        TLazyFileBuffer buffer;
+        buffer.Open(Name(dir_ / "in"));
+        EXPECT_EQ(buffer.StampsMayMissChange(), c.mayMiss) << c.name;
+    }
+}
+
+// A rewrite in place that leaves size and time stamps as they were (within
+// their grain) shows in the bytes: those the edit read, chunk by chunk, and
+// the whole where a digest was taken.
+TEST_F(LazyFileBufferTest, APassFindsAChangeThatTheTimeStampsDoNotShow) {
+    const std::string original = Pattern(5 * kChunk + 123);
+    struct Case {
+        const char* name;
+        bool digest;
+        int64_t changedAt;  // -1: nothing changed
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a chunk read earlier", false, 10, true},
+        {"a chunk never read, with a digest", true, 3 * kChunk + 7, true},
+        {"the last byte, with a digest", true, 5 * kChunk + 122, true},
+        {"a chunk never read, no digest: the stamps are trusted", false, 3 * kChunk + 7, false},
+        {"nothing", true, -1, false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir_ / "in", original);
+        TStampSeam seam;
+        TLazyFileBuffer buffer;
+        buffer.Open(Name(dir_ / "in"));
+        if (c.digest) buffer.TakeDigest();
+        buffer.Bytes(0, 20);
+        TStampSeam::Freeze(dir_ / "in");
+        if (c.changedAt >= 0) {
+            std::fstream file(dir_ / "in", std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(c.changedAt);
+            file.put('!');
+        }
+        std::string now = original;
+        if (c.changedAt >= 0) now[static_cast<size_t>(c.changedAt)] = '!';
+        if (c.refused)
+            EXPECT_THROW(Passed(buffer), EFileChanged) << c.name;
+        else
+            EXPECT_EQ(Passed(buffer).Held, now) << c.name;
+        EXPECT_EQ(buffer.ContentUnchanged(), c.digest && c.changedAt < 0) << c.name;
+    }
+}
+
 TEST_F(LazyFileBufferTest, BytesFromMemoryAndMissingFiles) {
     TLazyFileBuffer buffer;
     buffer.Assign("hello", 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Bytes(1, 3)), 3), "ell");
-    EXPECT_EQ(Written(buffer, 0, 5), "hello");
+    EXPECT_EQ(Passed(buffer).Held, "hello");
+    EXPECT_TRUE(buffer.IsInMemory());
     EXPECT_THROW(buffer.Open(Name(dir_ / "missing")), EInOutError);
     EXPECT_THROW(buffer.Open(Name(dir_)), EInOutError);
     EXPECT_EQ(buffer.Size(), 0);

@@ -389,14 +389,11 @@ PAGE_WITH_FIELD = b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0
 _signer = []
 
 
-def sign(data):
-    """The bytes with their last SIGNATURE filled in as a signer does: a
-    detached CMS signature, by a throwaway key, of every byte but the
-    /Contents value, which its /ByteRange names. pdfsig verifies it."""
+def signer():
+    """A throwaway key and its self-signed certificate, made once."""
     from cryptography import x509
-    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives import hashes
     from cryptography.hazmat.primitives.asymmetric import ec
-    from cryptography.hazmat.primitives.serialization import pkcs7
     from cryptography.x509.oid import NameOID
     if not _signer:
         key = ec.generate_private_key(ec.SECP256R1())
@@ -406,15 +403,29 @@ def sign(data):
                        .serial_number(1).not_valid_before(start).not_valid_after(start + datetime.timedelta(days=36500))
                        .sign(key, hashes.SHA256()))
         _signer.extend([key, certificate])
-    key, certificate = _signer
+    return _signer
+
+
+def cms_signature(signed_bytes):
+    """A detached CMS signature of the bytes, as hexadecimal digits."""
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.serialization import pkcs7
+    key, certificate = signer()
+    options = [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary, pkcs7.PKCS7Options.NoCapabilities]
+    return (pkcs7.PKCS7SignatureBuilder().set_data(signed_bytes).add_signer(certificate, key, hashes.SHA256())
+            .sign(serialization.Encoding.DER, options)).hex().encode()
+
+
+def sign(data):
+    """The bytes with their last SIGNATURE filled in as a signer does: a
+    detached CMS signature, by a throwaway key, of every byte but the
+    /Contents value, which its /ByteRange names. pdfsig verifies it."""
     data = bytearray(data)
     placeholder = data.rindex(b"/ByteRange[0000000000 0000000000 0000000000 0000000000]") + 10
     contents = data.index(b"/Contents<", placeholder) + 9
     end = data.index(b">", contents) + 1
     data[placeholder:placeholder + 45] = b"[%010d %010d %010d %010d]" % (0, contents, end, len(data) - end)
-    options = [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary, pkcs7.PKCS7Options.NoCapabilities]
-    cms = (pkcs7.PKCS7SignatureBuilder().set_data(bytes(data[:contents] + data[end:]))
-           .add_signer(certificate, key, hashes.SHA256()).sign(serialization.Encoding.DER, options)).hex().encode()
+    cms = cms_signature(bytes(data[:contents] + data[end:]))
     assert len(cms) <= end - contents - 2, "the signature does not fit its placeholder"
     data[contents + 1:contents + 1 + len(cms)] = cms
     return bytes(data)
@@ -607,22 +618,86 @@ def text_form(path):
     write(path, pdf.section([0, 1, 2, 3, 4, 5, 6], b"/Root 1 0 R").finish())
 
 
-def objstm_form(signed_field):
+def objstm_form(signed_field, decoy=False):
     """A plain catalog whose form and fields sit in an object stream: a text
-    field (and, compressed beside it, a dictionary that reads like a
-    signature's but signs nothing), or a signature field holding a signature,
-    whose dictionary stands plain beside the stream, as signers write it."""
+    field (and, with decoy, compressed beside it, a dictionary that reads
+    like a signature's but signs nothing, which counts as one: nothing here
+    tells which signatures verify), or a signature field holding a
+    signature, whose dictionary stands plain beside the stream, as signers
+    write it."""
     def make(path):
         field = (b"<</FT/Sig/T(Signature1)/V 10 0 R>>" if signed_field else b"<</FT/Tx/T(Name)/V(value)>>")
         pdf = objstm_objects().obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm 6 0 R>>")
         objects = [(6, b"<</Fields 7 0 R>>"), (7, b"[8 0 R]"), (8, field)]
-        if not signed_field:
+        if decoy:
             objects.append((10, b"<</Type/Sig/ByteRange[0 10 20 30]/Contents<00>>>"))
         pdf.obj_stream(5, objects)
         if signed_field:
             pdf.obj(10, SIGNATURE)
-        data = pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 6, 7, 8, 10]), b"/Root 1 0 R").finish()
+        listed = [0, 1, 2, 3, 4, 5, 6, 7, 8] + ([10] if signed_field or decoy else [])
+        data = pdf.xref_stream(pdf.rows(listed), b"/Root 1 0 R").finish()
         write(path, sign(data) if signed_field else data)
+    return make
+
+
+def stored_zlib(data, split_at):
+    """data as zlib data of two stored deflate blocks, the first ending at
+    split_at: no byte of it is compressed, but the block header in between
+    cuts what stands across split_at."""
+    out = b"\x78\x01"
+    for final, block in ((0, data[:split_at]), (1, data[split_at:])):
+        out += bytes([final]) + len(block).to_bytes(2, "little") + (len(block) ^ 0xFFFF).to_bytes(2, "little") + block
+    return out + zlib.adler32(data).to_bytes(4, "big")
+
+
+# How a signature inside an object stream is encoded: its /Filter, and the
+# data encoded; the data's length may not depend on the signature's bytes.
+OBJSTM_ENCODINGS = {
+    "flate": (b"/Filter/FlateDecode", lambda data: zlib.compress(data)),
+    "stored_split": (b"/Filter/FlateDecode",
+                     lambda data: stored_zlib(data, data.index(b"/ByteRange") + len(b"/Byte"))),
+    "hex": (b"/Filter/ASCIIHexDecode", lambda data: data.hex().encode() + b">"),
+}
+
+
+def objstm_signature(encoding, signature_type=b"/Type/Sig"):
+    """A signed form whose signature dictionary (object 6) sits inside an
+    object stream (object 8), encoded as OBJSTM_ENCODINGS says. The
+    signature signs every byte but the stream's data, which holds it: pdfsig
+    verifies it all the same."""
+    filter_key, encode = OBJSTM_ENCODINGS[encoding]
+
+    def make(path):
+        def stream_data(signature):
+            header = b"6 0 "
+            return header, encode(header + signature + b"\n")
+
+        placeholder = SIGNATURE.replace(b"/Type/Sig", signature_type)
+        header, data = stream_data(placeholder)
+        # Flate data of any signature fits this room; the rest is padding,
+        # which readers do not inflate.
+        room = len(data) + (4096 if encoding == "flate" else 0)
+        pdf = Classic(header=b"%PDF-1.5")
+        pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>").obj(2, PAGES)
+        pdf.obj(3, PAGE_WITH_FIELD).obj(4, CONTENT).obj(5, SIGNATURE_FIELD)
+        pdf.compressed[6] = (8, 0)
+        pdf.offsets[8] = len(pdf.data)
+        pdf.data += (b"8 0 obj\n<</Type/ObjStm/N 1/First %d" % len(header) + filter_key +
+                     b"/Length %d>>\nstream\n" % room)
+        begin = len(pdf.data)
+        pdf.data += bytes(room) + b"\nendstream\nendobj\n"
+        end = begin + room
+        data = bytearray(pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 6, 8]), b"/Root 1 0 R").finish())
+        # Signed: every byte but the stream's data, which then takes the
+        # signature with its /ByteRange.
+        cms = cms_signature(bytes(data[:begin] + data[end:]))
+        signature = placeholder.replace(b"[0000000000 0000000000 0000000000 0000000000]",
+                                        b"[%010d %010d %010d %010d]" % (0, begin, end, len(data) - end))
+        signature = signature.replace(b"<" + b"0" * len(cms), b"<" + cms, 1)
+        encoded = stream_data(signature)[1]
+        assert len(encoded) <= room, "the signature does not fit its stream"
+        data[begin:end] = encoded + b"\n" * (room - len(encoded))
+        write(path, bytes(data))
     return make
 
 
@@ -757,7 +832,6 @@ FIXTURES = {
     "qpdf_object_streams_encrypted": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"]),
     # Its form and field inside encrypted object streams: no signature among
     # the plain bytes.
-    "qpdf_encrypted_form": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], text_form),
     # Viewer-preferences references that readers take as null: the catalog
     # gets a dictionary of its own in their place.
     "preferences_object_zero": preferences_reference(b"0 0 R"),
@@ -785,6 +859,15 @@ UNEDITABLE = {
     "encrypted_objstm": encrypted_objstm,
     "signed": signed,
     "objstm_signed_form": objstm_form(True),
+    "objstm_form_signature_decoy": objstm_form(False, decoy=True),
+    # A form in encrypted object streams: a signature there cannot be ruled out.
+    "qpdf_encrypted_form": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], text_form),
+    # The signature dictionary itself inside an object stream, compressed,
+    # in stored blocks that cut its /ByteRange in two, or hex-encoded.
+    "objstm_signature_flate": objstm_signature("flate"),
+    "objstm_signature_stored_split": objstm_signature("stored_split"),
+    "objstm_signature_hex": objstm_signature("hex"),
+    "objstm_doc_timestamp": objstm_signature("flate", b"/Type/DocTimeStamp"),
     # The form in encrypted object streams, the signature plain beside them.
     "qpdf_encrypted_signed": qpdf_made(["--object-streams=generate", "--encrypt", "u", "o", "256", "--"], signed),
     # Signed for real, the signature field reached in every way a reader may.
@@ -811,6 +894,12 @@ REFUSAL_KINDS = {
     "encrypted_objstm": "Encrypted",
     "signed": "Signed",
     "objstm_signed_form": "Signed",
+    "objstm_form_signature_decoy": "Signed",
+    "qpdf_encrypted_form": "Signed",
+    "objstm_signature_flate": "Signed",
+    "objstm_signature_stored_split": "Signed",
+    "objstm_signature_hex": "Signed",
+    "objstm_doc_timestamp": "Signed",
     "qpdf_encrypted_signed": "Signed",
     "signed_through_annotations": "Signed",
     "signed_empty_fields": "Signed",
@@ -827,6 +916,10 @@ REFUSAL_KINDS = {
 # the first %%EOF, -1 for the whole file) whose signature it checks.
 VERIFIED_SIGNATURES = {
     "objstm_signed_form": -1,
+    "objstm_signature_flate": -1,
+    "objstm_signature_stored_split": -1,
+    "objstm_signature_hex": -1,
+    "objstm_doc_timestamp": -1,
     "signed_through_annotations": -1,
     "signed_empty_fields": -1,
     "signed_indirect_type": -1,

@@ -1,8 +1,9 @@
 // Test and benchmark driver: loads a PDF, sets the three view settings and
 // saves it, as the tool does for one file.
 //   pdf_view_settings <input> <output> <mode> <layout> <direction>
-// Exit status: 0 done, 1 load failed, 2 edit failed, 3 save failed, 4 usage; on
-// a failure the editor's reason goes to standard error.
+// Exit status: 0 done, 1 load failed, 2 edit failed (the file refused: also a
+// signature that the save's pass over the file finds), 3 save failed, 4
+// usage; on a failure the editor's reason goes to standard error.
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     if (!editor.ApplyViewSettings(static_cast<TViewPageMode>(code(3)), static_cast<TViewPageLayout>(code(4)),
                                   static_cast<TViewDirection>(code(5))))
         return failed(2);
-    return editor.SaveToFile(UnicodeString::FromUtf8(argv[2])) ? 0 : failed(3);
+    if (editor.SaveToFile(UnicodeString::FromUtf8(argv[2]))) return 0;
+    return failed(editor.GetRefusal().Kind == TPdfRefusalKind::Signed ? 2 : 3);
 }
