@@ -246,8 +246,7 @@ bool TSaveByTempFile::Commit(bool makeBackup) {
         if (!StillAsPrepared())
             return Fail(TSaveFailure::Changed, Quoted(Resolved) + u" is no longer the file the save started from");
         if (ReplacesLoaded && LoadedContentCheck && !LoadedContentCheck())
-            return Fail(TSaveFailure::Changed,
-                        Quoted(Resolved) + u" no longer holds the bytes of the version loaded");
+            return Fail(TSaveFailure::Changed, Quoted(Resolved) + u" no longer holds the bytes of the version loaded");
         if (!TemporaryStillOurs())
             return Fail(TSaveFailure::Unwritable,
                         u"the temporary file " + Quoted(TempFile) + u" was removed or replaced by another program");
