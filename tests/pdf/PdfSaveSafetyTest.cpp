@@ -335,7 +335,7 @@ TEST_F(PdfSaveSafetyTest, AFailedSaveNamesTheCallAndTheSystemsReason) {
     };
     const Case cases[] = {
         {"Write", ENOSPC, "write(\""},
-        {"CopyFileRange", EIO, "copy_file_range(\""},
+        {"PRead", EIO, "pread(\""},
         {"FSync", EIO, "fsync(\""},
         {"Rename", ENOSPC, "rename(\""},
     };
