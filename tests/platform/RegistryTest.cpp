@@ -145,6 +145,46 @@ TEST_F(RegistryTest, AByteNameRoundTripsThroughTheFile) {
     EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
 }
 
+// Escaped bytes of a name (U+DC80..U+DCFF) that side by side spell a
+// character would read back as that character if the file held their bytes;
+// every value name and text reads back as itself, under its own name.
+TEST_F(RegistryTest, NamesAndTextsOfAnyUnitsReadBackAsThemselves) {
+    const struct {
+        const char* Name;
+        std::u16string Text;
+    } cases[] = {
+        {"escaped bytes spelling U+00E9", u"caf\xDCC3\xDCA9"},
+        {"escaped bytes spelling a character beyond the basic plane", u"\xDCF0\xDC9F\xDC93\xDC84"},
+        {"a character and escaped bytes spelling the same", u"\u00E9\xDCC3\xDCA9"},
+        {"an escaped lead byte before a character", u"\xDCC3\u00A9"},
+        {"a lone high surrogate", u"a\xD83D"},
+        {"a lone surrogate that stands for no byte",
+         u"\xDC41"
+         u"b"},
+        {"a pair outside the basic plane", u"\xD83D\xDCC4"},
+        {"a pair behind a lone low surrogate", u"\xDC15\xD83D\xDCC4"},
+        {"the escape's own text", u"\\udcc3"},
+    };
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", true));
+        for (const auto& c : cases) registry.WriteString(u"n " + UnicodeString(c.Text), c.Text);
+    }
+    TRegistry registry(KEY_READ);
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(registry.ValueExists(u"n " + UnicodeString(c.Text))) << c.Name;
+        EXPECT_EQ(registry.ReadString(u"n " + UnicodeString(c.Text)), UnicodeString(c.Text)) << c.Name;
+    }
+    EXPECT_FALSE(registry.ValueExists(u"n caf\u00E9")) << "not under the character they spell";
+    EXPECT_FALSE(TRegistryHive::Parse(ReadText(scratch.File())).Damaged());
+    EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
+
+    // A section line holds its names without escapes: such a key name is not stored.
+    EXPECT_FALSE(TRegistry().OpenKey(u"\\Software\\caf\xDCC3\xDCA9", true));
+    EXPECT_TRUE(TRegistry().OpenKey(u"\\Software\\caf\xDCE9", true)) << "a byte that reads back as itself";
+}
+
 TEST_F(RegistryTest, DamagedFileIsReadAroundKeptAsideAndReportedOnce) {
     const std::string damaged =
         "[HKEY_CURRENT_USER\\Software\\Maker]\n"
