@@ -78,6 +78,8 @@ UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString
     return text;
 }
 
-UnicodeString SettingsNotSavedText(const UnicodeString& path) {
-    return UnicodeString(u"設定を保存できませんでした\n") + DisplayText(path);
+UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths) {
+    UnicodeString text = u"設定を保存できませんでした";
+    for (const UnicodeString& path : paths) text += u"\n" + DisplayText(path);
+    return text;
 }

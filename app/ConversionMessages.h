@@ -6,6 +6,8 @@
 // as text: a byte that no character stands for, and a control character,
 // show as U+FFFD.
 
+#include <vector>
+
 #include "app/ConversionBatch.h"
 #include "pdf/PdfRefusal.h"
 #include "platform/UnicodeString.h"
@@ -34,5 +36,5 @@ UnicodeString SameNameText(const TConversionJob& job);
 UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString& sameFolderQuestion);
 constexpr int ListedFiles = 10;
 
-// The settings file could not be saved: it is named.
-UnicodeString SettingsNotSavedText(const UnicodeString& path);
+// Settings files that could not be saved: each is named on a line of its own.
+UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths);

@@ -136,7 +136,7 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
     // from loading is shown then, and ends the start there.
     std::optional<UnicodeString> loadFailure = EscapedMessage([] { GetSetting()->Load(); });
     QTimer::singleShot(0, this, [this, loadFailure = std::move(loadFailure)] {
-        for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
+        for (const UnicodeString& text : TSandrelSetting::TakeSettingsFileMessages()) Dialogs->ShowMessage(text, this);
         if (loadFailure)
             ShowEscapedException(*loadFailure);
         else
@@ -197,7 +197,7 @@ bool TSandrelMainForm::IsDropRegistered() const { return FDrop.GetWindow() != nu
 
 void TSandrelMainForm::FormShow(QObject*) {
     GetSetting()->Load();
-    for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
+    for (const UnicodeString& text : TSandrelSetting::TakeSettingsFileMessages()) Dialogs->ShowMessage(text, this);
     FormShowAfterLoad();
 }
 
@@ -216,7 +216,8 @@ void TSandrelMainForm::FormShowAfterLoad() {
 void TSandrelMainForm::FormCloseQuery(QObject*, bool&) {
     FDrop.Revoke();
     StoreControlsToSetting();
-    if (!GetSetting()->Save()) Dialogs->ShowMessage(SettingsNotSavedText(GetSetting()->GetSettingFilePath()), this);
+    const std::vector<UnicodeString> unsaved = GetSetting()->Save();
+    if (!unsaved.empty()) Dialogs->ShowMessage(SettingsNotSavedText(unsaved), this);
 }
 
 void TSandrelMainForm::CloseButtonClick(QObject*) { close(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemCalls.h"
@@ -44,6 +45,11 @@ public:
     void KillAtCall(int number) { State().KillAt = number; }
     // Every call of this kind ("RenameAt2", "Link", ...) fails with error.
     void FailAlways(const std::string& name, int error) { State().Always[name] = error; }
+    // Every call of this kind that names path (as logged) fails with error:
+    // a file that this user may not open, say.
+    void FailOnPath(const std::string& name, const std::string& path, int error) {
+        State().OnPath[{name, path}] = error;
+    }
     int Calls() const { return static_cast<int>(State().Log.size()); }
     // The kind of each call so far, in order.
     std::vector<std::string> Log() const {
@@ -62,6 +68,7 @@ private:
         int KillAt = -1;
         int Error = EIO;
         std::map<std::string, int> Always;
+        std::map<std::pair<std::string, std::string>, int> OnPath;
         std::vector<TCall> Log;
     };
     static TState& State() {
@@ -81,6 +88,8 @@ private:
         state.Log.push_back(std::move(call));
         if (number == state.KillAt) raise(SIGKILL);
         if (number == state.FailAt) return state.Error;
+        const auto onPath = state.OnPath.find({state.Log.back().Name, state.Log.back().Path});
+        if (onPath != state.OnPath.end()) return onPath->second;
         const auto always = state.Always.find(state.Log.back().Name);
         return always == state.Always.end() ? 0 : always->second;
     }
