@@ -365,6 +365,9 @@ void TSandrelMainForm::StartBatch(std::vector<TConversionJob> jobs) {
     Jobs = std::move(jobs);
     NextJob = 0;
     Work = TWork::Converting;
+    // Disabling the list that has the focus moves it on (to the close
+    // button); it comes back when the batch ends.
+    FocusBeforeBatch = focusWidget();
     SetListsEnabled(false);
     if (!RunGuarded([this] { RunNextJob(); })) EndBatch();
 }
@@ -408,6 +411,8 @@ void TSandrelMainForm::EndBatch() {
     ProgressLabel->clear();
     SetListsEnabled(true);
     CloseButton->setEnabled(true);
+    if (FocusBeforeBatch && FocusBeforeBatch->isEnabled()) FocusBeforeBatch->setFocus();
+    FocusBeforeBatch.clear();
     if (std::exchange(CloseWaiting, false)) close();
 }
 

@@ -9,6 +9,7 @@
 // starts. While a batch runs no other can start: drops are refused and the
 // lists, whose values the batch took at its start, are disabled.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -162,6 +163,8 @@ private:
     size_t NextJob = 0;
     TViewValues BatchValues;
     bool CloseWaiting = false;
+    // The window's focus when the batch started, given back at its end.
+    QPointer<QWidget> FocusBeforeBatch;
     TConversion Conversion;
     // Last, so that it ends (its running task finished) before the rest.
     std::unique_ptr<TWorkerThread> Worker;

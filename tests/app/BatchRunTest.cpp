@@ -138,6 +138,36 @@ TEST_F(BatchRunTest, TheWindowHandlesEventsWhileTheWorkerConvertsOneFileAfterThe
     EXPECT_EQ(Dialogs->Cursors, (std::vector<TCursor>{crHourGlass, crDefault, crHourGlass, crDefault}));
 }
 
+// The lists are disabled during a batch, which moves the focus on to the
+// close button; the next Space must not close the window: the focus comes
+// back where it was.
+TEST_F(BatchRunTest, TheFocusComesBackToWhereItWasAfterABatch) {
+    Form->show();
+    Form->activateWindow();
+    QCoreApplication::processEvents();  // the start after the showing
+    Dialogs->SaveAnswer = PathText(Output / "a.pdf");
+    const struct {
+        const char* Name;
+        QWidget* Focus;
+    } cases[] = {
+        {"the mode list", Form->PageModeCombo},
+        {"the layout list", Form->PageLayoutCombo},
+        {"the direction list", Form->ViewDirectionCombo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Focus->setFocus();
+        ASSERT_EQ(Form->focusWidget(), c.Focus);
+        TStringList paths = Paths({Folder / "a.pdf"});
+        ASSERT_TRUE(Form->ProcessFiles(&paths));
+        ASSERT_TRUE(Held.WaitForStarted(Held.StartedSources().size() + 1));
+        EXPECT_NE(Form->focusWidget(), c.Focus) << "a disabled list holds no focus";
+        Held.ReleaseOne();
+        WaitUntilIdle();
+        EXPECT_EQ(Form->focusWidget(), c.Focus);
+    }
+}
+
 TEST_F(BatchRunTest, ClosingDuringABatchFinishesTheFileBeingSavedAndDropsTheRest) {
     Form->show();
     QCoreApplication::processEvents();  // the start after the showing
