@@ -269,21 +269,25 @@ TEST_F(FailureBoxTest, EachFailureBoxNamesItsFileAndTheReason) {
     struct Box {
         const char16_t* Headline;
         std::filesystem::path File;
-        UnicodeString ReasonStart;
+        UnicodeString Reason;
+        UnicodeString DetailStart;
     };
     const Box boxes[] = {
-        {TSandrelMainForm::LoadFailedMessage, Folder / "in/missing.pdf", u"the file could not be opened or read ("},
+        {TSandrelMainForm::LoadFailedMessage, Folder / "in/missing.pdf",
+         u"ファイルを開けないか、読み込めませんでした。", u""},
         {TSandrelMainForm::ApplyFailedMessage, Folder / "in/broken.pdf",
-         u"not a PDF file, or its end is damaged (no startxref in the last 1024 bytes)"},
-        {TSandrelMainForm::SaveFailedMessage, Folder / "out/a.pdf", u"the converted file could not be written ("},
+         u"PDFファイルではないか、ファイルの末尾が壊れています。", u"no startxref in the last 1024 bytes"},
+        {TSandrelMainForm::SaveFailedMessage, Folder / "out/a.pdf", u"変換したファイルを書き込めませんでした。", u""},
     };
     ASSERT_EQ(Dialogs->Messages.size(), std::size(boxes));
     for (size_t i = 0; i < std::size(boxes); ++i) {
         const std::vector<UnicodeString> lines = TextLines(Dialogs->Messages[i]);
-        ASSERT_EQ(lines.size(), 3u) << Dialogs->Messages[i];
+        ASSERT_EQ(lines.size(), 4u) << Dialogs->Messages[i];
         EXPECT_EQ(lines[0], boxes[i].Headline);
         EXPECT_EQ(lines[1], PathText(boxes[i].File));
-        EXPECT_TRUE(StartsWith(lines[2], boxes[i].ReasonStart)) << lines[2];
+        EXPECT_EQ(lines[2], boxes[i].Reason);
+        EXPECT_FALSE(lines[3].IsEmpty()) << "the editor's detail";
+        EXPECT_TRUE(StartsWith(lines[3], boxes[i].DetailStart)) << lines[3];
     }
 }
 
