@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/ConversionMessages.h"
 #include "app/SandrelSetting.h"
 #include "app/ViewListPositions.h"
+#include "app/ViewSettingTables.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
@@ -67,6 +69,13 @@ QFont FormFont(const QFont& base, int pixels) {
 
 TConversionOutcome ConvertWithEditor(const TConversionJob& job, const TViewValues& values);
 
+// The list's items from its setting's table, in the table's order.
+template <typename TCode, size_t N>
+void FillList(QComboBox* list, const TViewSettingRow<TCode> (&rows)[N]) {
+    list->clear();
+    for (const TViewSettingRow<TCode>& row : rows) list->addItem(QString::fromUtf16(row.Item));
+}
+
 // A relative command-line path, taken against the current folder.
 UnicodeString FullCommandLinePath(const UnicodeString& path) {
     if (path.IsEmpty() || path[1] == PathDelim) return path;
@@ -90,6 +99,10 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     MsgLabel = Form->MsgLabel;
     DeleteTailCheck = Form->DeleteTailCheck;
     ProgressLabel = Form->ProgressLabel;
+
+    FillList(PageModeCombo, PageModeRows);
+    FillList(PageLayoutCombo, PageLayoutRows);
+    FillList(ViewDirectionCombo, DirectionRows);
 
     PdfSaveDialog.DefaultExt = u".pdf";
     PdfSaveDialog.Filter = u"PDFファイル(*.pdf)|*.pdf";

@@ -1,10 +1,10 @@
 #include "app/SandrelSetting.h"
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 
 #include "app/Application.h"
+#include "app/ViewSettingTables.h"
 #include "foundation/FileData.h"
 #include "foundation/JsonIo.h"
 #include "platform/IOUtils.h"
@@ -17,39 +17,32 @@ namespace {
 
 constexpr int ProgramKeyLevel = 2;
 
-constexpr std::array<const char16_t*, 3> PageModeNames = {u"page", u"page_outlines", u"page_thumbs"};
-constexpr std::array<const char16_t*, 7> PageLayoutNames = {
-    u"default", u"page", u"page_two", u"page_two_cover", u"column", u"column_two", u"column_two_cover"};
-constexpr std::array<const char16_t*, 3> DirectionNames = {u"none", u"left_to_right", u"right_to_left"};
-
-template <size_t N>
-UnicodeString NameOf(const std::array<const char16_t*, N>& names, uint32_t code) {
-    return names[code < N ? code : 0];
+// A code that has no row is written as code 0's name.
+template <typename TCode, size_t N>
+UnicodeString NameOf(const TViewSettingRow<TCode> (&rows)[N], TCode code) {
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (row.Code == code) return row.Name;
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (row.Code == TCode{}) return row.Name;
+    return UnicodeString();
 }
 
-template <size_t N>
-uint32_t CodeOf(const std::array<const char16_t*, N>& names, const UnicodeString& name) {
-    for (uint32_t code = 0; code < N; ++code)
-        if (name == names[code]) return code;
-    return 0;
+// A text that is no name reads as code 0.
+template <typename TCode, size_t N>
+TCode CodeOf(const TViewSettingRow<TCode> (&rows)[N], const UnicodeString& name) {
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (name == row.Name) return row.Code;
+    return TCode{};
 }
 
 }  // namespace
 
-UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeNames, static_cast<uint32_t>(mode)); }
-UnicodeString PageLayoutName(TViewPageLayout layout) { return NameOf(PageLayoutNames, static_cast<uint32_t>(layout)); }
-UnicodeString DirectionName(TViewDirection direction) {
-    return NameOf(DirectionNames, static_cast<uint32_t>(direction));
-}
-TViewPageMode PageModeFromName(const UnicodeString& name) {
-    return static_cast<TViewPageMode>(CodeOf(PageModeNames, name));
-}
-TViewPageLayout PageLayoutFromName(const UnicodeString& name) {
-    return static_cast<TViewPageLayout>(CodeOf(PageLayoutNames, name));
-}
-TViewDirection DirectionFromName(const UnicodeString& name) {
-    return static_cast<TViewDirection>(CodeOf(DirectionNames, name));
-}
+UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeRows, mode); }
+UnicodeString PageLayoutName(TViewPageLayout layout) { return NameOf(PageLayoutRows, layout); }
+UnicodeString DirectionName(TViewDirection direction) { return NameOf(DirectionRows, direction); }
+TViewPageMode PageModeFromName(const UnicodeString& name) { return CodeOf(PageModeRows, name); }
+TViewPageLayout PageLayoutFromName(const UnicodeString& name) { return CodeOf(PageLayoutRows, name); }
+TViewDirection DirectionFromName(const UnicodeString& name) { return CodeOf(DirectionRows, name); }
 
 TSandrelSetting::TSandrelSetting() = default;
 

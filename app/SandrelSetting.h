@@ -64,8 +64,9 @@ private:
 // The one settings object, made at the first call.
 TSandrelSetting* GetSetting();
 
-// The settings file's value names of each code, and back; a code out of
-// range has the name of code 0, and a text that is no name gives code 0.
+// The settings file's value names of each code (ViewSettingTables.h), and
+// back; a code out of range has the name of code 0, and a text that is no
+// name gives code 0.
 UnicodeString PageModeName(TViewPageMode mode);
 UnicodeString PageLayoutName(TViewPageLayout layout);
 UnicodeString DirectionName(TViewDirection direction);

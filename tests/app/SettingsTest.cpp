@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "MainFormFixture.h"
 #include "platform/RegistryFile.h"
@@ -43,6 +45,35 @@ TEST_F(SettingsTest, ACodeOutOfRangeIsSavedAsTheNameOfCodeZero) {
     GetSetting()->PageMode = TViewPageMode(2);
     EXPECT_TRUE(GetSetting()->Save().empty());
     EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "default", "none"));
+}
+
+// Every code is saved under a name of its own and reads back as itself: a
+// code without a name would be saved as code 0's and come back as 0.
+TEST(SettingNames, EveryCodeIsSavedUnderANameOfItsOwnAndReadsBack) {
+    const struct {
+        const char* Setting;
+        uint32_t Codes;
+        std::function<UnicodeString(uint32_t)> Name;
+        std::function<uint32_t(const UnicodeString&)> Code;
+    } settings[] = {
+        {"mode", 3, [](uint32_t code) { return PageModeName(TViewPageMode(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(PageModeFromName(name)); }},
+        {"layout", 7, [](uint32_t code) { return PageLayoutName(TViewPageLayout(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(PageLayoutFromName(name)); }},
+        {"direction", 3, [](uint32_t code) { return DirectionName(TViewDirection(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(DirectionFromName(name)); }},
+    };
+    for (const auto& setting : settings) {
+        std::set<UnicodeString> names;
+        for (uint32_t code = 0; code < setting.Codes; ++code) {
+            const UnicodeString name = setting.Name(code);
+            EXPECT_FALSE(name.IsEmpty()) << setting.Setting << " " << code;
+            EXPECT_EQ(setting.Code(name), code) << setting.Setting << " " << name.ToUtf8();
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), setting.Codes) << setting.Setting;
+        EXPECT_EQ(setting.Name(setting.Codes), setting.Name(0)) << setting.Setting << ": a code out of range";
+    }
 }
 
 struct LoadCase {
