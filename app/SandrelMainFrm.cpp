@@ -379,7 +379,8 @@ void TSandrelMainForm::StartBatch(std::vector<TConversionJob> jobs) {
     NextJob = 0;
     Work = TWork::Converting;
     // Disabling the list that has the focus moves it on (to the close
-    // button); it comes back when the batch ends.
+    // button), as does a first activation during the batch; the focus comes
+    // back when the batch ends.
     FocusBeforeBatch = focusWidget();
     SetListsEnabled(false);
     if (!RunGuarded([this] { RunNextJob(); })) EndBatch();
@@ -424,7 +425,8 @@ void TSandrelMainForm::EndBatch() {
     ProgressLabel->clear();
     SetListsEnabled(true);
     CloseButton->setEnabled(true);
-    if (FocusBeforeBatch && FocusBeforeBatch->isEnabled()) FocusBeforeBatch->setFocus();
+    QWidget* focus = FocusBeforeBatch ? FocusBeforeBatch.data() : FirstFocus();
+    if (focus && focus->isEnabled()) focus->setFocus();
     FocusBeforeBatch.clear();
     if (std::exchange(CloseWaiting, false)) close();
 }
@@ -434,6 +436,12 @@ void TSandrelMainForm::ShowProgress(size_t position, const UnicodeString& source
     const QString name = QString::fromUtf16(DisplayText(ExtractFileName(source)).c_str());
     ProgressLabel->setText(count + u'\n' +
                            ProgressLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, ProgressLabel->width()));
+}
+
+QWidget* TSandrelMainForm::FirstFocus() {
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain())
+        if (widget->isEnabled() && widget->isVisibleTo(this) && (widget->focusPolicy() & Qt::TabFocus)) return widget;
+    return nullptr;
 }
 
 void TSandrelMainForm::SetListsEnabled(bool enabled) {

@@ -140,31 +140,41 @@ TEST_F(BatchRunTest, TheWindowHandlesEventsWhileTheWorkerConvertsOneFileAfterThe
 
 // The lists are disabled during a batch, which moves the focus on to the
 // close button; the next Space must not close the window: the focus comes
-// back where it was.
+// back where it was, or, for a window that had none yet (the command line's
+// batch starts before the window is first activated), to where the window
+// would have put it, its first list.
 TEST_F(BatchRunTest, TheFocusComesBackToWhereItWasAfterABatch) {
-    Form->show();
-    Form->activateWindow();
-    QCoreApplication::processEvents();  // the start after the showing
-    Dialogs->SaveAnswer = PathText(Output / "a.pdf");
+    using TList = QComboBox* TSandrelMainForm::*;
     const struct {
         const char* Name;
-        QWidget* Focus;
+        TList Focus;  // null: the window had no focus yet
+        TList Expected;
     } cases[] = {
-        {"the mode list", Form->PageModeCombo},
-        {"the layout list", Form->PageLayoutCombo},
-        {"the direction list", Form->ViewDirectionCombo},
+        {"the mode list", &TSandrelMainForm::PageModeCombo, &TSandrelMainForm::PageModeCombo},
+        {"the layout list", &TSandrelMainForm::PageLayoutCombo, &TSandrelMainForm::PageLayoutCombo},
+        {"the direction list", &TSandrelMainForm::ViewDirectionCombo, &TSandrelMainForm::ViewDirectionCombo},
+        {"no focus yet", nullptr, &TSandrelMainForm::PageModeCombo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        c.Focus->setFocus();
-        ASSERT_EQ(Form->focusWidget(), c.Focus);
+        NewForm();
+        Form->SetConversion(Held.Function());
+        Dialogs->SaveAnswer = PathText(Output / "a.pdf");
+        Form->show();
+        if (c.Focus) {
+            Form->activateWindow();
+            (Form.get()->*c.Focus)->setFocus();
+            ASSERT_EQ(Form->focusWidget(), Form.get()->*c.Focus);
+        }
         TStringList paths = Paths({Folder / "a.pdf"});
         ASSERT_TRUE(Form->ProcessFiles(&paths));
         ASSERT_TRUE(Held.WaitForStarted(Held.StartedSources().size() + 1));
-        EXPECT_NE(Form->focusWidget(), c.Focus) << "a disabled list holds no focus";
+        Form->activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_NE(Form->focusWidget(), Form.get()->*c.Expected) << "a disabled list holds no focus";
         Held.ReleaseOne();
         WaitUntilIdle();
-        EXPECT_EQ(Form->focusWidget(), c.Focus);
+        EXPECT_EQ(Form->focusWidget(), Form.get()->*c.Expected);
     }
 }
 

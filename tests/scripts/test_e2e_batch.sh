@@ -141,6 +141,15 @@ wait_until 20 test -f "$work/out/other.pdf" || fail "other.pdf was not converted
 [[ "$(cat "$work/out/report.bak")" == "the user's own report" ]] || fail "the user's report is not the backup"
 grep -qF "$work/2024/report.pdf: not converted: $work/2023/report.pdf takes the name $work/out/report.pdf" \
   "$work/stderr.log" || fail "no refusal naming both sources: $(cat "$work/stderr.log")"
+# The batch disabled the lists while it ran; the focus is back on the list
+# it was on, so that Space opens that list rather than pressing 閉じる.
+sleep 1
+xdo windowfocus --sync "$main_window"
+xdo key space
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Space after the batch closed the window"
+xdo key Escape
+sleep 0.5
 close_tool
 
 # A sync under $work/slow or the configuration folder waits 4 s; each wait
