@@ -5,7 +5,9 @@
 #   2. files of one name from two folders into a folder that already holds a
 #      file of that name: one question first, the first of the name
 #      converted, the user's file kept as .bak, the second refused with a
-#      message (its line on standard error names both sources);
+#      message (its line on standard error names both sources); after the
+#      batch the focus is on a list again, so Space does not close the
+#      window;
 #   3. with fsync and fdatasync made slow under the files' folder and the
 #      configuration folder (an LD_PRELOAD shim of the tests), the window
 #      answers the window manager's ping right after the save dialog closes
