@@ -10,27 +10,28 @@ constexpr char16_t Replacement = u'\uFFFD';
 
 bool IsControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
 
-// One plain sentence per kind; the editor's detail follows it.
+// One sentence per kind, in the window's language; the editor's detail
+// follows on a line of its own.
 const char16_t* KindSentence(TPdfRefusalKind kind) {
     switch (kind) {
         case TPdfRefusalKind::None: return u"";
-        case TPdfRefusalKind::Unreadable: return u"the file could not be opened or read";
-        case TPdfRefusalKind::NoStartXref: return u"not a PDF file, or its end is damaged";
+        case TPdfRefusalKind::Unreadable: return u"ファイルを開けないか、読み込めませんでした。";
+        case TPdfRefusalKind::NoStartXref: return u"PDFファイルではないか、ファイルの末尾が壊れています。";
         case TPdfRefusalKind::BrokenXref:
-        case TPdfRefusalKind::XrefLoop: return u"the file's table of object positions is damaged";
+        case TPdfRefusalKind::XrefLoop: return u"ファイル内のオブジェクトの位置を示す表が壊れています。";
         case TPdfRefusalKind::UnsupportedXref:
-            return u"the file's table of object positions is of a kind this tool cannot keep valid";
-        case TPdfRefusalKind::NoCatalog: return u"the file's document catalog cannot be found";
-        case TPdfRefusalKind::MalformedObject: return u"a part of the file that must change is damaged";
+            return u"ファイル内のオブジェクトの位置を示す表が、このツールでは正しく保てない形式です。";
+        case TPdfRefusalKind::NoCatalog: return u"ファイルの文書カタログが見つかりません。";
+        case TPdfRefusalKind::MalformedObject: return u"ファイルの変更が必要な部分が壊れています。";
         case TPdfRefusalKind::UnsupportedFilter:
-            return u"a part of the file that must change is compressed in a way this tool cannot write again";
-        case TPdfRefusalKind::Encrypted: return u"the file is encrypted where the change must be made";
-        case TPdfRefusalKind::Signed: return u"the file is digitally signed, and a change would break the signature";
-        case TPdfRefusalKind::TooLarge: return u"the file is too large to be converted";
-        case TPdfRefusalKind::Changed: return u"another program changed the file after it was read";
-        case TPdfRefusalKind::Unwritable: return u"the converted file could not be written";
+            return u"ファイルの変更が必要な部分が、このツールでは書き戻せない方式で圧縮されています。";
+        case TPdfRefusalKind::Encrypted: return u"ファイルの変更が必要な部分が暗号化されています。";
+        case TPdfRefusalKind::Signed: return u"電子署名されたファイルのため、変更すると署名が無効になります。";
+        case TPdfRefusalKind::TooLarge: return u"ファイルが大きすぎるため変換できません。";
+        case TPdfRefusalKind::Changed: return u"ファイルを読み込んだ後に、ほかのプログラムがファイルを変更しました。";
+        case TPdfRefusalKind::Unwritable: return u"変換したファイルを書き込めませんでした。";
     }
-    return u"the file could not be converted";
+    return u"ファイルを変換できませんでした。";
 }
 
 UnicodeString Line(const char16_t* label, const UnicodeString& path) { return label + DisplayText(path); }
@@ -48,15 +49,18 @@ UnicodeString DisplayText(const UnicodeString& text) {
 
 UnicodeString RefusalReason(const TPdfRefusal& refusal) {
     if (!refusal) return UnicodeString();
-    UnicodeString reason = KindSentence(refusal.Kind);
-    if (!refusal.Text.empty()) reason += u" (" + DisplayText(UnicodeString::FromUtf8(refusal.Text)) + u")";
-    return reason;
+    return KindSentence(refusal.Kind);
+}
+
+UnicodeString RefusalDetail(const TPdfRefusal& refusal) {
+    if (!refusal) return UnicodeString();
+    return DisplayText(UnicodeString::FromUtf8(refusal.Text));
 }
 
 UnicodeString FailureText(const UnicodeString& headline, const UnicodeString& path, const TPdfRefusal& refusal) {
     UnicodeString text = headline + u"\n" + DisplayText(path);
-    const UnicodeString reason = RefusalReason(refusal);
-    if (!reason.IsEmpty()) text += u"\n" + reason;
+    for (const UnicodeString& line : {RefusalReason(refusal), RefusalDetail(refusal)})
+        if (!line.IsEmpty()) text += u"\n" + line;
     return text;
 }
 
@@ -78,6 +82,8 @@ UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString
     return text;
 }
 
-UnicodeString SettingsNotSavedText(const UnicodeString& path) {
-    return UnicodeString(u"設定を保存できませんでした\n") + DisplayText(path);
+UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths) {
+    UnicodeString text = u"設定を保存できませんでした";
+    for (const UnicodeString& path : paths) text += u"\n" + DisplayText(path);
+    return text;
 }

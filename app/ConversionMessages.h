@@ -1,10 +1,12 @@
 #pragma once
 // The texts of the boxes that the window shows about a batch: a file that
-// failed (the fixed first line, the file, the reason said for a person), a
-// file refused for a name already taken, the one question before existing
-// files are replaced, and settings that could not be saved. Paths are shown
-// as text: a byte that no character stands for, and a control character,
-// show as U+FFFD.
+// failed (the fixed first line, the file, the reason said for a person, the
+// editor's detail), a file refused for a name already taken, the one
+// question before existing files are replaced, and settings that could not
+// be saved. Paths are shown as text: a byte that no character stands for,
+// and a control character, show as U+FFFD.
+
+#include <vector>
 
 #include "app/ConversionBatch.h"
 #include "pdf/PdfRefusal.h"
@@ -14,12 +16,16 @@
 // (undecodable bytes of a name) and control characters become U+FFFD.
 UnicodeString DisplayText(const UnicodeString& text);
 
-// The refusal said for a person: a sentence for its kind, then the editor's
-// own detail in parentheses. Empty for no refusal.
+// The refusal said for a person: one sentence for its kind, in the window's
+// language. Empty for no refusal.
 UnicodeString RefusalReason(const TPdfRefusal& refusal);
 
-// headline (the fixed failure line), then the path, then the reason, one a
-// line; a refusal without a reason gives two lines.
+// The editor's own detail of the refusal (the place in the file, the
+// system's reason), as shown; empty when it gives none.
+UnicodeString RefusalDetail(const TPdfRefusal& refusal);
+
+// headline (the fixed failure line), the path, the reason and the detail,
+// one a line; no line for a reason or a detail that is empty.
 UnicodeString FailureText(const UnicodeString& headline, const UnicodeString& path, const TPdfRefusal& refusal);
 
 // A file refused because an earlier file of its batch takes its output
@@ -34,5 +40,5 @@ UnicodeString SameNameText(const TConversionJob& job);
 UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString& sameFolderQuestion);
 constexpr int ListedFiles = 10;
 
-// The settings file could not be saved: it is named.
-UnicodeString SettingsNotSavedText(const UnicodeString& path);
+// Settings files that could not be saved: each is named on a line of its own.
+UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/ConversionMessages.h"
 #include "app/SandrelSetting.h"
 #include "app/ViewListPositions.h"
+#include "app/ViewSettingTables.h"
 #include "pdf/PdfCatalogEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/IOUtils.h"
@@ -67,6 +69,13 @@ QFont FormFont(const QFont& base, int pixels) {
 
 TConversionOutcome ConvertWithEditor(const TConversionJob& job, const TViewValues& values);
 
+// The list's items from its setting's table, in the table's order.
+template <typename TCode, size_t N>
+void FillList(QComboBox* list, const TViewSettingRow<TCode> (&rows)[N]) {
+    list->clear();
+    for (const TViewSettingRow<TCode>& row : rows) list->addItem(QString::fromUtf16(row.Item));
+}
+
 // A relative command-line path, taken against the current folder.
 UnicodeString FullCommandLinePath(const UnicodeString& path) {
     if (path.IsEmpty() || path[1] == PathDelim) return path;
@@ -90,6 +99,10 @@ TSandrelMainForm::TSandrelMainForm(QWidget* owner, std::shared_ptr<TSandrelDialo
     MsgLabel = Form->MsgLabel;
     DeleteTailCheck = Form->DeleteTailCheck;
     ProgressLabel = Form->ProgressLabel;
+
+    FillList(PageModeCombo, PageModeRows);
+    FillList(PageLayoutCombo, PageLayoutRows);
+    FillList(ViewDirectionCombo, DirectionRows);
 
     PdfSaveDialog.DefaultExt = u".pdf";
     PdfSaveDialog.Filter = u"PDFファイル(*.pdf)|*.pdf";
@@ -136,7 +149,7 @@ void TSandrelMainForm::showEvent(QShowEvent* event) {
     // from loading is shown then, and ends the start there.
     std::optional<UnicodeString> loadFailure = EscapedMessage([] { GetSetting()->Load(); });
     QTimer::singleShot(0, this, [this, loadFailure = std::move(loadFailure)] {
-        for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
+        for (const UnicodeString& text : TSandrelSetting::TakeSettingsFileMessages()) Dialogs->ShowMessage(text, this);
         if (loadFailure)
             ShowEscapedException(*loadFailure);
         else
@@ -197,7 +210,7 @@ bool TSandrelMainForm::IsDropRegistered() const { return FDrop.GetWindow() != nu
 
 void TSandrelMainForm::FormShow(QObject*) {
     GetSetting()->Load();
-    for (const UnicodeString& text : TSandrelSetting::TakeDamagedFileMessages()) Dialogs->ShowMessage(text, this);
+    for (const UnicodeString& text : TSandrelSetting::TakeSettingsFileMessages()) Dialogs->ShowMessage(text, this);
     FormShowAfterLoad();
 }
 
@@ -216,7 +229,8 @@ void TSandrelMainForm::FormShowAfterLoad() {
 void TSandrelMainForm::FormCloseQuery(QObject*, bool&) {
     FDrop.Revoke();
     StoreControlsToSetting();
-    if (!GetSetting()->Save()) Dialogs->ShowMessage(SettingsNotSavedText(GetSetting()->GetSettingFilePath()), this);
+    const std::vector<UnicodeString> unsaved = GetSetting()->Save();
+    if (!unsaved.empty()) Dialogs->ShowMessage(SettingsNotSavedText(unsaved), this);
 }
 
 void TSandrelMainForm::CloseButtonClick(QObject*) { close(); }
@@ -369,6 +383,10 @@ void TSandrelMainForm::StartBatch(std::vector<TConversionJob> jobs) {
     Jobs = std::move(jobs);
     NextJob = 0;
     Work = TWork::Converting;
+    // Disabling the list that has the focus moves it on (to the close
+    // button), as does a first activation during the batch; the focus comes
+    // back when the batch ends.
+    FocusBeforeBatch = focusWidget();
     SetListsEnabled(false);
     if (!RunGuarded([this] { RunNextJob(); })) EndBatch();
 }
@@ -412,6 +430,9 @@ void TSandrelMainForm::EndBatch() {
     ProgressLabel->clear();
     SetListsEnabled(true);
     CloseButton->setEnabled(true);
+    QWidget* focus = FocusBeforeBatch ? FocusBeforeBatch.data() : FirstFocus();
+    if (focus && focus->isEnabled()) focus->setFocus();
+    FocusBeforeBatch.clear();
     if (std::exchange(CloseWaiting, false)) close();
 }
 
@@ -420,6 +441,12 @@ void TSandrelMainForm::ShowProgress(size_t position, const UnicodeString& source
     const QString name = QString::fromUtf16(DisplayText(ExtractFileName(source)).c_str());
     ProgressLabel->setText(count + u'\n' +
                            ProgressLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, ProgressLabel->width()));
+}
+
+QWidget* TSandrelMainForm::FirstFocus() {
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain())
+        if (widget->isEnabled() && widget->isVisibleTo(this) && (widget->focusPolicy() & Qt::TabFocus)) return widget;
+    return nullptr;
 }
 
 void TSandrelMainForm::SetListsEnabled(bool enabled) {

@@ -9,6 +9,7 @@
 // starts. While a batch runs no other can start: drops are refused and the
 // lists, whose values the batch took at its start, are disabled.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -146,6 +147,9 @@ private:
     bool ReportOutcome(const TConversionJob& job, const TConversionOutcome& outcome);
     void ShowProgress(size_t position, const UnicodeString& source);
     void SetListsEnabled(bool enabled);
+    // Where the window puts the focus when it has none: the first widget in
+    // its tab order that takes it. Null when none does.
+    QWidget* FirstFocus();
     TViewValues ListValues();
 
     std::unique_ptr<Ui::SandrelMainForm> Form;
@@ -162,6 +166,9 @@ private:
     size_t NextJob = 0;
     TViewValues BatchValues;
     bool CloseWaiting = false;
+    // The window's focus when the batch started, given back at its end
+    // (null: it had none, and gets FirstFocus).
+    QPointer<QWidget> FocusBeforeBatch;
     TConversion Conversion;
     // Last, so that it ends (its running task finished) before the rest.
     std::unique_ptr<TWorkerThread> Worker;

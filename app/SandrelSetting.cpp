@@ -1,13 +1,14 @@
 #include "app/SandrelSetting.h"
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 
 #include "app/Application.h"
+#include "app/ViewSettingTables.h"
 #include "foundation/FileData.h"
 #include "foundation/JsonIo.h"
 #include "platform/IOUtils.h"
+#include "platform/RegistryFile.h"
 #include "platform/SettingsFiles.h"
 #include "services/ProgramCache.h"
 #include "services/WindowPlacementSetting.h"
@@ -16,39 +17,32 @@ namespace {
 
 constexpr int ProgramKeyLevel = 2;
 
-constexpr std::array<const char16_t*, 3> PageModeNames = {u"page", u"page_outlines", u"page_thumbs"};
-constexpr std::array<const char16_t*, 7> PageLayoutNames = {
-    u"default", u"page", u"page_two", u"page_two_cover", u"column", u"column_two", u"column_two_cover"};
-constexpr std::array<const char16_t*, 3> DirectionNames = {u"none", u"left_to_right", u"right_to_left"};
-
-template <size_t N>
-UnicodeString NameOf(const std::array<const char16_t*, N>& names, uint32_t code) {
-    return names[code < N ? code : 0];
+// A code that has no row is written as code 0's name.
+template <typename TCode, size_t N>
+UnicodeString NameOf(const TViewSettingRow<TCode> (&rows)[N], TCode code) {
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (row.Code == code) return row.Name;
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (row.Code == TCode{}) return row.Name;
+    return UnicodeString();
 }
 
-template <size_t N>
-uint32_t CodeOf(const std::array<const char16_t*, N>& names, const UnicodeString& name) {
-    for (uint32_t code = 0; code < N; ++code)
-        if (name == names[code]) return code;
-    return 0;
+// A text that is no name reads as code 0.
+template <typename TCode, size_t N>
+TCode CodeOf(const TViewSettingRow<TCode> (&rows)[N], const UnicodeString& name) {
+    for (const TViewSettingRow<TCode>& row : rows)
+        if (name == row.Name) return row.Code;
+    return TCode{};
 }
 
 }  // namespace
 
-UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeNames, static_cast<uint32_t>(mode)); }
-UnicodeString PageLayoutName(TViewPageLayout layout) { return NameOf(PageLayoutNames, static_cast<uint32_t>(layout)); }
-UnicodeString DirectionName(TViewDirection direction) {
-    return NameOf(DirectionNames, static_cast<uint32_t>(direction));
-}
-TViewPageMode PageModeFromName(const UnicodeString& name) {
-    return static_cast<TViewPageMode>(CodeOf(PageModeNames, name));
-}
-TViewPageLayout PageLayoutFromName(const UnicodeString& name) {
-    return static_cast<TViewPageLayout>(CodeOf(PageLayoutNames, name));
-}
-TViewDirection DirectionFromName(const UnicodeString& name) {
-    return static_cast<TViewDirection>(CodeOf(DirectionNames, name));
-}
+UnicodeString PageModeName(TViewPageMode mode) { return NameOf(PageModeRows, mode); }
+UnicodeString PageLayoutName(TViewPageLayout layout) { return NameOf(PageLayoutRows, layout); }
+UnicodeString DirectionName(TViewDirection direction) { return NameOf(DirectionRows, direction); }
+TViewPageMode PageModeFromName(const UnicodeString& name) { return CodeOf(PageModeRows, name); }
+TViewPageLayout PageLayoutFromName(const UnicodeString& name) { return CodeOf(PageLayoutRows, name); }
+TViewDirection DirectionFromName(const UnicodeString& name) { return CodeOf(DirectionRows, name); }
 
 TSandrelSetting::TSandrelSetting() = default;
 
@@ -59,11 +53,17 @@ UnicodeString TSandrelSetting::GetSettingFilePath() {
 }
 
 void TSandrelSetting::Load() {
+    RestorePlacement();
+    LoadValues();
+}
+
+void TSandrelSetting::RestorePlacement() {
     std::shared_ptr<orvik::TProgramCache> store;
     if (!OpenCacheForRead(store, ProgramKeyLevel)) return;
-    if (!orvik::RestoreWindowPlacement(Application->MainForm, store, UnicodeString())) return;
-    store->Close();
+    if (orvik::RestoreWindowPlacement(Application->MainForm, store, UnicodeString())) store->Close();
+}
 
+void TSandrelSetting::LoadValues() {
     orvik::file::TFileData data;
     const UnicodeString path = GetSettingFilePath();
     const orvik::file::TLoadResult loaded = orvik::json_io::TJsonIo::LoadFromFileChecked(
@@ -71,9 +71,15 @@ void TSandrelSetting::Load() {
     KeepSettingFile = false;
     if (loaded == orvik::file::TLoadResult::Missing) return;
     if (loaded != orvik::file::TLoadResult::Loaded) {
-        // The run goes on with the defaults; the damaged file is never saved
-        // over unless a copy of it is kept.
-        KeepSettingFile = TSettingsFiles::KeepDamaged(path).IsEmpty();
+        // The run goes on with the defaults. A file that may not be read is
+        // no damage and stays as it is; a damaged one is never saved over
+        // unless a copy of it is kept.
+        if (loaded == orvik::file::TLoadResult::Denied) {
+            TSettingsFiles::LeaveAlone(path, TSettingsFileFault::Denied);
+            KeepSettingFile = true;
+        } else {
+            KeepSettingFile = TSettingsFiles::KeepDamaged(path).IsEmpty();
+        }
         PageMode = TViewPageMode{};
         PageLayout = TViewPageLayout{};
         Direction = TViewDirection{};
@@ -85,27 +91,47 @@ void TSandrelSetting::Load() {
     Direction = DirectionFromName(root.GetChildStr(u"direction", UnicodeString()));
 }
 
-bool TSandrelSetting::Save() {
-    std::shared_ptr<orvik::TProgramCache> store;
-    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return false;
-    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return false;
-    const bool placementSaved = store->Close();
+std::vector<UnicodeString> TSandrelSetting::Save() {
+    std::vector<UnicodeString> failed = SavePlacement();
+    for (const UnicodeString& file : SaveValues()) failed.push_back(file);
+    return failed;
+}
 
-    if (KeepSettingFile) return false;
+std::vector<UnicodeString> TSandrelSetting::SavePlacement() {
+    // A registry file that the user was told is left alone is not told of again.
+    const auto failed = [] {
+        const UnicodeString registry = TRegistryFile::Location();
+        if (TSettingsFiles::ToldLeftAlone(registry)) return std::vector<UnicodeString>();
+        return std::vector<UnicodeString>{registry};
+    };
+    std::shared_ptr<orvik::TProgramCache> store;
+    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return failed();
+    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return failed();
+    return store->Close() ? std::vector<UnicodeString>() : failed();
+}
+
+std::vector<UnicodeString> TSandrelSetting::SaveValues() {
+    const UnicodeString path = GetSettingFilePath();
+    if (KeepSettingFile) {
+        // Not told of again once the user was told it is left alone.
+        if (TSettingsFiles::ToldLeftAlone(path)) return {};
+        return {path};
+    }
     orvik::file::TFileData data;
     data.Root.AddStr(u"mode", PageModeName(PageMode));
     data.Root.AddStr(u"layout", PageLayoutName(PageLayout));
     data.Root.AddStr(u"direction", DirectionName(Direction));
-    const bool valuesSaved =
-        orvik::json_io::TJsonIo::SaveToFile(GetSettingFilePath(), &data, orvik::file::TFileEncoding::Utf8);
-    return placementSaved && valuesSaved;
+    if (orvik::json_io::TJsonIo::SaveToFile(path, &data, orvik::file::TFileEncoding::Utf8)) return {};
+    return {path};
 }
 
-std::vector<UnicodeString> TSandrelSetting::TakeDamagedFileMessages() {
+std::vector<UnicodeString> TSandrelSetting::TakeSettingsFileMessages() {
     std::vector<UnicodeString> messages;
-    for (const TDamagedFileNotice& notice : TSettingsFiles::TakeNotices()) {
-        UnicodeString text = DamagedFileMessage + UnicodeString(u"\n") + notice.File + u"\n\n";
-        if (notice.KeptAs.IsEmpty())
+    for (const TSettingsFileNotice& notice : TSettingsFiles::TakeNotices()) {
+        UnicodeString text = UnreadFileMessage + UnicodeString(u"\n") + notice.File + u"\n\n";
+        if (notice.Fault == TSettingsFileFault::Denied)
+            text += DeniedMessage;
+        else if (notice.KeptAs.IsEmpty())
             text += NotKeptMessage;
         else
             text += KeptAsMessage + UnicodeString(u"\n") + notice.KeptAs;
@@ -114,10 +140,12 @@ std::vector<UnicodeString> TSandrelSetting::TakeDamagedFileMessages() {
     return messages;
 }
 
-const char16_t* TSandrelSetting::DamagedFileMessage =
+const char16_t* TSandrelSetting::UnreadFileMessage =
     u"設定ファイルを読み込めませんでした。読み込めない設定には既定値を使います。";
 const char16_t* TSandrelSetting::KeptAsMessage = u"元のファイルは次の名前で残してあります:";
 const char16_t* TSandrelSetting::NotKeptMessage = u"元のファイルを残せなかったため、このファイルには書き込みません。";
+const char16_t* TSandrelSetting::DeniedMessage =
+    u"このファイルを読む権限がないため、ファイルはそのままにして書き込みません。";
 
 TSandrelSetting* GetSetting() {
     static TSandrelSetting setting;

@@ -20,38 +20,53 @@ public:
     TViewDirection Direction{};
 
     UnicodeString GetSettingFilePath();
-    // Restores the main window's placement, then reads the three values. A
-    // missing settings file leaves the three values as they are. One that
-    // cannot be read (not UTF-8 JSON text that begins with an object, beyond
-    // TSettingsFiles::MaxSize, unreadable) sets them to code 0; it is kept
-    // aside as "<file>.damaged" and a notice waits for
-    // TakeDamagedFileMessages. Nothing raises for the file.
+    // Restores the main window's placement from the registry, then reads
+    // the three values from the settings file, each file on its own, so that
+    // a registry that cannot be read never costs the values. A missing
+    // settings file leaves the three values as they are. One that cannot be
+    // read sets them to code 0, with a notice for TakeSettingsFileMessages:
+    // a damaged one (not UTF-8 JSON text that begins with an object, beyond
+    // TSettingsFiles::MaxSize, not a regular file) is kept aside as
+    // "<file>.damaged"; one that this user may not read stays as it is.
+    // Nothing raises for the file.
     void Load();
-    // Saves the main window's placement, then writes the three values
-    // (not over a damaged settings file that could not be kept aside). True
-    // when both were saved; false when the program's key cannot be opened
-    // for writing (nothing is saved then) or either save failed.
-    bool Save();
+    // Saves the main window's placement into the registry, then writes the
+    // three values, each file on its own. A file that Load did not read is
+    // never written: the values file when it could not be read (unless it
+    // was damaged and kept aside), the registry file likewise (see
+    // platform/RegistryFile.h). Answers the files that could not be saved,
+    // but for those left alone whose notice the user has been shown.
+    std::vector<UnicodeString> Save();
 
     // One message for each settings file (this JSON file, the registry file)
-    // found damaged since the last call, naming the file and where it was
-    // kept; each damaged file is told once.
-    static std::vector<UnicodeString> TakeDamagedFileMessages();
+    // found damaged or unreadable since the last call, naming the file and
+    // what became of it; each such file is told once.
+    static std::vector<UnicodeString> TakeSettingsFileMessages();
 
-    static const char16_t* DamagedFileMessage;
+    static const char16_t* UnreadFileMessage;
     static const char16_t* KeptAsMessage;
     static const char16_t* NotKeptMessage;
+    static const char16_t* DeniedMessage;
 
 private:
-    // A damaged settings file that could not be kept aside: not saved over.
+    void RestorePlacement();
+    void LoadValues();
+    // The registry file when the placement could not be saved.
+    std::vector<UnicodeString> SavePlacement();
+    // The settings file when the values could not be saved.
+    std::vector<UnicodeString> SaveValues();
+
+    // The settings file as Load found it may not be written over: it could
+    // not be read, and was not kept aside.
     bool KeepSettingFile = false;
 };
 
 // The one settings object, made at the first call.
 TSandrelSetting* GetSetting();
 
-// The settings file's value names of each code, and back; a code out of
-// range has the name of code 0, and a text that is no name gives code 0.
+// The settings file's value names of each code (ViewSettingTables.h), and
+// back; a code out of range has the name of code 0, and a text that is no
+// name gives code 0.
 UnicodeString PageModeName(TViewPageMode mode);
 UnicodeString PageLayoutName(TViewPageLayout layout);
 UnicodeString DirectionName(TViewDirection direction);

@@ -88,6 +88,7 @@ TLoadResult TBasicIo::LoadFromFileChecked(const UnicodeString& fileName, TFileEn
     std::string bytes;
     switch (ReadFileUpTo(fileName, maxBytes, bytes)) {
         case TFileRead::Missing: return TLoadResult::Missing;
+        case TFileRead::Denied: return TLoadResult::Denied;
         case TFileRead::Unreadable: return TLoadResult::Unreadable;
         case TFileRead::TooLarge: return TLoadResult::TooLarge;
         case TFileRead::Read: break;

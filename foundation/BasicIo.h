@@ -25,6 +25,7 @@ class TNode;
 enum class TLoadResult {
     Loaded,        // Read built the document
     Missing,       // no file of that name (or no stream)
+    Denied,        // there, but this user may not read it
     Unreadable,    // there, but not a regular file, or it cannot be read
     TooLarge,      // beyond the size allowed: nothing of it was read
     Undecodable,   // no valid encoding, none detected, or bytes that do not decode

@@ -18,17 +18,36 @@ std::atomic<TRegistryFile::Saver>& SaverInForce() {
     return saver;
 }
 
-// The file at location; a damaged one is kept aside. writable tells whether
-// a change may replace the file: it is sound, or it was kept.
-TRegistryHive ReadHive(const UnicodeString& location, bool& writable) {
+// The file as read, and whether a change may replace it: it is sound or
+// missing, or it was damaged and has been kept aside.
+struct THiveRead {
+    TRegistryHive Hive;
+    bool Writable = false;
+};
+
+// Reads the file at location. A damaged file is kept aside only with
+// keepDamaged, which a caller passes while it holds the lock, so that two
+// programs never keep it at once. A file that this user may not read is no
+// damage: it is left alone, unchanged, with a notice.
+THiveRead ReadHive(const UnicodeString& location, bool keepDamaged) {
     std::string bytes;
     const TFileRead read = ReadFileUpTo(location, TSettingsFiles::MaxSize, bytes);
-    writable = true;
-    if (read == TFileRead::Missing) return {};
-    TRegistryHive hive = read == TFileRead::Read ? TRegistryHive::Parse(bytes) : TRegistryHive();
-    if (read != TFileRead::Read) hive.MarkDamaged();
-    if (hive.Damaged()) writable = !TSettingsFiles::KeepDamaged(location).IsEmpty();
-    return hive;
+    THiveRead result;
+    if (read == TFileRead::Missing) {
+        result.Writable = true;
+        return result;
+    }
+    if (read == TFileRead::Denied) {
+        TSettingsFiles::LeaveAlone(location, TSettingsFileFault::Denied);
+        return result;
+    }
+    if (read == TFileRead::Read) result.Hive = TRegistryHive::Parse(bytes);
+    if (read != TFileRead::Read) result.Hive.MarkDamaged();
+    if (!result.Hive.Damaged())
+        result.Writable = true;
+    else if (keepDamaged)
+        result.Writable = !TSettingsFiles::KeepDamaged(location).IsEmpty();
+    return result;
 }
 
 // The exclusive lock on the lock file beside the registry file, held while
@@ -66,8 +85,15 @@ TRegistryFile::Saver TRegistryFile::GetSaver() { return SaverInForce().load(); }
 TRegistryHive TRegistryFile::Load() {
     const UnicodeString location = Location();
     if (location.IsEmpty()) return {};
-    bool writable = false;
-    return ReadHive(location, writable);
+    THiveRead read = ReadHive(location, false);
+    if (!read.Hive.Damaged()) return std::move(read.Hive);
+    // Damaged: kept aside under the lock, read again there.
+    FileLock lock(location + u".lock");
+    if (!lock.Locked()) {
+        TSettingsFiles::LeaveAlone(location, TSettingsFileFault::Damaged);
+        return std::move(read.Hive);
+    }
+    return ReadHive(location, true).Hive;
 }
 
 bool TRegistryFile::Update(const std::function<bool(TRegistryHive&)>& change) {
@@ -79,8 +105,7 @@ bool TRegistryFile::Update(const std::function<bool(TRegistryHive&)>& change) {
     FileLock lock(location + u".lock");
     if (!lock.Locked()) return false;
 
-    bool writable = false;
-    TRegistryHive hive = ReadHive(location, writable);
-    if (!change(hive)) return true;
-    return writable && saver(location, hive.Format());
+    THiveRead read = ReadHive(location, true);
+    if (!change(read.Hive)) return true;
+    return read.Writable && saver(location, read.Hive.Format());
 }

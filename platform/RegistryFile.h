@@ -11,12 +11,14 @@
 // in force, which the layer above installs (the program's safe save: links
 // followed, mode kept, a crash never leaves a half-written file).
 //
-// A file that cannot be read (not a regular file, unreadable, beyond
-// TSettingsFiles::MaxSize, or with lines that cannot be
-// understood, such as a key deeper than the bounds of RegistryHive.h) is
-// kept aside as registry.reg.damaged (see SettingsFiles.h) with a notice for
-// the user, and what could be read of it is used. A change is not written
-// over such a file unless it was kept.
+// A damaged file (not a regular file, beyond TSettingsFiles::MaxSize, or
+// with lines that cannot be understood, such as a key deeper than the bounds
+// of RegistryHive.h) is kept aside as registry.reg.damaged (see
+// SettingsFiles.h), under the lock, with a notice for the user, and what
+// could be read of it is used. A file that this user may not read is no
+// damage: it stays where it is, with a notice, and reads as empty. A change
+// is never written over a file that was not read, nor over a damaged one
+// that was not kept.
 
 #include <functional>
 #include <string>
@@ -34,9 +36,9 @@ public:
     // told.
     static UnicodeString Location();
 
-    // The file as it is now; an empty hive when it does not exist. A damaged
-    // file is kept aside and reported (see above), and what could be read of
-    // it is answered, marked Damaged.
+    // The file as it is now; an empty hive when it does not exist or may not
+    // be read. A damaged file is kept aside and reported (see above), and
+    // what could be read of it is answered, marked Damaged.
     static TRegistryHive Load();
 
     // Reads the file under the lock, lets change edit it and, when change

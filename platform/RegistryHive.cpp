@@ -40,10 +40,67 @@ UnicodeString Fold(std::u16string_view name) {
     return UnicodeString(std::move(folded));
 }
 
-void AppendQuoted(UnicodeString& out, const UnicodeString& text) {
+bool IsSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+bool IsEscapedByte(char16_t ch) { return ch >= 0xDC80 && ch <= 0xDCFF; }
+
+// Whether the text reads back as itself from the bytes that the file holds
+// for it: escaped bytes of a name side by side may spell a character
+// (U+DCC3 U+DCA9 are the bytes C3 A9, which read back as U+00E9), and an
+// unpaired surrogate that stands for no byte has no bytes at all.
+bool ReadsBackAsItself(std::u16string_view text) {
+    std::string bytes;
+    return UnicodeString(text).ToFileName(bytes);
+}
+
+void AppendHex(UnicodeString& out, unsigned value, int digits) {
     static const char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += static_cast<char16_t>(kDigits[(value >> shift) & 15]);
+}
+
+// Unpaired surrogates from at on: the length of the run.
+size_t UnpairedRun(std::u16string_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && IsSurrogate(text[end])) {
+        if (IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1])) break;
+        ++end;
+    }
+    return end - at;
+}
+
+// Escaped bytes of a name are written as those bytes, as the file system
+// spells the name, where they read back as themselves; elsewhere, and for
+// any other unpaired surrogate, as \uXXXX.
+void AppendUnpaired(UnicodeString& out, std::u16string_view run) {
+    bool asBytes = true;
+    for (const char16_t ch : run) asBytes = asBytes && IsEscapedByte(ch);
+    if (asBytes && ReadsBackAsItself(run)) {
+        out += UnicodeString(run);
+        return;
+    }
+    for (const char16_t ch : run) {
+        out += u"\\u";
+        AppendHex(out, ch, 4);
+    }
+}
+
+void AppendQuoted(UnicodeString& out, const UnicodeString& text) {
+    const std::u16string_view all = text.str();
     out += u'"';
-    for (const char16_t ch : text.str()) {
+    for (size_t at = 0; at < all.size(); ++at) {
+        const char16_t ch = all[at];
+        if (const size_t run = UnpairedRun(all, at); run > 0) {
+            AppendUnpaired(out, all.substr(at, run));
+            at += run - 1;
+            continue;
+        }
+        if (IsHighSurrogate(ch)) {  // with its low surrogate: one character
+            out += all.substr(at, 2);
+            ++at;
+            continue;
+        }
         switch (ch) {
             case u'\\': out += u"\\\\"; break;
             case u'"': out += u"\\\""; break;
@@ -53,14 +110,27 @@ void AppendQuoted(UnicodeString& out, const UnicodeString& text) {
             default:
                 if (ch < 0x20) {
                     out += u"\\x";
-                    out += static_cast<char16_t>(kDigits[ch >> 4]);
-                    out += static_cast<char16_t>(kDigits[ch & 15]);
+                    AppendHex(out, ch, 2);
                 } else {
                     out += ch;
                 }
         }
     }
     out += u'"';
+}
+
+// The character of the digits hex digits behind line[at] (an escape's
+// letter), appended to out; at is left on the last digit.
+bool ReadHex(std::u16string_view line, size_t& at, size_t digits, std::u16string& out) {
+    if (at + digits >= line.size()) return false;
+    unsigned value = 0;
+    for (size_t i = 1; i <= digits; ++i) {
+        if (!IsHex(line[at + i])) return false;
+        value = value * 16 + static_cast<unsigned>(HexValue(line[at + i]));
+    }
+    out += static_cast<char16_t>(value);
+    at += digits;
+    return true;
 }
 
 // Reads a quoted text starting at line[at] (the opening quote); on success
@@ -87,9 +157,10 @@ bool Unquote(std::u16string_view line, size_t& at, UnicodeString& text) {
             case u'r': out += u'\r'; break;
             case u't': out += u'\t'; break;
             case u'x':
-                if (at + 2 >= line.size() || !IsHex(line[at + 1]) || !IsHex(line[at + 2])) return false;
-                out += static_cast<char16_t>(HexValue(line[at + 1]) * 16 + HexValue(line[at + 2]));
-                at += 2;
+                if (!ReadHex(line, at, 2, out)) return false;
+                break;
+            case u'u':
+                if (!ReadHex(line, at, 4, out)) return false;
                 break;
             default: return false;
         }
@@ -171,6 +242,17 @@ struct TRegistryHive::Key {
     std::map<UnicodeString, std::pair<UnicodeString, TRegistryValue>> Values;
 };
 
+// The depth is bounded by MaxKeyDepth.
+bool TRegistryHive::SameKey(const Key& a, const Key& b) {
+    if (a.Name != b.Name || a.Listed != b.Listed || a.Values != b.Values || a.Children.size() != b.Children.size())
+        return false;
+    for (auto x = a.Children.begin(), y = b.Children.begin(); x != a.Children.end(); ++x, ++y)
+        if (x->first != y->first || !SameKey(*x->second, *y->second)) return false;
+    return true;
+}
+
+bool operator==(const TRegistryHive& a, const TRegistryHive& b) { return TRegistryHive::SameKey(*a.root_, *b.root_); }
+
 TRegistryHive::TRegistryHive() : root_(std::make_unique<Key>()) {}
 TRegistryHive::~TRegistryHive() = default;
 TRegistryHive::TRegistryHive(TRegistryHive&&) noexcept = default;
@@ -184,6 +266,8 @@ bool TRegistryHive::StorableKey(const KeyPath& key) {
         if (part.IsEmpty() || part.Length() > MaxKeyNameLength) return false;
         for (const char16_t ch : part.str())
             if (ch < 0x20 || ch == u'\\') return false;
+        // A section line holds its names as they are, without escapes.
+        if (!ReadsBackAsItself(part.str())) return false;
     }
     return true;
 }
@@ -311,8 +395,8 @@ std::string TRegistryHive::Format() const {
     UnicodeString text = u"; Per-user registry (HKEY_CURRENT_USER) of Sandrel programs.\n";
     UnicodeString path(kRootName);
     FormatKey(*root_, path, text);
-    // A text that no bytes spell (an unpaired surrogate that was not read
-    // from a name) is written with U+FFFD in its place.
+    // Every name and text reads back as itself (see AppendQuoted and
+    // StorableKey), so that the bytes are exact.
     std::string bytes;
     text.ToFileName(bytes);
     return bytes;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -34,8 +35,26 @@ void CopyAside(const UnicodeString& file, const UnicodeString& name) {
     }
 }
 
+// Whether the kept name holds the same bytes as the file: a copy made where
+// there are no hard links, or a link on a file system whose inode numbers
+// are not stable (some network and FUSE mounts).
+bool SameBytes(const UnicodeString& file, const UnicodeString& kept, int64_t size) {
+    if (size > TSettingsFiles::MaxSize) return false;
+    std::string mine, theirs;
+    return ReadFileUpTo(file, size, mine) == TFileRead::Read && ReadFileUpTo(kept, size, theirs) == TFileRead::Read &&
+           mine == theirs;
+}
+
+// Whether name already keeps this file.
+bool KeepsFile(const UnicodeString& file, const TFileIdentity& identity, const UnicodeString& name,
+               const struct stat& existing) {
+    if (!S_ISREG(existing.st_mode)) return false;
+    const TFileIdentity kept = TFileIdentity::Of(existing);
+    return kept.SameFile(identity) || (kept.Size == identity.Size && SameBytes(file, name, identity.Size));
+}
+
 // Links (or copies) the regular file to the first free kept name; a kept
-// name that is already this very file is taken as it is. Empty when nothing
+// name that already keeps this file is taken as it is. Empty when nothing
 // could be kept.
 UnicodeString KeepAside(const UnicodeString& file, const TFileIdentity& identity) {
     try {
@@ -43,14 +62,19 @@ UnicodeString KeepAside(const UnicodeString& file, const TFileIdentity& identity
             const UnicodeString name = KeptName(file, n);
             struct stat existing {};
             if (PathStatus(name, existing)) {
-                if (TFileIdentity::Of(existing).SameFile(identity)) return name;
+                if (KeepsFile(file, identity, name, existing)) return name;
                 continue;
             }
             try {
                 LinkFile(file, name);
             } catch (const EInOutError& error) {
-                if (error.ErrorCode == EEXIST) continue;
-                CopyAside(file, name);
+                if (error.ErrorCode != EEXIST) {
+                    CopyAside(file, name);
+                } else if (PathStatus(name, existing) && KeepsFile(file, identity, name, existing)) {
+                    return name;  // another program kept it just now
+                } else {
+                    continue;
+                }
             }
             try {
                 TPlainFile::OpenFolder(ExtractFileDir(file)).Sync();
@@ -65,10 +89,21 @@ UnicodeString KeepAside(const UnicodeString& file, const TFileIdentity& identity
     return {};
 }
 
+// The version of a file under its name, as one notice is told for it.
+UnicodeString VersionKey(const UnicodeString& file, const TFileIdentity& identity) {
+    return file + u'\n' + IntToStr(static_cast<int64_t>(identity.Device)) + u':' +
+           IntToStr(static_cast<int64_t>(identity.Inode)) + u':' + IntToStr(identity.Size) + u':' +
+           IntToStr(identity.ModifiedSeconds) + u'.' + IntToStr(identity.ModifiedNanoseconds);
+}
+
 struct TNoticeBoard {
     std::mutex Lock;
-    std::set<UnicodeString> Told;
-    std::vector<TDamagedFileNotice> Pending;
+    // By VersionKey: where each version was kept (empty: it was not).
+    std::map<UnicodeString, UnicodeString> Told;
+    // The versions that a notice taken said are left alone.
+    std::set<UnicodeString> ToldLeftAlone;
+    // Each with its VersionKey.
+    std::vector<std::pair<UnicodeString, TSettingsFileNotice>> Pending;
 };
 
 TNoticeBoard& Board() {
@@ -76,14 +111,54 @@ TNoticeBoard& Board() {
     return board;
 }
 
-// Once for each version of a damaged file under its name.
-void Tell(const UnicodeString& file, const TFileIdentity& identity, const UnicodeString& keptAs) {
-    const UnicodeString told = file + u'\n' + IntToStr(static_cast<int64_t>(identity.Device)) + u':' +
-                               IntToStr(static_cast<int64_t>(identity.Inode)) + u':' + IntToStr(identity.Size) + u':' +
-                               IntToStr(identity.ModifiedSeconds) + u'.' + IntToStr(identity.ModifiedNanoseconds);
+// Once for each version of a file under its name.
+void Tell(const UnicodeString& file, const TFileIdentity& identity, const TSettingsFileNotice& notice) {
     TNoticeBoard& board = Board();
     const std::lock_guard<std::mutex> lock(board.Lock);
-    if (board.Told.insert(told).second) board.Pending.push_back({file, keptAs});
+    const UnicodeString version = VersionKey(file, identity);
+    const auto [told, first] = board.Told.emplace(version, notice.KeptAs);
+    if (first)
+        board.Pending.emplace_back(version, notice);
+    else if (told->second.IsEmpty())
+        told->second = notice.KeptAs;
+}
+
+// Where this version of the file was kept earlier in this process, while
+// that name still holds it; empty when it was not.
+UnicodeString KeptEarlier(const UnicodeString& file, const TFileIdentity& identity) {
+    UnicodeString kept;
+    {
+        TNoticeBoard& board = Board();
+        const std::lock_guard<std::mutex> lock(board.Lock);
+        const auto told = board.Told.find(VersionKey(file, identity));
+        if (told != board.Told.end()) kept = told->second;
+    }
+    struct stat existing {};
+    try {
+        if (!kept.IsEmpty() && PathStatus(kept, existing) && S_ISREG(existing.st_mode)) return kept;
+    } catch (const EInOutError&) {
+        // Gone, or out of reach: kept anew.
+    }
+    return {};
+}
+
+TFileIdentity IdentityOf(const UnicodeString& path, bool& regular) {
+    struct stat info {};
+    regular = false;
+    if (!PathStatus(path, info)) return {};
+    regular = S_ISREG(info.st_mode);
+    return TFileIdentity::Of(info);
+}
+
+// The version of the file that path names now (links followed); none for
+// a link leading nowhere.
+TFileIdentity CurrentIdentity(const UnicodeString& path) {
+    try {
+        bool regular = false;
+        return IdentityOf(ResolveFileLinks(path), regular);
+    } catch (const EInOutError&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -109,31 +184,47 @@ TFileRead ReadFileUpTo(const UnicodeString& path, int64_t limit, std::string& by
         return TFileRead::Read;
     } catch (const EInOutError& error) {
         bytes.clear();
-        return error.ErrorCode == ENOENT || error.ErrorCode == ENOTDIR ? TFileRead::Missing : TFileRead::Unreadable;
+        if (error.ErrorCode == ENOENT || error.ErrorCode == ENOTDIR) return TFileRead::Missing;
+        if (error.ErrorCode == EACCES || error.ErrorCode == EPERM) return TFileRead::Denied;
+        return TFileRead::Unreadable;
     }
 }
 
 UnicodeString TSettingsFiles::KeepDamaged(const UnicodeString& path) {
-    UnicodeString keptAs;
+    UnicodeString file = path;
     TFileIdentity identity;
+    bool regular = false;
     try {
-        const UnicodeString file = ResolveFileLinks(path);
-        struct stat info {};
-        if (PathStatus(file, info)) {
-            identity = TFileIdentity::Of(info);
-            if (S_ISREG(info.st_mode)) keptAs = KeepAside(file, identity);
-        }
+        file = ResolveFileLinks(path);
+        identity = IdentityOf(file, regular);
     } catch (const EInOutError&) {
         // A link leading nowhere (or in a loop) holds nothing to keep.
     }
-    Tell(path, identity, keptAs);
+    UnicodeString keptAs = KeptEarlier(path, identity);
+    if (keptAs.IsEmpty() && regular) keptAs = KeepAside(file, identity);
+    Tell(path, identity, {path, TSettingsFileFault::Damaged, keptAs});
     return keptAs;
 }
 
-std::vector<TDamagedFileNotice> TSettingsFiles::TakeNotices() {
+void TSettingsFiles::LeaveAlone(const UnicodeString& path, TSettingsFileFault fault) {
+    Tell(path, CurrentIdentity(path), {path, fault, UnicodeString()});
+}
+
+bool TSettingsFiles::ToldLeftAlone(const UnicodeString& path) {
+    const UnicodeString version = VersionKey(path, CurrentIdentity(path));
     TNoticeBoard& board = Board();
     const std::lock_guard<std::mutex> lock(board.Lock);
-    std::vector<TDamagedFileNotice> notices = std::move(board.Pending);
+    return board.ToldLeftAlone.count(version) != 0;
+}
+
+std::vector<TSettingsFileNotice> TSettingsFiles::TakeNotices() {
+    TNoticeBoard& board = Board();
+    const std::lock_guard<std::mutex> lock(board.Lock);
+    std::vector<TSettingsFileNotice> notices;
+    for (auto& [version, notice] : board.Pending) {
+        if (notice.KeptAs.IsEmpty()) board.ToldLeftAlone.insert(version);
+        notices.push_back(std::move(notice));
+    }
     board.Pending.clear();
     return notices;
 }

@@ -1,9 +1,13 @@
 #include "platform/qt/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
+#include <memory>
 
 #include "platform/MessageBox.h"
 #include "platform/SysUtils.h"
@@ -28,9 +32,17 @@ const char16_t* const kLookAlikeMessage =
 // before replacing a file for the save dialog).
 class RealPathFileDialog : public QFileDialog {
 public:
-    RealPathFileDialog(QWidget* parent, const QString& caption, const UnicodeString& hint)
-        : QFileDialog(parent, caption), hint_(hint) {
+    RealPathFileDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {
         setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    // Makes the dialog ready for a use, as a new one would be: nothing
+    // chosen or typed, hint the path that the proposal stands for.
+    void Prepare(const UnicodeString& hint) {
+        hint_ = hint;
+        realPath_ = UnicodeString();
+        for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) view->clearSelection();
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     }
 
     // Shows path: the folder as far as Qt reaches it, the rest in the name
@@ -45,6 +57,15 @@ public:
 
     // The real path confirmed (after exec answered Accepted).
     const UnicodeString& RealPath() const { return realPath_; }
+
+    // A kept dialog is hidden, not destroyed, after each use: the name
+    // completer's list, a window of its own, would stay on screen and take
+    // the next click.
+    void done(int result) override {
+        for (QCompleter* completer : findChildren<QCompleter*>())
+            if (QAbstractItemView* list = completer->popup()) list->hide();
+        QFileDialog::done(result);
+    }
 
     void accept() override {
         const QStringList files = selectedFiles();
@@ -83,6 +104,36 @@ private:
 
     UnicodeString hint_;
     UnicodeString realPath_;
+};
+
+// A QFileDialog stores its state (history, last folder, sidebar) through
+// QSettings when it is destroyed, and QSettings syncs that file to the disk
+// on the calling thread: on a slow disk the window would stop answering
+// right after each dialog. So a window keeps one dialog of each kind, hidden
+// between uses, for its whole life, and the state is stored when the window
+// goes, at the program's end. Without a parent window a dialog serves one
+// use.
+class TFileDialogForUse {
+public:
+    TFileDialogForUse(QWidget* parent, const char* kind, const QString& caption) {
+        const QString name = QLatin1String(kind) + u':' + caption;
+        if (parent) dialog_ = parent->findChild<RealPathFileDialog*>(name, Qt::FindDirectChildrenOnly);
+        if (dialog_) return;
+        if (parent) {
+            dialog_ = new RealPathFileDialog(parent, caption);  // the window owns it
+        } else {
+            own_ = std::make_unique<RealPathFileDialog>(nullptr, caption);
+            dialog_ = own_.get();
+        }
+        dialog_->setObjectName(name);
+    }
+
+    RealPathFileDialog& operator*() const { return *dialog_; }
+    RealPathFileDialog* operator->() const { return dialog_; }
+
+private:
+    RealPathFileDialog* dialog_ = nullptr;
+    std::unique_ptr<RealPathFileDialog> own_;
 };
 
 QStringList SplitFilter(const UnicodeString& filter) { return ToQ(filter).split(u'|'); }
@@ -142,30 +193,32 @@ UnicodeString FilterToNameFilters(const UnicodeString& filter) {
 
 bool TSaveDialog::Execute(QWidget* parent) {
     const UnicodeString folder = InitialDir.IsEmpty() ? UnicodeString() : IncludeTrailingPathDelimiter(InitialDir);
-    RealPathFileDialog dialog(parent, ToQ(Title), folder + FileName);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
-    dialog.setNameFilters(ToQ(FilterToNameFilters(Filter)).split(QStringLiteral(";;")));
+    const TFileDialogForUse dialog(parent, "save", ToQ(Title));
+    dialog->Prepare(folder + FileName);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
+    dialog->setNameFilters(ToQ(FilterToNameFilters(Filter)).split(QStringLiteral(";;")));
     UnicodeString suffix = DefaultExt;
     if (!suffix.IsEmpty() && suffix[1] == u'.') suffix.Delete(1, 1);
-    dialog.setDefaultSuffix(ToQ(suffix));
-    dialog.Propose(folder, FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.RealPath().IsEmpty()) return false;
-    FileName = dialog.RealPath();
+    dialog->setDefaultSuffix(ToQ(suffix));
+    dialog->Propose(folder, FileName);
+    if (dialog->exec() != QDialog::Accepted || dialog->RealPath().IsEmpty()) return false;
+    FileName = dialog->RealPath();
     return true;
 }
 
 bool SelectDirectory(const UnicodeString& start, UnicodeString& folder, const UnicodeString& title,
                      const UnicodeString& folderLabel, const UnicodeString& okLabel, QWidget* parent) {
-    RealPathFileDialog dialog(parent, ToQ(title), start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::FileName, ToQ(folderLabel));
-    dialog.setLabelText(QFileDialog::Accept, ToQ(okLabel));
-    dialog.Propose(start.IsEmpty() ? start : IncludeTrailingPathDelimiter(start), UnicodeString());
-    if (dialog.exec() != QDialog::Accepted || dialog.RealPath().IsEmpty()) return false;
-    folder = ExcludeTrailingPathDelimiter(dialog.RealPath());
+    const TFileDialogForUse dialog(parent, "folder", ToQ(title));
+    dialog->Prepare(start);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::FileName, ToQ(folderLabel));
+    dialog->setLabelText(QFileDialog::Accept, ToQ(okLabel));
+    dialog->Propose(start.IsEmpty() ? start : IncludeTrailingPathDelimiter(start), UnicodeString());
+    if (dialog->exec() != QDialog::Accepted || dialog->RealPath().IsEmpty()) return false;
+    folder = ExcludeTrailingPathDelimiter(dialog->RealPath());
     return true;
 }
 

@@ -2,7 +2,11 @@
 // The common dialogs, message boxes and the screen cursor of the GUI
 // framework, over Qt Widgets. Every dialog is modal and runs to its end
 // inside the call. File dialogs are Qt's own (not the desktop's), so that
-// captions, labels and options are the same on every desktop.
+// captions, labels and options are the same on every desktop. A parent
+// window keeps one file dialog of each kind (save, folder) for its life,
+// hidden between uses: Qt stores a file dialog's state, with a sync to the
+// disk, when the dialog is destroyed, which then happens when the window
+// goes, not while it is in use.
 
 #include "platform/UnicodeString.h"
 

@@ -125,7 +125,9 @@ TEST(BatchPlan, ARefusedFileNamesBothSourcesAndTheOutput) {
               u"保存先: /out/report.pdf");
 }
 
-TEST(ConversionMessages, AFailureReadsHeadlineFileAndReason) {
+// One language per box: the reason is a Japanese sentence for the kind, and
+// the editor's detail (in its own words) stands on a line of its own.
+TEST(ConversionMessages, AFailureReadsHeadlineFileReasonAndDetail) {
     struct Case {
         const char* Name;
         TPdfRefusal Refusal;
@@ -134,23 +136,30 @@ TEST(ConversionMessages, AFailureReadsHeadlineFileAndReason) {
     const Case cases[] = {
         {"no startxref",
          {TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes"},
-         u"not a PDF file, or its end is damaged (no startxref in the last 1024 bytes)"},
+         u"PDFファイルではないか、ファイルの末尾が壊れています。"},
         {"signed",
          {TPdfRefusalKind::Signed, "the form's /SigFlags 3 mark the file as signed"},
-         u"the file is digitally signed, and a change would break the signature (the form's /SigFlags 3 mark the "
-         u"file as signed)"},
-        {"changed meanwhile", {TPdfRefusalKind::Changed, ""}, u"another program changed the file after it was read"},
+         u"電子署名されたファイルのため、変更すると署名が無効になります。"},
+        {"changed meanwhile",
+         {TPdfRefusalKind::Changed, ""},
+         u"ファイルを読み込んだ後に、ほかのプログラムがファイルを変更しました。"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RefusalReason(c.Refusal), c.Reason) << c.Name;
+        const UnicodeString detail = c.Refusal.Text.empty() ? u"" : u"\n" + UnicodeString::FromUtf8(c.Refusal.Text);
         EXPECT_EQ(FailureText(u"PDFの変換に失敗しました", u"/in/a.pdf", c.Refusal),
-                  u"PDFの変換に失敗しました\n/in/a.pdf\n" + c.Reason)
+                  u"PDFの変換に失敗しました\n/in/a.pdf\n" + c.Reason + detail)
             << c.Name;
     }
     EXPECT_EQ(FailureText(u"headline", u"/in/a.pdf", {}), u"headline\n/in/a.pdf");
-    // Every kind reads as a sentence of its own.
-    for (int kind = 1; kind <= static_cast<int>(TPdfRefusalKind::Unwritable); ++kind)
-        EXPECT_FALSE(RefusalReason({static_cast<TPdfRefusalKind>(kind), ""}).IsEmpty()) << kind;
+    // Every kind reads as a Japanese sentence of its own: no English word
+    // (a lower-case ASCII letter) in it.
+    for (int kind = 1; kind <= static_cast<int>(TPdfRefusalKind::Unwritable); ++kind) {
+        const std::u16string reason = RefusalReason({static_cast<TPdfRefusalKind>(kind), "detail"}).str();
+        EXPECT_TRUE(reason.ends_with(u"。")) << kind;
+        EXPECT_EQ(std::count_if(reason.begin(), reason.end(), [](char16_t ch) { return ch >= u'a' && ch <= u'z'; }), 0)
+            << kind;
+    }
 }
 
 TEST(ConversionMessages, NamesAreShownWithAReplacementForWhatNoCharacterStandsFor) {

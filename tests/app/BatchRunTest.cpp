@@ -138,6 +138,46 @@ TEST_F(BatchRunTest, TheWindowHandlesEventsWhileTheWorkerConvertsOneFileAfterThe
     EXPECT_EQ(Dialogs->Cursors, (std::vector<TCursor>{crHourGlass, crDefault, crHourGlass, crDefault}));
 }
 
+// The lists are disabled during a batch, which moves the focus on to the
+// close button; the next Space must not close the window: the focus comes
+// back where it was, or, for a window that had none yet (the command line's
+// batch starts before the window is first activated), to where the window
+// would have put it, its first list.
+TEST_F(BatchRunTest, TheFocusComesBackToWhereItWasAfterABatch) {
+    using TList = QComboBox* TSandrelMainForm::*;
+    const struct {
+        const char* Name;
+        TList Focus;  // null: the window had no focus yet
+        TList Expected;
+    } cases[] = {
+        {"the mode list", &TSandrelMainForm::PageModeCombo, &TSandrelMainForm::PageModeCombo},
+        {"the layout list", &TSandrelMainForm::PageLayoutCombo, &TSandrelMainForm::PageLayoutCombo},
+        {"the direction list", &TSandrelMainForm::ViewDirectionCombo, &TSandrelMainForm::ViewDirectionCombo},
+        {"no focus yet", nullptr, &TSandrelMainForm::PageModeCombo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NewForm();
+        Form->SetConversion(Held.Function());
+        Dialogs->SaveAnswer = PathText(Output / "a.pdf");
+        Form->show();
+        if (c.Focus) {
+            Form->activateWindow();
+            (Form.get()->*c.Focus)->setFocus();
+            ASSERT_EQ(Form->focusWidget(), Form.get()->*c.Focus);
+        }
+        TStringList paths = Paths({Folder / "a.pdf"});
+        ASSERT_TRUE(Form->ProcessFiles(&paths));
+        ASSERT_TRUE(Held.WaitForStarted(Held.StartedSources().size() + 1));
+        Form->activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_NE(Form->focusWidget(), Form.get()->*c.Expected) << "a disabled list holds no focus";
+        Held.ReleaseOne();
+        WaitUntilIdle();
+        EXPECT_EQ(Form->focusWidget(), Form.get()->*c.Expected);
+    }
+}
+
 TEST_F(BatchRunTest, ClosingDuringABatchFinishesTheFileBeingSavedAndDropsTheRest) {
     Form->show();
     QCoreApplication::processEvents();  // the start after the showing
@@ -239,21 +279,25 @@ TEST_F(FailureBoxTest, EachFailureBoxNamesItsFileAndTheReason) {
     struct Box {
         const char16_t* Headline;
         std::filesystem::path File;
-        UnicodeString ReasonStart;
+        UnicodeString Reason;
+        UnicodeString DetailStart;
     };
     const Box boxes[] = {
-        {TSandrelMainForm::LoadFailedMessage, Folder / "in/missing.pdf", u"the file could not be opened or read ("},
+        {TSandrelMainForm::LoadFailedMessage, Folder / "in/missing.pdf",
+         u"ファイルを開けないか、読み込めませんでした。", u""},
         {TSandrelMainForm::ApplyFailedMessage, Folder / "in/broken.pdf",
-         u"not a PDF file, or its end is damaged (no startxref in the last 1024 bytes)"},
-        {TSandrelMainForm::SaveFailedMessage, Folder / "out/a.pdf", u"the converted file could not be written ("},
+         u"PDFファイルではないか、ファイルの末尾が壊れています。", u"no startxref in the last 1024 bytes"},
+        {TSandrelMainForm::SaveFailedMessage, Folder / "out/a.pdf", u"変換したファイルを書き込めませんでした。", u""},
     };
     ASSERT_EQ(Dialogs->Messages.size(), std::size(boxes));
     for (size_t i = 0; i < std::size(boxes); ++i) {
         const std::vector<UnicodeString> lines = TextLines(Dialogs->Messages[i]);
-        ASSERT_EQ(lines.size(), 3u) << Dialogs->Messages[i];
+        ASSERT_EQ(lines.size(), 4u) << Dialogs->Messages[i];
         EXPECT_EQ(lines[0], boxes[i].Headline);
         EXPECT_EQ(lines[1], PathText(boxes[i].File));
-        EXPECT_TRUE(StartsWith(lines[2], boxes[i].ReasonStart)) << lines[2];
+        EXPECT_EQ(lines[2], boxes[i].Reason);
+        EXPECT_FALSE(lines[3].IsEmpty()) << "the editor's detail";
+        EXPECT_TRUE(StartsWith(lines[3], boxes[i].DetailStart)) << lines[3];
     }
 }
 

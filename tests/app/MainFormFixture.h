@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/SandrelMainFrm.h"
 #include "app/SandrelSetting.h"
+#include "platform/SettingsFiles.h"
 
 namespace apptest {
 
@@ -25,6 +26,10 @@ class MainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         RemoveSavedState();
+        // The one settings object forgets what another test's files were:
+        // nothing is there to be read.
+        GetSetting()->Load();
+        TSettingsFiles::TakeNotices();  // none left over from another test
         ResetCodes();
         SetCommandLineArguments({});
         NewForm();

@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "MainFormFixture.h"
+#include "platform/RegistryFile.h"
 #include "platform/TextEncoding.h"
 #include "services/Drop.h"
+#include "tests/platform/FaultySystemCalls.h"
 
 namespace apptest {
 namespace {
@@ -39,8 +43,37 @@ TEST_F(SettingsTest, ClosingStoresTheListsWithTheLayoutListsOwnOrder) {
 TEST_F(SettingsTest, ACodeOutOfRangeIsSavedAsTheNameOfCodeZero) {
     GetSetting()->PageLayout = TViewPageLayout(9);
     GetSetting()->PageMode = TViewPageMode(2);
-    EXPECT_TRUE(GetSetting()->Save());
+    EXPECT_TRUE(GetSetting()->Save().empty());
     EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "default", "none"));
+}
+
+// Every code is saved under a name of its own and reads back as itself: a
+// code without a name would be saved as code 0's and come back as 0.
+TEST(SettingNames, EveryCodeIsSavedUnderANameOfItsOwnAndReadsBack) {
+    const struct {
+        const char* Setting;
+        uint32_t Codes;
+        std::function<UnicodeString(uint32_t)> Name;
+        std::function<uint32_t(const UnicodeString&)> Code;
+    } settings[] = {
+        {"mode", 3, [](uint32_t code) { return PageModeName(TViewPageMode(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(PageModeFromName(name)); }},
+        {"layout", 7, [](uint32_t code) { return PageLayoutName(TViewPageLayout(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(PageLayoutFromName(name)); }},
+        {"direction", 3, [](uint32_t code) { return DirectionName(TViewDirection(code)); },
+         [](const UnicodeString& name) { return static_cast<uint32_t>(DirectionFromName(name)); }},
+    };
+    for (const auto& setting : settings) {
+        std::set<UnicodeString> names;
+        for (uint32_t code = 0; code < setting.Codes; ++code) {
+            const UnicodeString name = setting.Name(code);
+            EXPECT_FALSE(name.IsEmpty()) << setting.Setting << " " << code;
+            EXPECT_EQ(setting.Code(name), code) << setting.Setting << " " << name.ToUtf8();
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), setting.Codes) << setting.Setting;
+        EXPECT_EQ(setting.Name(setting.Codes), setting.Name(0)) << setting.Setting << ": a code out of range";
+    }
 }
 
 struct LoadCase {
@@ -67,10 +100,14 @@ TEST_F(SettingsTest, ReadingTakesExactNamesOnlyAndTheFirstOfEachMember) {
     }
 }
 
-TEST_F(SettingsTest, WithoutTheRegistryKeyNothingIsRead) {
+// The values do not depend on the registry: without the program's key they
+// are read all the same, and the next save keeps them.
+TEST_F(SettingsTest, WithoutTheRegistryKeyTheValuesAreReadAndKept) {
     WriteFile(SettingFile(), R"({"mode": "page_thumbs"})");
     GetSetting()->Load();
-    EXPECT_EQ(static_cast<uint32_t>(GetSetting()->PageMode), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(GetSetting()->PageMode), 2u);
+    EXPECT_TRUE(GetSetting()->Save().empty());
+    EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "default", "none"));
 }
 
 TEST_F(SettingsTest, ListsAndPlacementComeBackAtTheNextStart) {
@@ -132,7 +169,7 @@ TEST_F(SettingsTest, ASettingsFileThatIsNotJsonIsKeptAsideAndTheStartGoesOnWithT
     Form->RunFormShow();
     ASSERT_EQ(Dialogs->Messages.size(), 1u);
     const UnicodeString kept = PathText(SettingFile().string() + ".damaged");
-    EXPECT_EQ(Dialogs->Messages[0], TSandrelSetting::DamagedFileMessage + (u"\n" + PathText(SettingFile())) + u"\n\n" +
+    EXPECT_EQ(Dialogs->Messages[0], TSandrelSetting::UnreadFileMessage + (u"\n" + PathText(SettingFile())) + u"\n\n" +
                                         TSandrelSetting::KeptAsMessage + u"\n" + kept);
     EXPECT_TRUE(Dialogs->Exceptions.empty());
     EXPECT_TRUE(Form->IsDropRegistered());
@@ -195,6 +232,101 @@ TEST_F(SettingsTest, EveryDamagedSettingsFileIsToldOnceAndKeptAside) {
         std::string start(c.Bytes.size(), '\0');
         std::ifstream(kept, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
         EXPECT_EQ(start, c.Bytes) << "two saves later";
+    }
+}
+
+// A settings file that this user may not read (mode 0600 and owned by root
+// after one run under sudo): the other file's values are read all the same,
+// the user is told once, nothing is kept aside, the file is never written
+// over, and the close tells nothing more.
+TEST_F(SettingsTest, ASettingsFileThatMayNotBeReadIsToldOnceAndNeverWrittenOver) {
+    const struct {
+        const char* Name;
+        bool Registry;  // else the JSON settings file
+    } cases[] = {{"the registry file", true}, {"the values file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveSavedState();
+        NewForm();
+        Form->move(140, 90);
+        Form->show();
+        SetLists(2, 5, 1);
+        Form->close();
+        const std::filesystem::path file = c.Registry ? RegistryFile() : SettingFile();
+        const std::string before = ReadFile(file);
+
+        ResetCodes();
+        NewForm();
+        {
+            TFaultySystemCalls calls;
+            calls.FailOnPath("Open", file.string(), EACCES);
+            Form->RunFormShow();
+            ASSERT_EQ(Dialogs->Messages.size(), 1u);
+            EXPECT_EQ(Dialogs->Messages[0], TSandrelSetting::UnreadFileMessage + (u"\n" + PathText(file)) + u"\n\n" +
+                                                TSandrelSetting::DeniedMessage);
+            if (c.Registry) {
+                EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 5) << "the values are read all the same";
+            } else {
+                EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 0) << "the defaults";
+                EXPECT_EQ(Form->pos(), QPoint(140, 90)) << "the placement is read all the same";
+            }
+            SetLists(1, 2, 2);
+            Form->close();
+            EXPECT_EQ(Dialogs->Messages.size(), 1u) << "told once";
+        }
+        EXPECT_EQ(ReadFile(file), before) << "never written over";
+        for (const std::filesystem::path& set : {file, std::filesystem::path(file).replace_extension(".bak")})
+            EXPECT_FALSE(std::filesystem::exists(set.string() + ".damaged")) << set;
+        if (c.Registry) {
+            EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_outlines", "column", "right_to_left"))
+                << "the values are saved all the same";
+        }
+    }
+}
+
+// The values file is read on its own: a registry file that is damaged (or
+// holds no key of the program) never costs the values, and the next save
+// keeps them.
+TEST_F(SettingsTest, ADamagedRegistryFileNeverCostsTheValues) {
+    SetLists(2, 5, 1);
+    Form->close();
+    WriteFile(RegistryFile(), "junk\n");
+
+    ResetCodes();
+    NewForm();
+    Form->RunFormShow();
+    EXPECT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Form->PageLayoutCombo->currentIndex(), 5);
+    Form->close();
+    EXPECT_EQ(ReadFile(SettingFile()), SettingsText("page_thumbs", "page_two_cover", "left_to_right"));
+    EXPECT_EQ(ReadFile(RegistryFile().string() + ".damaged"), "junk\n");
+}
+
+// A damaged settings file that cannot be kept aside, every kept name being
+// taken, is never saved over, and the close tells nothing more.
+TEST_F(SettingsTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
+    const struct {
+        const char* Name;
+        bool Registry;  // else the JSON settings file
+    } cases[] = {{"the registry file", true}, {"the values file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveSavedState();
+        GetSetting()->Save();
+        const std::filesystem::path file = c.Registry ? RegistryFile() : SettingFile();
+        const std::string damaged = "damaged \x01 beyond repair";
+        WriteFile(file, damaged);
+        WriteFile(file.string() + ".damaged", "kept before");
+        for (int n = 2; n <= 100; ++n) WriteFile(file.string() + ".damaged-" + std::to_string(n), "kept before");
+
+        NewForm();
+        Form->RunFormShow();
+        ASSERT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_EQ(TextLines(Dialogs->Messages[0]).back(), TSandrelSetting::NotKeptMessage);
+        Form->close();
+        EXPECT_EQ(Dialogs->Messages.size(), 1u) << "told once";
+        EXPECT_EQ(ReadFile(file), damaged);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-101"));
     }
 }
 

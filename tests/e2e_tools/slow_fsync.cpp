@@ -1,17 +1,18 @@
-// Loaded with LD_PRELOAD: fsync and fdatasync of a file or folder below
-// SANDREL_SLOW_FSYNC_UNDER wait SANDREL_SLOW_FSYNC_MS milliseconds before they
-// run, as on a slow disk; each such wait first appends a line to the file
-// SANDREL_SLOW_FSYNC_MARK, if set, so that a test knows a save is under way.
-// Other descriptors sync at once.
+// Loaded with LD_PRELOAD: fsync and fdatasync of a file or folder below one
+// of the folders in SANDREL_SLOW_FSYNC_UNDER (separated by ":") wait
+// SANDREL_SLOW_FSYNC_MS milliseconds before they run, as on a slow disk; each
+// such wait first appends a line to the file SANDREL_SLOW_FSYNC_MARK, if
+// set, so that a test knows a save is under way. Other descriptors sync at
+// once.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -19,16 +20,26 @@ namespace {
 
 using TSync = int (*)(int);
 
+bool IsBelow(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 bool IsBelowSlowFolder(int descriptor) {
-    const char* folder = std::getenv("SANDREL_SLOW_FSYNC_UNDER");
-    if (!folder || !*folder) return false;
-    char path[4096];
+    const char* folders = std::getenv("SANDREL_SLOW_FSYNC_UNDER");
+    if (!folders || !*folders) return false;
+    char target[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) return false;
-    path[length] = '\0';
-    const size_t folderLength = std::strlen(folder);
-    return std::strncmp(path, folder, folderLength) == 0 && (path[folderLength] == '/' || path[folderLength] == '\0');
+    const std::string path(target, static_cast<size_t>(length));
+    const std::string list = folders;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        if (IsBelow(path, list.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 void WaitIfSlow(int descriptor) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemCalls.h"
@@ -72,6 +73,11 @@ public:
     // The owners that a sticky folder and its foreign files are reported with.
     static uid_t StickyFolderOwner() { return geteuid() == 4242 ? 4244 : 4242; }
     static uid_t ForeignOwner() { return geteuid() == 4243 ? 4245 : 4243; }
+    // Every call of this kind that names path (as logged) fails with error:
+    // a file that this user may not open, say.
+    void FailOnPath(const std::string& name, const std::string& path, int error) {
+        State().OnPath[{name, path}] = error;
+    }
     int Calls() const { return static_cast<int>(State().Log.size()); }
     // The kind of each call so far, in order.
     std::vector<std::string> Log() const {
@@ -93,6 +99,7 @@ private:
         int KillAt = -1;
         int Error = EIO;
         std::map<std::string, int> Always;
+        std::map<std::pair<std::string, std::string>, int> OnPath;
         std::vector<TCall> Log;
         int ActAt = -1;
         std::function<void()> Action;
@@ -136,6 +143,7 @@ private:
         TState& state = State();
         const int number = static_cast<int>(state.Log.size());
         const std::string name = call.Name;
+        const std::string path = call.Path;
         state.Log.push_back(std::move(call));
         if (number == state.KillAt) raise(SIGKILL);
         if (number == state.ActAt) {
@@ -144,6 +152,8 @@ private:
             action();
         }
         if (number == state.FailAt) return state.Error;
+        const auto onPath = state.OnPath.find({name, path});
+        if (onPath != state.OnPath.end()) return onPath->second;
         const auto always = state.Always.find(name);
         return always == state.Always.end() ? 0 : always->second;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextEncoding.h"
 #include "tests/platform/ChildProcess.h"
+#include "tests/platform/FaultySystemCalls.h"
 #include "tests/platform/ScratchRegistry.h"
 
 namespace {
@@ -145,6 +147,46 @@ TEST_F(RegistryTest, AByteNameRoundTripsThroughTheFile) {
     EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
 }
 
+// Escaped bytes of a name (U+DC80..U+DCFF) that side by side spell a
+// character would read back as that character if the file held their bytes;
+// every value name and text reads back as itself, under its own name.
+TEST_F(RegistryTest, NamesAndTextsOfAnyUnitsReadBackAsThemselves) {
+    const struct {
+        const char* Name;
+        std::u16string Text;
+    } cases[] = {
+        {"escaped bytes spelling U+00E9", u"caf\xDCC3\xDCA9"},
+        {"escaped bytes spelling a character beyond the basic plane", u"\xDCF0\xDC9F\xDC93\xDC84"},
+        {"a character and escaped bytes spelling the same", u"\u00E9\xDCC3\xDCA9"},
+        {"an escaped lead byte before a character", u"\xDCC3\u00A9"},
+        {"a lone high surrogate", u"a\xD83D"},
+        {"a lone surrogate that stands for no byte",
+         u"\xDC41"
+         u"b"},
+        {"a pair outside the basic plane", u"\xD83D\xDCC4"},
+        {"a pair behind a lone low surrogate", u"\xDC15\xD83D\xDCC4"},
+        {"the escape's own text", u"\\udcc3"},
+    };
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", true));
+        for (const auto& c : cases) registry.WriteString(u"n " + UnicodeString(c.Text), c.Text);
+    }
+    TRegistry registry(KEY_READ);
+    ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(registry.ValueExists(u"n " + UnicodeString(c.Text))) << c.Name;
+        EXPECT_EQ(registry.ReadString(u"n " + UnicodeString(c.Text)), UnicodeString(c.Text)) << c.Name;
+    }
+    EXPECT_FALSE(registry.ValueExists(u"n caf\u00E9")) << "not under the character they spell";
+    EXPECT_FALSE(TRegistryHive::Parse(ReadText(scratch.File())).Damaged());
+    EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
+
+    // A section line holds its names without escapes: such a key name is not stored.
+    EXPECT_FALSE(TRegistry().OpenKey(u"\\Software\\caf\xDCC3\xDCA9", true));
+    EXPECT_TRUE(TRegistry().OpenKey(u"\\Software\\caf\xDCE9", true)) << "a byte that reads back as itself";
+}
+
 TEST_F(RegistryTest, DamagedFileIsReadAroundKeptAsideAndReportedOnce) {
     const std::string damaged =
         "[HKEY_CURRENT_USER\\Software\\Maker]\n"
@@ -165,7 +207,7 @@ TEST_F(RegistryTest, DamagedFileIsReadAroundKeptAsideAndReportedOnce) {
     EXPECT_EQ(ReadText(scratch.File()), damaged) << "reading changes nothing";
     EXPECT_EQ(ReadText(kept), damaged) << "kept aside as soon as it is read";
     ASSERT_TRUE(registry.OpenKey(u"\\Software\\Maker", false));
-    const std::vector<TDamagedFileNotice> notices = TSettingsFiles::TakeNotices();
+    const std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
     ASSERT_EQ(notices.size(), 1u) << "two reads, one notice";
     EXPECT_EQ(notices[0].File, UnicodeString::FromUtf8(scratch.File().string()));
     EXPECT_EQ(notices[0].KeptAs, UnicodeString::FromUtf8(kept.string()));
@@ -330,4 +372,57 @@ TEST_F(RegistryTest, EveryKindOfDamageIsKeptAsideReportedOnceAndReadAround) {
         EXPECT_FALSE(TRegistryHive::Parse(ReadText(own.File())).Damaged());
         EXPECT_TRUE(TSettingsFiles::TakeNotices().empty());
     }
+}
+
+// A file that this user may not read (left by a run under sudo, say) is no
+// damage: it is read as empty, never kept aside, never written over, and
+// told once.
+TEST_F(RegistryTest, AFileThatMayNotBeReadIsLeftAsItIs) {
+    const std::string text = "[HKEY_CURRENT_USER\\K]\n\"v\"=dword:00000001\n";
+    WriteText(scratch.File(), text);
+    {
+        TFaultySystemCalls calls;
+        calls.FailOnPath("Open", scratch.File().string(), EACCES);
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(u"\\K", false));
+        EXPECT_FALSE(registry.OpenKey(u"\\Other", true)) << "nothing is written over what was not read";
+        EXPECT_FALSE(registry.OpenKey(u"\\K", false));
+    }
+    EXPECT_EQ(ReadText(scratch.File()), text);
+    EXPECT_FALSE(std::filesystem::exists(scratch.File().string() + ".damaged"));
+    const std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].Fault, TSettingsFileFault::Denied);
+    EXPECT_TRUE(notices[0].KeptAs.IsEmpty());
+}
+
+// Reading a damaged file keeps it aside under the lock that every change
+// takes, so that two programs starting together never keep it twice.
+TEST_F(RegistryTest, AReadKeepsADamagedFileAsideOnlyUnderTheLock) {
+    WriteText(scratch.File(), "junk\n");
+    {
+        TFaultySystemCalls calls;
+        EXPECT_FALSE(TRegistry(KEY_READ).OpenKey(u"\\K", false));
+        const std::vector<std::string> log = calls.Log();
+        const auto lock = std::find(log.begin(), log.end(), "Flock");
+        const auto link = std::find(log.begin(), log.end(), "Link");
+        ASSERT_NE(link, log.end()) << "kept aside";
+        EXPECT_LT(lock, link) << "under the lock";
+    }
+    EXPECT_EQ(ReadText(scratch.File().string() + ".damaged"), "junk\n");
+
+    // Where the lock cannot be taken, the file is not kept, and so never
+    // written over.
+    const std::filesystem::path lockFile = scratch.File().string() + ".lock";
+    std::filesystem::remove(lockFile);
+    std::filesystem::create_directory(lockFile);  // no lock file can be opened
+    WriteText(scratch.File(), "other junk\n");
+    TSettingsFiles::TakeNotices();
+    EXPECT_FALSE(TRegistry(KEY_READ).OpenKey(u"\\K", false));
+    EXPECT_FALSE(TRegistry().OpenKey(u"\\K", true));
+    EXPECT_FALSE(std::filesystem::exists(scratch.File().string() + ".damaged-2"));
+    EXPECT_EQ(ReadText(scratch.File()), "other junk\n");
+    const std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].KeptAs.IsEmpty());
 }

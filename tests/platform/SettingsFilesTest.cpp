@@ -44,14 +44,20 @@ TEST_F(SettingsFilesTest, ReadingIsBoundedAndTellsWhatItFound) {
         int64_t Limit;
         TFileRead Expected;
         std::string Bytes;
+        int OpenError = 0;  // the file's open fails with it, as for another user's file
     } cases[] = {
-        {"four", 4, TFileRead::Read, "1234"},    {"link", 4, TFileRead::Read, "1234"},
-        {"four", 3, TFileRead::TooLarge, ""},    {"missing", 4, TFileRead::Missing, ""},
-        {"dangling", 4, TFileRead::Missing, ""}, {"folder", 4, TFileRead::Unreadable, ""},
+        {"four", 4, TFileRead::Read, "1234"},        {"link", 4, TFileRead::Read, "1234"},
+        {"four", 3, TFileRead::TooLarge, ""},        {"missing", 4, TFileRead::Missing, ""},
+        {"dangling", 4, TFileRead::Missing, ""},     {"folder", 4, TFileRead::Unreadable, ""},
+        {"four", 4, TFileRead::Denied, "", EACCES},  {"four", 4, TFileRead::Denied, "", EPERM},
+        {"four", 4, TFileRead::Unreadable, "", EIO},
     };
     for (const auto& c : cases) {
         std::string bytes = "left over";
-        EXPECT_EQ(ReadFileUpTo(Text(Folder() / c.Name), c.Limit, bytes), c.Expected) << c.Name << " " << c.Limit;
+        TFaultySystemCalls calls;
+        if (c.OpenError) calls.FailOnPath("Open", (Folder() / c.Name).string(), c.OpenError);
+        EXPECT_EQ(ReadFileUpTo(Text(Folder() / c.Name), c.Limit, bytes), c.Expected)
+            << c.Name << " " << c.Limit << " " << c.OpenError;
         EXPECT_EQ(bytes, c.Bytes) << c.Name << " " << c.Limit;
     }
 }
@@ -67,7 +73,7 @@ TEST_F(SettingsFilesTest, ADamagedFileIsKeptBesideWhatALinkNamesOnceAndReportedO
     EXPECT_EQ(ReadText(Folder() / "dotfiles" / "settings.damaged"), "damaged");
     EXPECT_TRUE(fs::is_symlink(Folder() / "settings")) << "the link stays";
     EXPECT_EQ(TSettingsFiles::KeepDamaged(path), kept) << "the same file is kept once";
-    std::vector<TDamagedFileNotice> notices = TSettingsFiles::TakeNotices();
+    std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].File, path);
     EXPECT_EQ(notices[0].KeptAs, kept);
@@ -93,8 +99,58 @@ TEST_F(SettingsFilesTest, WithoutHardLinksTheFileIsCopiedAndWhatCannotBeKeptIsSt
     fs::create_directory(Folder() / "folder");
     EXPECT_TRUE(TSettingsFiles::KeepDamaged(Text(Folder() / "folder")).IsEmpty());
     EXPECT_TRUE(TSettingsFiles::KeepDamaged(Text(Folder() / "folder")).IsEmpty());
-    const std::vector<TDamagedFileNotice> notices = TSettingsFiles::TakeNotices();
+    const std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1].File, Text(Folder() / "folder"));
     EXPECT_TRUE(notices[1].KeptAs.IsEmpty());
+}
+
+// A damaged file is kept once: not again by this process for the same
+// version of it, also where copies stand in for hard links, and not again
+// when a kept name holds its bytes already (a copy from an earlier run).
+TEST_F(SettingsFilesTest, AFileIsKeptAsideAtMostOnce) {
+    const UnicodeString path = Text(Folder() / "settings");
+    WriteText(Folder() / "settings", "damaged");
+    {
+        TFaultySystemCalls calls;
+        calls.FailAlways("Link", EPERM);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(TSettingsFiles::KeepDamaged(path), path + u".damaged");
+    }
+    EXPECT_FALSE(fs::exists(Folder() / "settings.damaged-2"));
+    EXPECT_EQ(TSettingsFiles::TakeNotices().size(), 1u);
+
+    // Beyond the size up to which bytes are compared: this process remembers.
+    WriteText(Folder() / "large", "x");
+    fs::resize_file(Folder() / "large", TSettingsFiles::MaxSize + 1);
+    {
+        TFaultySystemCalls calls;
+        calls.FailAlways("Link", EPERM);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(TSettingsFiles::KeepDamaged(Text(Folder() / "large")), Text(Folder() / "large.damaged"));
+    }
+    EXPECT_FALSE(fs::exists(Folder() / "large.damaged-2"));
+
+    // A copy kept by an earlier run, and a kept file of other bytes.
+    WriteText(Folder() / "other", "damaged too");
+    WriteText(Folder() / "other.damaged", "older damage");
+    WriteText(Folder() / "other.damaged-2", "damaged too");
+    EXPECT_EQ(TSettingsFiles::KeepDamaged(Text(Folder() / "other")), Text(Folder() / "other.damaged-2"));
+    EXPECT_FALSE(fs::exists(Folder() / "other.damaged-3"));
+}
+
+// A file left alone (not readable, or damaged and not kept) is told once;
+// that the user was told counts from the notice's taking on.
+TEST_F(SettingsFilesTest, AFileLeftAloneIsToldOnce) {
+    const UnicodeString path = Text(Folder() / "settings");
+    WriteText(Folder() / "settings", "{}");
+    TSettingsFiles::LeaveAlone(path, TSettingsFileFault::Denied);
+    TSettingsFiles::LeaveAlone(path, TSettingsFileFault::Denied);
+    EXPECT_FALSE(TSettingsFiles::ToldLeftAlone(path)) << "not shown yet";
+    const std::vector<TSettingsFileNotice> notices = TSettingsFiles::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].File, path);
+    EXPECT_EQ(notices[0].Fault, TSettingsFileFault::Denied);
+    EXPECT_TRUE(notices[0].KeptAs.IsEmpty());
+    EXPECT_TRUE(TSettingsFiles::ToldLeftAlone(path));
+    EXPECT_FALSE(TSettingsFiles::ToldLeftAlone(Text(Folder() / "another")));
 }

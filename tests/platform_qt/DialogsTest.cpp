@@ -4,18 +4,24 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -216,6 +222,76 @@ TEST(Dialogs, FolderPickerAnswersTheRealFolderOfAByteName) {
     EXPECT_TRUE(SelectDirectory(folder.Path("/caf\xE9/"), chosen, u"t", u"n", u"ok", nullptr));
     EXPECT_EQ(chosen, folder.Path("/caf\xE9"));
     EXPECT_EQ(shownFolder, folder.Shown(""));
+}
+
+// Puts Qt's own settings (QtProject.conf, where a file dialog stores its
+// state) into a folder of its own while it lives.
+class QtSettingsFolder {
+public:
+    QtSettingsFolder() {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, folder_.path());
+    }
+    ~QtSettingsFolder() {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QtSettingsFolder(const QtSettingsFolder&) = delete;
+    QtSettingsFolder& operator=(const QtSettingsFolder&) = delete;
+
+    bool Written() const { return QFile::exists(folder_.path() + "/QtProject.conf"); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// A file dialog stores its state through QSettings, which syncs the file to
+// the disk, when it is destroyed: a window keeps one dialog of each kind for
+// its life, so that this happens when the window goes, not while it is in
+// use. Each use starts as a new dialog would: the proposal alone, nothing
+// left of the use before.
+TEST(Dialogs, AWindowKeepsItsDialogsAndTheirStateIsStoredWhenItGoes) {
+    const QtSettingsFolder settings;
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("out");
+    auto window = std::make_unique<QWidget>();
+
+    UnicodeString chosen;
+    QPointer<QWidget> completions;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(folder.path() + "/out");
+        auto* completer = dialog->findChild<QCompleter*>();
+        ASSERT_NE(completer, nullptr);
+        completer->complete();  // the name's completions, as typing shows them
+        completions = completer->popup();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_TRUE(SelectDirectory(Text(folder.path()), chosen, u"t", u"n", u"ok", window.get()));
+    EXPECT_EQ(chosen, Text(folder.path() + "/out"));
+    ASSERT_TRUE(completions);
+    EXPECT_FALSE(completions->isVisible()) << "no list of the hidden dialog stays on screen";
+    AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "accept"); });
+    EXPECT_TRUE(SelectDirectory(Text(folder.path()), chosen, u"t", u"n", u"ok", window.get()));
+    EXPECT_EQ(chosen, Text(folder.path())) << "nothing left of the first use";
+
+    QString proposed;
+    for (const char16_t* name : {u"a.pdf", u"b.pdf"}) {
+        AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        TSaveDialog save;
+        save.InitialDir = Text(folder.path());
+        save.FileName = name;
+        EXPECT_TRUE(save.Execute(window.get()));
+        EXPECT_EQ(proposed, QString::fromUtf16(name));
+        EXPECT_EQ(save.FileName, Text(folder.path()) + u"/" + name);
+    }
+    EXPECT_EQ(window->findChildren<QFileDialog*>().size(), 2) << "one of each kind";
+    EXPECT_FALSE(settings.Written()) << "nothing stored while the window is in use";
+    window.reset();
+    EXPECT_TRUE(settings.Written());
 }
 
 // A message shows a name's bytes that are not UTF-8 as U+FFFD.

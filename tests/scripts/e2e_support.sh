@@ -83,9 +83,10 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Waits, at most 30 seconds, for the tool ($pid) to end with status 0.
+# Waits, at most $1 seconds (30 by default), for the tool ($pid) to end with
+# status 0.
 wait_tool_exit() {
-  local end=$((SECONDS + 30))
+  local end=$((SECONDS + ${1:-30}))
   while kill -0 "$pid" 2>/dev/null; do
     ((SECONDS < end)) || fail "the tool did not end"
     sleep 0.1

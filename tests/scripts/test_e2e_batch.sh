@@ -5,13 +5,19 @@
 #   2. files of one name from two folders into a folder that already holds a
 #      file of that name: one question first, the first of the name
 #      converted, the user's file kept as .bak, the second refused with a
-#      message (its line on standard error names both sources);
-#   3. with fsync made slow under one folder (an LD_PRELOAD shim of the
-#      tests), the window answers the window manager's ping while a save
-#      waits on the disk;
-#   4. closing the window while the first file of a batch is being saved:
-#      that save ends whole, the rest is skipped, nothing else is left in
-#      the folder, and the process ends by itself.
+#      message (its line on standard error names both sources); after the
+#      batch the focus is on a list again, so Space does not close the
+#      window;
+#   3. with fsync and fdatasync made slow under the files' folder and the
+#      configuration folder (an LD_PRELOAD shim of the tests), the window
+#      answers the window manager's ping right after the save dialog closes
+#      and while a save waits on the disk: its own thread syncs no file
+#      while it is in use (Qt's file dialogs store their state, with a sync,
+#      only when the window goes);
+#   4. the window answers right after the folder picker closes; closing
+#      the window while the first file of a batch is being saved: that save
+#      ends whole, the rest is skipped, nothing else is left in the folder,
+#      and the process ends by itself.
 # Needs xvfb, xdotool, x11-utils, openbox and python3-pikepdf
 # (scripts/install-deps.sh --tests).
 set -euo pipefail
@@ -80,9 +86,10 @@ pick_folder() {
   return 0
 }
 
+# Closes the tool and waits for its end, at most $1 seconds (30 by default).
 close_tool() {
   xdo mousemove --window "$main_window" 226 156 click 1  # the close button
-  wait_tool_exit
+  wait_tool_exit "${1:-30}"
 }
 
 # A one-page PDF at $1 whose /Title is $2.
@@ -136,16 +143,28 @@ wait_until 20 test -f "$work/out/other.pdf" || fail "other.pdf was not converted
 [[ "$(cat "$work/out/report.bak")" == "the user's own report" ]] || fail "the user's report is not the backup"
 grep -qF "$work/2024/report.pdf: not converted: $work/2023/report.pdf takes the name $work/out/report.pdf" \
   "$work/stderr.log" || fail "no refusal naming both sources: $(cat "$work/stderr.log")"
+# The batch disabled the lists while it ran; the focus is back on the list
+# it was on, so that Space opens that list rather than pressing 閉じる.
+sleep 1
+xdo windowfocus --sync "$main_window"
+xdo key space
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Space after the batch closed the window"
+xdo key Escape
+sleep 0.5
 close_tool
 
-# fsync under $work/slow waits 4 s; each wait leaves a line in $work/mark.
-slow_env=(env LD_PRELOAD="$slow_fsync" SANDREL_SLOW_FSYNC_UNDER="$work/slow" SANDREL_SLOW_FSYNC_MS=4000
-  SANDREL_SLOW_FSYNC_MARK="$work/mark")
+# A sync under $work/slow or the configuration folder waits 4 s; each wait
+# leaves a line in $work/mark. The settings and the file dialogs' state are
+# saved as the tool ends, each with its syncs: such a tool gets a minute to
+# end.
+slow_env=(env LD_PRELOAD="$slow_fsync" SANDREL_SLOW_FSYNC_UNDER="$work/slow:$XDG_CONFIG_HOME"
+  SANDREL_SLOW_FSYNC_MS=4000 SANDREL_SLOW_FSYNC_MARK="$work/mark")
 saving() {
   [[ -s "$work/mark" ]]
 }
 
-echo "== 3: the window answers the window manager's ping while a save waits on the disk"
+echo "== 3: the window answers the window manager's ping after the save dialog and during the save"
 mkdir -p "$work/slow"
 make_titled_pdf "$work/slow/one.pdf" one
 start_tool_slow() {
@@ -166,6 +185,12 @@ replace_question() {
 wait_until 10 eval '[[ -n "$(replace_question)" ]]' || fail "Qt did not ask before replacing the file"
 xdo windowfocus --sync "$(replace_question)"
 xdo key y
+save_dialog_closed() {
+  [[ -z "$(windows_named "Save As")" ]]
+}
+wait_until 10 save_dialog_closed || fail "the save dialog stayed"
+answer="$("$wm_ping" "$main_window" 3000)" || fail "the window did not answer a ping after the save dialog: $answer"
+echo "ping after the save dialog: $answer"
 wait_until 20 saving || fail "the save did not reach fsync"
 answer="$("$wm_ping" "$main_window" 3000)" || fail "the window did not answer a ping during the save: $answer"
 echo "ping during the save: $answer"
@@ -173,20 +198,22 @@ echo "ping during the save: $answer"
 wait_until 30 test -f "$work/slow/one.bak" || fail "the save did not end"
 [[ "$(title_and_mode "$work/slow/one.pdf")" == "one /UseOutlines" ]] ||
   fail "one.pdf: $(title_and_mode "$work/slow/one.pdf")"
-close_tool
+close_tool 60
 
-echo "== 4: closing during a batch finishes the file being saved and skips the rest"
+echo "== 4: the window answers after the folder picker; closing during a batch finishes the file being saved and skips the rest"
 rm -f "$work/mark"
 mkdir -p "$work/slow/in" "$work/slow/batch"
 make_titled_pdf "$work/slow/in/a.pdf" a
 make_titled_pdf "$work/slow/in/b.pdf" b
 start_tool_slow "$work/slow/in/a.pdf" "$work/slow/in/b.pdf"
 pick_folder "$work/slow/batch"
+answer="$("$wm_ping" "$main_window" 3000)" || fail "the window did not answer a ping after the folder picker: $answer"
+echo "ping after the folder picker: $answer"
 wait_until 20 saving || fail "the first save did not reach fsync"
 xdo mousemove --window "$main_window" 226 156 click 1  # the close button
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the tool ended before its save"
-wait_tool_exit
+wait_tool_exit 60
 [[ "$(ls -A "$work/slow/batch")" == "a.pdf" ]] || fail "the folder holds more than a.pdf: $(ls -A "$work/slow/batch")"
 [[ "$(title_and_mode "$work/slow/batch/a.pdf")" == "a /UseOutlines" ]] || fail "a.pdf is not whole and converted"
 [[ -f "$XDG_CONFIG_HOME/OrvikSoftware/Sandrel/sandrel_setting.json" ]] || fail "the settings were not saved"
