@@ -202,7 +202,7 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPa
     std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
     if (!edited) {
         Refuse(Refusal, TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
-               "no /Pages, /PageMode or /PageLayout");
+               "no /Pages: no document catalog");
         return std::nullopt;
     }
     catalog->Text = std::move(*edited);

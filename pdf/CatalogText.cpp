@@ -54,17 +54,20 @@ std::string_view WithoutClose(std::string_view dictionary) { return dictionary.s
 namespace CatalogText {
 
 std::optional<std::string> BuildCatalogText(std::string_view catalog, TViewPageMode mode, TViewPageLayout layout) {
+    // Without /Pages no reader shows a page of it. Asked of the catalog
+    // whatever else it holds: the edit removes both settings' keys, so a
+    // catalog accepted for holding one of them would come out refused.
+    const TPdfDictionary keys(catalog);
+    const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
+    if (!pages) return std::nullopt;
     // The first occurrence of either key marks the place: every occurrence
     // goes below, and none stands before it.
-    const TPdfDictionary keys(catalog);
     const std::vector<TPdfDictionary::TKey> pageModes = keys.FindAll("/PageMode");
     const std::vector<TPdfDictionary::TKey> pageLayouts = keys.FindAll("/PageLayout");
     std::optional<size_t> insertion;
     if (!pageModes.empty()) insertion = pageModes.front().Name;
     if (!pageLayouts.empty()) insertion = std::min(insertion.value_or(SIZE_MAX), pageLayouts.front().Name);
     if (!insertion) {
-        const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
-        if (!pages) return std::nullopt;
         if (const std::optional<TPdfReference> reference = TPdfLexer(catalog).ReferenceAt(pages->Value))
             insertion = reference->End;
         else

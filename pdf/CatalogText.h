@@ -17,8 +17,8 @@ namespace CatalogText {
 // The catalog dictionary with its /PageMode and /PageLayout set: every
 // occurrence of either key removed and the new entries put where the first
 // of them stood, else right after the /Pages entry. Codes without a name
-// (0 and unknown ones) add no entry. Nothing when the dictionary has none of
-// /Pages, /PageMode and /PageLayout.
+// (0 and unknown ones) add no entry. Nothing when the dictionary has no
+// /Pages, whatever else it holds.
 std::optional<std::string> BuildCatalogText(std::string_view catalog, TViewPageMode mode, TViewPageLayout layout);
 
 // The dictionary text without any occurrence of key ("/" included, found as

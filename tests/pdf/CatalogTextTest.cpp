@@ -46,12 +46,15 @@ TEST(CatalogText, Direction) {
     }
 }
 
+// A catalog needs /Pages whatever else it holds: one taken for its
+// settings alone would come out of the edit without them, and be refused
+// the next time.
 TEST(CatalogText, ViewSettingsNeedAPlace) {
     EXPECT_EQ(CatalogText::BuildCatalogText("<</Type/Catalog>>", TViewPageMode::PageOutlines, TViewPageLayout::Page),
               std::nullopt);
     EXPECT_EQ(CatalogText::BuildCatalogText("<</Type/Catalog/PageLayout/OneColumn>>", TViewPageMode::PageThumbs,
                                             TViewPageLayout::Default),
-              "<</Type/Catalog/PageMode/UseThumbs>>");
+              std::nullopt);
     EXPECT_EQ(
         CatalogText::BuildCatalogText("<</Pages[]/Type/Catalog>>", TViewPageMode::PageThumbs, TViewPageLayout::Default),
         "<</PageMode/UseThumbs/Pages[]/Type/Catalog>>")

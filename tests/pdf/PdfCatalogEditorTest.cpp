@@ -132,6 +132,7 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
         {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
          Kind::MalformedObject, 1, 9},
         {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog, 1, 9},
+        {"a setting but no /Pages", SimpleDocument("<</Type/Catalog/PageMode/UseThumbs>>"), Kind::NoCatalog, 1, 9},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject, 1, 9},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
          Kind::MalformedObject, Number(), Number()},
