@@ -149,7 +149,7 @@ void TCatalogEdit::NoteOutlinesOpening(const std::optional<TDictionaryEdit>& loc
     OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
 }
 
-bool TCatalogEdit::KeepsLinearization() const {
+bool TCatalogEdit::HintsStillMatch() const {
     return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
 }
 

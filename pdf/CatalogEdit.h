@@ -42,9 +42,10 @@ public:
     // the refusal recorded and perhaps some splices left, when the file
     // cannot be edited.
     bool Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
-    // True when the planned edit leaves a linearized file linearized: its
-    // length kept, no object moved, the first page's part as before.
-    bool KeepsLinearization() const;
+    // True when the hints of a linearized file still match the planned
+    // edit: its length kept, no object moved, the first page's part as
+    // before.
+    bool HintsStillMatch() const;
     // Writes the planned offsets of the table lines into the loaded bytes.
     void WriteTableOffsets() { Book.WriteTableOffsets(); }
     // Forgets what was learnt of the loaded bytes (they may have changed).

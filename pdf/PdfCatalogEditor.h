@@ -20,7 +20,8 @@
 //      d. TPositionBook takes each replaced dictionary or stream's data and
 //         keeps every position right: entries and numbers moved, streams
 //         encoded again, the numbers that change written as splices.
-//      A linearized file may be planned again to stay so (TCatalogEdit::TLength).
+//      A linearized file may be planned again to stay so (TCatalogEdit::TLength),
+//      as readers decide it is one (TLinearizationClaim).
 //   3. SaveToFile writes the spliced file through a temporary file.
 // TPdfLexer reads bytes as PDF tokens for every part; a refusal is a TPdfRefusal.
 
@@ -75,12 +76,16 @@ private:
     // when positions were counted from it or it stands where readers do not
     // look for it.
     void NoteHeaderPlace();
-    // True when the first object's dictionary says /Linearized and states
-    // the edited file's length as /L: readers take such a file as linearized.
+    // True when readers take the edited file as linearized: its first
+    // object, read as they read it, is a linearization dictionary that
+    // states its length, or leaves it unchecked (TLinearizationClaim).
     bool ClaimsLinearization() const;
     // True when the edited file changes something and still claims to be
-    // linearized.
-    bool StaysLinearized() const;
+    // linearized: its hints would describe a file that is no longer there.
+    bool ClaimsStaleLinearization() const;
+    // Records why an edit that would claim a stale linearization is
+    // refused (MalformedObject, at the linearization dictionary); false.
+    bool RefuseStaleLinearization();
     // True when readers count the edited file's positions from where they
     // counted the loaded file's; false, with the refusal recorded
     // (UnsupportedXref), when a "%PDF-" would come within their reach.

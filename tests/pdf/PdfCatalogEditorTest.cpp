@@ -579,6 +579,81 @@ TEST(PdfCatalogEditor, LinearizedFilesStayLinearizedWhereNothingMoves) {
     EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
 }
 
+namespace {
+
+// A linearized document whose linearization dictionary (object 4) is
+// written as given: lead before it, its header, and its dictionary with
+// "##########" where the file's size goes.
+std::string LinearizedWritten(const std::string& lead, const std::string& header, const std::string& dictionary,
+                              const std::string& catalog) {
+    PdfBuilder pdf;
+    pdf.Raw(lead)
+        .ObjectText(4, header + dictionary)
+        .Object(1, catalog)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
+    std::string bytes = pdf.Finish();
+    char length[11];
+    std::snprintf(length, sizeof length, "%010zu", bytes.size());
+    return Replaced(bytes, "##########", length);
+}
+
+}  // namespace
+
+// Readers take a file as linearized as they read its first object: past
+// comments (one may hold "<<"), white space of every form, a sign before /L,
+// an object before it that is no dictionary (qpdf looks further within the
+// first 1024 bytes). Read so, a file stays linearized where nothing moves;
+// elsewhere its length no longer matches. A /L written as a real number
+// leaves readers (qpdf 11) checking no length: where something moves, the
+// file is refused.
+TEST(PdfCatalogEditor, LinearizationIsReadAsReadersReadIt) {
+    const std::string plain = "<</Linearized 1/L ##########/O 3/E 0/N 1/T 0/H[0 0]>>";
+    struct Case {
+        const char* name;
+        std::string lead, header, dictionary;
+        bool anyLength;
+    };
+    const Case cases[] = {
+        {"written plainly", "", "4 0 obj\n", plain, false},
+        {"a comment holding a dictionary before it", "%<<>>\n", "4 0 obj\n", plain, false},
+        {"a signed length, a real /Linearized", "", "4 0 obj\n",
+         "<</Linearized 1.0/L +##########/O 3/E 0/N 1/T 0/H[0 0]>>", false},
+        {"white space of every form in its header", "", std::string("4\t0\f\r\nobj\0", 10), plain, false},
+        {"after an object that is no dictionary", "9 0 obj\n[1 2]\nendobj\n", "4 0 obj\n", plain, false},
+        {"a length written as a real", "", "4 0 obj\n", "<</Linearized 1/L ##########.0/O 3/E 0/N 1/T 0/H[0 0]>>",
+         true},
+    };
+    const std::string shorter = "<</Type/Catalog/Pages 2 0 R/PageLayout/TwoColumnRight/PageMode /UseThumbs>>";
+    const std::string outlines =
+        "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageLayout/TwoColumnRight/ViewerPreferences<<>>>>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = LinearizedWritten(c.lead, c.header, c.dictionary, shorter);
+        ASSERT_TRUE(ClaimsLinearization(kept));
+        const EditResult padded = Edit(kept, 2, 0, 0);
+        ASSERT_TRUE(padded.ok) << padded.refusal.Text;
+        EXPECT_EQ(padded.bytes.size(), kept.size()) << "a shorter catalog padded in its place";
+        EXPECT_TRUE(ClaimsLinearization(padded.bytes));
+        ExpectPositionsValid(padded.bytes);
+
+        // The same length, but the first page's part changes.
+        const std::string moved = LinearizedWritten(c.lead, c.header, c.dictionary, outlines);
+        const EditResult result = Edit(moved, 1, 0, 0);
+        if (c.anyLength) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.bytes, moved);
+            EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::MalformedObject) << result.refusal.Text;
+            EXPECT_EQ(result.refusal.ObjectNumber, 4) << result.refusal.Text;
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        EXPECT_FALSE(ClaimsLinearization(result.bytes)) << "stale hints claimed";
+        ExpectPositionsValid(result.bytes);
+    }
+}
+
 // Hostile but valid input: the edit's work follows the file's size. These
 // check the results only; bench/make_hostile_pdfs.py times the large cases.
 TEST(PdfCatalogEditor, AKeyWrittenManyTimesIsRemovedEveryTime) {
