@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pdf/CatalogText.h"
+#include "pdf/EnclosingObject.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 #include "pdf/PdfObjectWindow.h"
@@ -51,6 +52,7 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     std::optional<TXrefEntry>& viewerPreferences = directed->Preferences;
     const int64_t catalogEnd = catalog->Position + catalog->OldLength;
     if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
+    if (!StandsAlone("catalog", *root)) return false;
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
@@ -61,6 +63,7 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
         if (Overlaps(viewerPreferences->Offset, preferencesEnd, root->Offset, catalogEnd) ||
             !Book.RegionIsUntouched(viewerPreferences->Offset, preferencesEnd))
             return RefuseOverlap("viewer preferences", *viewerPreferences);
+        if (!StandsAlone("viewer preferences", *viewerPreferences)) return false;
         growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
     }
     if (LengthRule == TLength::OneMore) {
@@ -164,6 +167,17 @@ bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
 bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
     return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
                   "overlaps another object or numbers the edit rewrites");
+}
+
+// Rewritten inside another object, the object would change that one too
+// (a stream's data, and its /Length no longer true).
+bool TCatalogEdit::StandsAlone(const char* what, const TXrefEntry& entry) {
+    if (Index.IsEmpty()) return true;
+    const std::optional<TXrefEntry> around = EnclosingObject::Around(File, Index, entry.Offset);
+    if (!around) return true;
+    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                  "lies inside object " + std::to_string(around->ObjectNumber) + " at " +
+                      std::to_string(around->Offset) + ", where readers read that object's bytes");
 }
 
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {

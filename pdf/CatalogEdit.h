@@ -93,6 +93,10 @@ private:
     void NoteOutlinesOpening(const std::optional<TDictionaryEdit>& catalog, TViewPageMode mode);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
+    // True when the object that entry names (in use), which the edit
+    // rewrites, lies inside no other object (see EnclosingObject); false,
+    // with the refusal recorded naming both, when it does.
+    bool StandsAlone(const char* what, const TXrefEntry& entry);
 
     // The catalog or its viewer preferences inside object streams
     // (CatalogEditObjectStreams.cpp): those streams rewritten.

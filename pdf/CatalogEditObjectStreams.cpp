@@ -88,6 +88,15 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
     if (preferences && !put(*preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+    // Every object rewritten in place, a stream's data included, must lie
+    // inside no other object.
+    if (root.Kind == TXrefEntryKind::InUse && !StandsAlone("catalog", root)) return false;
+    if (preferences && preferences->Kind == TXrefEntryKind::InUse && !StandsAlone("viewer preferences", *preferences))
+        return false;
+    for (const TCompressedObjects::TRecord& record : Objects.Edited()) {
+        const std::optional<TXrefEntry> stream = Index.Find(static_cast<int32_t>(record.ObjectNumber));
+        if (stream && !StandsAlone("object stream", *stream)) return false;
+    }
     // Leading zeros that a /Length takes where its data comes out shorter,
     // so that every later object keeps its place (see below).
     std::vector<int64_t> zeros;

@@ -168,6 +168,11 @@ bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string&
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
                       "does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
+    // Readers differ on which of two copies they take (the one the entry's
+    // index names, or the last): whichever the edit set, some would not see it.
+    if (record->Data.CountOf(entry.ObjectNumber) > 1)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
+                      "listed more than once by object stream " + Number(streamNumber));
     if (!BareDictionary(record->Data.Object(index)))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
                       "not one well-formed dictionary in object stream " + Number(streamNumber));

@@ -42,8 +42,8 @@ public:
     void Clear();
     // Reads the stream that holds entry's (Compressed) object to rewrite it,
     // unless read already, and checks that it lists the object at the
-    // entry's index as one dictionary; what names the object in a refusal.
-    // False with the refusal recorded.
+    // entry's index, once only, as one dictionary; what names the object in
+    // a refusal. False with the refusal recorded.
     bool LoadForEdit(const TXrefEntry& entry, const std::string& what);
     // The dictionary text of an object inside a stream loaded for the edit,
     // and its position counted from the object's start.

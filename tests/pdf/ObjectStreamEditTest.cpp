@@ -311,6 +311,7 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         const char* name;
         std::string pdf;
         Kind kind;
+        std::string mentions = {};  // in the refusal's text
     };
     const Case cases[] = {
         {"encrypted file", edited({"", true, "inline", "/Filter/FlateDecode", false, "/Encrypt 99 0 R"}, none),
@@ -330,6 +331,11 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         {"/N beyond the header", edited({"", true, "inline", ""}, replace("/N 3/", "/N 4/")), Kind::MalformedObject},
         // Refused before its data is read, however much of it there is.
         {"stored data beyond the decoded limit", edited(stated, none), Kind::TooLarge},
+        // Readers differ on which copy they take.
+        {"catalog listed twice by its stream", edited({"", true, "inline", ""}, replace("6 0 1 22", "1 0 1 22")),
+         Kind::MalformedObject, "catalog 1: listed more than once by object stream 10"},
+        {"preferences listed twice by their stream", edited({"", true, "same", ""}, replace("6 0 1 22", "5 0 1 22")),
+         Kind::MalformedObject, "viewer preferences 5: listed more than once by object stream 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +343,7 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, c.pdf);
         EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
+        EXPECT_NE(result.refusal.Text.find(c.mentions), std::string::npos) << result.refusal.Text;
     }
 }
 

@@ -315,6 +315,68 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
     }
 }
 
+// An entry that names a place inside another object's bytes (a stream's
+// data, bounded by its /Length or, where that is wrong, by "endstream"; a
+// string) is where readers read its object; an edit there would change the
+// other object. Such an object is refused, naming both; an object after a
+// stream that ends before it is edited.
+TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
+    const std::string catalogObject = "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+    const auto stream = [](const std::string& data, const std::string& length) {
+        return "<</Type/EmbeddedFile/Length " + length + ">>stream\n" + data + "\nendstream";
+    };
+    const std::string embedded = "%PDF-1.4\n" + catalogObject + "%%EOF";
+    const std::string size = std::to_string(embedded.size());
+    // Object 5 (or 4, a page's content) with the given body, and an entry
+    // for object inside it where text names it; object 7 holds a length.
+    struct Case {
+        const char* name;
+        std::string body;
+        int inside;  // the object whose entry points into object 5: 1 or 6
+        bool refused;
+    };
+    const std::string preferences = "BT (6 0 obj <</Direction/L2R>>) Tj ET";
+    const Case cases[] = {
+        {"the catalog inside an embedded file", stream(embedded, size), 1, true},
+        {"its /Length in an object of its own", stream(embedded, "7 0 R"), 1, true},
+        {"a /Length that does not end the data", stream(embedded, "5"), 1, true},
+        {"the catalog inside a string", "(" + embedded + ")", 1, true},
+        {"the viewer preferences inside a page's content",
+         "<</Length " + std::to_string(preferences.size()) + ">>stream\n" + preferences + "\nendstream", 6, true},
+        {"after a stream that ends before it", stream("%PDF-1.4\n%%EOF", "14"), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder pdf;
+        pdf.Object(5, c.body).Object(7, size);
+        const long inside = pdf.OffsetOf(5) + 8 + static_cast<long>(c.body.find(c.inside == 1 ? "1 0 obj" : "6 0 obj"));
+        const std::string viewerPreferences = c.inside == 6 ? "/ViewerPreferences 6 0 R" : "";
+        if (c.inside == 1 && c.refused)
+            pdf.Listed(1, inside);
+        else
+            pdf.ObjectText(1, "1 0 obj\n<</Type/Catalog/Pages 2 0 R" + viewerPreferences + ">>");
+        if (c.inside == 6) pdf.Listed(6, inside);
+        pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>");
+        std::vector<int> numbers = {0, 1, 2, 3, 5, 7};
+        if (c.inside == 6) numbers.push_back(6);
+        pdf.Section(numbers, "/Root 1 0 R");
+        const std::string original = pdf.Finish();
+        const EditResult result = Edit(original, 1, 0, 2);
+        if (!c.refused) {
+            EXPECT_TRUE(result.ok) << result.refusal.Text;
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, original);
+        EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::MalformedObject) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, c.inside);
+        EXPECT_EQ(result.refusal.Offset, inside);
+        EXPECT_NE(result.refusal.Text.find("object 5 at " + std::to_string(pdf.OffsetOf(5))), std::string::npos)
+            << result.refusal.Text;
+    }
+}
+
 // A viewer-preferences object that is listed but cannot be found is refused:
 // in a file without cross-reference data, no line holds its header; in one
 // with them, its header names another generation than its entry.
