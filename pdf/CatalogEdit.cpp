@@ -180,6 +180,23 @@ bool TCatalogEdit::StandsAlone(const char* what, const TXrefEntry& entry) {
                       std::to_string(around->Offset) + ", where readers read that object's bytes");
 }
 
+bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) {
+        // Only looked at: an object that cannot be read here is refused
+        // where the edit reads it for good.
+        if (Index.Encrypted) return false;
+        const TPdfRefusal before = Refusal;
+        const std::optional<std::string> value = Objects.ObjectText(entry);
+        if (!value) Refusal = before;
+        return value == "null";
+    }
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
+    const int64_t generation = Index.IsEmpty() ? -1 : entry.Generation;
+    const std::optional<size_t> value = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, generation);
+    const TPdfLexer lexer(window);
+    return value && lexer.HasAt(*value, "null") && !PdfChars::IsRegular(lexer.At(*value + 4));
+}
+
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
     if (entry.Kind == TXrefEntryKind::Compressed) {
         std::optional<TCompressedObjects::TDictionary> dictionary = Objects.Dictionary(entry);
@@ -243,7 +260,8 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std:
 }
 
 // The object that the reference names, through the newest entries; a
-// reference that stands for null gives way to a dictionary in the catalog.
+// reference that stands for null (to no object in use, or to an object
+// that is null) gives way to a dictionary in the catalog.
 // Only a file without cross-reference data has its object found by a text
 // search: the last line that holds exactly its header (the reference's text
 // up to the "R", and "obj").
@@ -261,6 +279,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
         }
         preferences.ObjectNumber = number;
         preferences.Offset = *header;
+        if (HoldsNull(preferences)) return null;
         return TDirectedCatalog{std::move(edit.Text), preferences};
     }
     const std::optional<TXrefEntry> entry = Index.Resolve(number, edit.Reference.Generation);
@@ -270,6 +289,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
         Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
         return std::nullopt;
     }
+    if (HoldsNull(*entry)) return null;
     return TDirectedCatalog{std::move(edit.Text), *entry};
 }
 

@@ -97,6 +97,9 @@ private:
     // rewrites, lies inside no other object (see EnclosingObject); false,
     // with the refusal recorded naming both, when it does.
     bool StandsAlone(const char* what, const TXrefEntry& entry);
+    // True when entry's object is the keyword null, which readers take as
+    // a reference to no object is taken.
+    bool HoldsNull(const TXrefEntry& entry);
 
     // The catalog or its viewer preferences inside object streams
     // (CatalogEditObjectStreams.cpp): those streams rewritten.

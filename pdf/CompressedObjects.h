@@ -53,8 +53,9 @@ public:
     };
     // Nothing when the object is not one well-formed dictionary there.
     std::optional<TDictionary> Dictionary(const TXrefEntry& entry) const;
-    // The value of an object inside a stream, only to be read; nothing when
-    // the stream (refusal recorded) or the object cannot be read.
+    // The value of an object inside a stream, only to be read (from a
+    // stream loaded for the edit, as it stands there); nothing when the
+    // stream (refusal recorded) or the object cannot be read.
     std::optional<std::string> ObjectText(const TXrefEntry& entry);
     // The stream loaded for the edit with that object number; nullptr when none.
     TRecord* Find(int64_t number);

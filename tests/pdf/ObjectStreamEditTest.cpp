@@ -368,6 +368,16 @@ TEST(ObjectStreamEdit, StreamKeysAndReferencesAreReadAsReadersReadThem) {
               "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences <</Direction/R2L>>>>");
     EXPECT_EQ(ObjectText(null.bytes, 5), ObjectText(other, 5));
     ExpectPositionsValid(null.bytes);
+
+    // An object in the stream that is null is null as well.
+    const std::string preferences = "<</HideToolbar true/Direction/L2R>>";
+    const std::string nullObject = Replaced(ObjStmWriter({"null preferences", false, "same", ""}).Write(), preferences,
+                                            "null" + std::string(preferences.size() - 4, ' '));
+    const Outcome isNull = EditWithReason(nullObject, 1, 0, 2);
+    ASSERT_TRUE(isNull.ok) << isNull.refusal.Text;
+    EXPECT_EQ(ObjectText(isNull.bytes, 1),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences <</Direction/R2L>>>>");
+    ExpectPositionsValid(isNull.bytes);
 }
 
 // A form inside an encrypted object stream cannot be read; the file's bytes

@@ -277,6 +277,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         bool freed;  // object 5's entry marks it free
         unsigned direction;
         std::string dictionary;
+        std::string object5 = "<</FitWindow true/Direction/L2R>>";
     };
     const std::string data = "\n9 0 obj\n<</Direction/L2R/FitWindow true>>\n";
     const NullCase cases[] = {
@@ -287,6 +288,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         {"another generation", "5 1 R", {0, 1, 2, 5, 6}, false, 1, "<</Direction/L2R>>"},
         {"a freed object", "5 0 R", {0, 1, 2, 5, 6}, true, 2, "<</Direction/R2L>>"},
         {"the keyword null", "null", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"an object that is null", "5 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>", "null"},
     };
     for (const NullCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +296,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         PdfBuilder pdf;
         pdf.Object(1, catalog)
             .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
-            .Object(5, "<</FitWindow true/Direction/L2R>>")
+            .Object(5, c.object5)
             .Object(6, "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream")
             .Section(c.listed, "/Root 1 0 R");
         std::string original = pdf.Finish();
@@ -313,6 +315,15 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
             << "only the catalog changed before the table";
         ExpectPositionsValid(result.bytes);
     }
+    // Without cross-reference data, an object found by its header line that
+    // is null is null too.
+    std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
+    noTable += "9 0 obj\nnull\nendobj\n";
+    const size_t trailer = noTable.size();
+    noTable += "8 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(trailer) + "\n%%EOF\n";
+    const EditResult found = Edit(noTable, 0, 0, 1);
+    ASSERT_TRUE(found.ok) << found.refusal.Text;
+    EXPECT_EQ(DictionaryAt(found.bytes, 9), "<</Type/Catalog/Pages 2 0 R/ViewerPreferences <</Direction/L2R>>>>");
 }
 
 // An entry that names a place inside another object's bytes (a stream's
