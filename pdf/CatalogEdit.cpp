@@ -114,8 +114,8 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     // chain broken behind a read section, or a stream that a wrong
     // "startxref" misses, would be left with stale offsets.
     if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
-    const std::string named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
-    if (TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named))) return std::nullopt;
+    const std::optional<PdfTextSearch::TPlacedDictionary> named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
+    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return std::nullopt;
     // Should the text search fail too, both reasons are told.
     const TPdfRefusal xrefRefusal = Refusal;
     Refusal = {};
@@ -124,13 +124,21 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Clear();
     Index.Numbers.push_back(final);
     Index.Encrypted = encrypted;
-    const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
-    if (!root && xrefRefusal) {
-        const std::string search = Refusal.Text;
-        Refusal = xrefRefusal;
-        Refusal.Text += "; text search: " + search;
+    const std::optional<PdfTextSearch::TSearchedCatalog> found =
+        PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    if (!found) {
+        if (xrefRefusal) {
+            const std::string search = Refusal.Text;
+            Refusal = xrefRefusal;
+            Refusal.Text += "; text search: " + search;
+        }
+        return std::nullopt;
     }
-    return root;
+    // The edited file must lead to the same catalog: nothing the edit
+    // replaces may change the dictionary that named it.
+    const PdfTextSearch::TPlacedDictionary& trailer = found->Trailer;
+    Index.SearchedTrailer = {trailer.Position, trailer.Position + static_cast<int64_t>(trailer.Text.size())};
+    return found->Entry;
 }
 
 // What a reader of a linearized file expects of the first page depends on
