@@ -51,10 +51,8 @@ std::vector<TXrefEntry> NearestBefore(const TXrefIndex& index, int64_t position)
 std::optional<int64_t> StatedLength(const TSplicedFile& file, const TXrefIndex& index, const TPdfDictionary& keys) {
     if (const std::optional<int64_t> direct = keys.IntegerValue("/Length")) return direct;
     const std::optional<TPdfDictionary::TKey> key = keys.Find("/Length");
-    const std::optional<TPdfReference> reference =
-        key ? TPdfLexer(keys.Text()).ReferenceAt(key->Value) : std::nullopt;
-    if (!reference || reference->Number <= 0 || reference->Number > PdfLimits::LargestObjectNumber)
-        return std::nullopt;
+    const std::optional<TPdfReference> reference = key ? TPdfLexer(keys.Text()).ReferenceAt(key->Value) : std::nullopt;
+    if (!reference || reference->Number <= 0 || reference->Number > PdfLimits::LargestObjectNumber) return std::nullopt;
     const std::optional<TXrefEntry> holder =
         index.Resolve(static_cast<int32_t>(reference->Number), reference->Generation);
     if (!holder || holder->Kind != TXrefEntryKind::InUse) return std::nullopt;
@@ -100,8 +98,7 @@ bool EndstreamBefore(const TSplicedFile& file, int64_t from, int64_t position) {
 bool DataReachesPast(const TSplicedFile& file, const TXrefIndex& index, const TPdfDictionary& keys, int64_t data,
                      int64_t position) {
     const std::optional<int64_t> length = StatedLength(file, index, keys);
-    if (length && *length <= file.LoadedSize() - data &&
-        TPdfLexer(file.Window(data + *length, 11)).EndsStreamAt(0))
+    if (length && *length <= file.LoadedSize() - data && TPdfLexer(file.Window(data + *length, 11)).EndsStreamAt(0))
         return data + *length > position;
     return data > position || !EndstreamBefore(file, data, position);
 }
@@ -111,8 +108,7 @@ bool DataReachesPast(const TSplicedFile& file, const TXrefIndex& index, const TP
 std::optional<bool> ReachesPast(const TSplicedFile& file, const TXrefIndex& index, const TXrefEntry& entry,
                                 int64_t position) {
     const TBytes window = file.Window(entry.Offset, PdfLimits::ObjectWindow);
-    const std::optional<size_t> value =
-        PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, entry.Generation);
+    const std::optional<size_t> value = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, entry.Generation);
     if (!value) return std::nullopt;
     if (TPdfLexer(window).HasAt(*value, "<<")) {
         const std::string dictionary = PdfObjectWindow::DictionaryAt(file, window, entry.Offset, value);
