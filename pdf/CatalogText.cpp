@@ -157,9 +157,13 @@ std::string DirectionDictionary(std::string_view dictionary, TViewDirection dire
 }
 
 std::string PaddedTo(std::string_view dictionary, int32_t length) {
-    const auto size = static_cast<int32_t>(dictionary.size());
-    if (size >= length) return std::string(dictionary);
-    return std::string(WithoutClose(dictionary)) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
+    // Blanks before the close (an earlier padding among them) are room too;
+    // a line end that ends a comment is not.
+    std::string_view body = WithoutClose(dictionary);
+    while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+    const auto size = static_cast<int32_t>(body.size() + 2);
+    if (size > length) return std::string(dictionary);
+    return std::string(body) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
 }
 
 std::string OneByteLonger(std::string_view dictionary) { return std::string(WithoutClose(dictionary)) + " >>"; }

@@ -50,8 +50,9 @@ TDirectionEdit ApplyDirection(std::string_view catalog, TViewDirection direction
 // A separate viewer-preferences dictionary with its /Direction set.
 std::string DirectionDictionary(std::string_view dictionary, TViewDirection direction);
 
-// The dictionary padded with blanks before its closing ">>" to length bytes
-// (as it is when already that long or longer).
+// The dictionary padded with blanks before its closing ">>" to length bytes,
+// the blanks already standing there counted as room (as it is when it does
+// not fit).
 std::string PaddedTo(std::string_view dictionary, int32_t length);
 // The dictionary one byte longer: a blank before its closing ">>".
 std::string OneByteLonger(std::string_view dictionary);

@@ -64,6 +64,8 @@ TEST(CatalogText, ViewSettingsNeedAPlace) {
 TEST(CatalogText, Lengths) {
     EXPECT_EQ(CatalogText::PaddedTo("<</A 1>>", 11), "<</A 1   >>");
     EXPECT_EQ(CatalogText::PaddedTo("<</A 1>>", 4), "<</A 1>>");
+    EXPECT_EQ(CatalogText::PaddedTo("<</A 1      >>", 9), "<</A 1 >>") << "an earlier padding is room";
+    EXPECT_EQ(CatalogText::PaddedTo("<</A 1 %c\n  >>", 12), "<</A 1 %c\n>>") << "a comment keeps its line end";
     EXPECT_EQ(CatalogText::OneByteLonger("<</A 1>>"), "<</A 1 >>");
     EXPECT_EQ(CatalogText::DirectionDictionary("<</Direction/L2R/A 1>>", TViewDirection::None), "<</A 1>>");
 }

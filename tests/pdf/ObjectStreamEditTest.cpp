@@ -40,6 +40,9 @@ struct Layout {
     std::string trailer;
     // The object streams' /Length as written, when not their data's length.
     std::string statedLength;
+    // Zeros written before the object streams' /Length (as an earlier edit
+    // that kept every object in place leaves them).
+    size_t lengthZeros = 0;
 };
 
 const char* const kCatalogWithReference = "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>";
@@ -105,8 +108,9 @@ private:
         const std::string data = known ? filter.Encode(header + body) : header + body;
         rows_[number] = {1, static_cast<int64_t>(text_.size()), 0};
         const std::string length = !layout_.statedLength.empty() ? layout_.statedLength
-                                   : layout_.indirectLength      ? std::to_string(number + 100) + " 0 R"
-                                                                 : std::to_string(data.size());
+                                   : layout_.indirectLength
+                                       ? std::to_string(number + 100) + " 0 R"
+                                       : std::string(layout_.lengthZeros, '0') + std::to_string(data.size());
         text_ += std::to_string(number) + " 0 obj\n" + dictionary + "/Length " + length + ">>\nstream\n" + data +
                  "\nendstream\nendobj\n";
         if (layout_.indirectLength) Plain(number + 100, std::to_string(data.size()));
@@ -289,6 +293,24 @@ TEST(ObjectStreamEdit, LinearizedFileKeepsItsPlacesWhereItCan) {
         }
         EXPECT_EQ(EditWithReason(result.bytes, 0, 0, 0).bytes, result.bytes) << "a second edit changes nothing";
     }
+}
+
+// Zeros before an object stream's /Length, which an earlier edit put there
+// for data that came out shorter, are room for data that comes out longer:
+// the file keeps its length and stays linearized.
+TEST(ObjectStreamEdit, ZerosBeforeALengthAreRoomForLongerData) {
+    Layout layout("linearized, zeros before /Length", true, "inline", "");
+    layout.lengthZeros = 4;
+    const auto size = static_cast<int64_t>(ObjStmWriter(layout, {}, 0).Write().size());
+    const std::string pdf = ObjStmWriter(layout, {}, size).Write();
+    ASSERT_TRUE(ClaimsLinearization(pdf));
+    // "/PageMode/UseOutlines" in place of "/PageMode/UseNone": four bytes more.
+    const Outcome result = EditWithReason(pdf, 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_EQ(result.bytes.size(), pdf.size());
+    EXPECT_TRUE(ClaimsLinearization(result.bytes));
+    EXPECT_NE(ObjectText(result.bytes, 1).find("/PageMode/UseOutlines/Pages 2 0 R"), std::string::npos);
+    ExpectPositionsValid(result.bytes);
 }
 
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {

@@ -710,6 +710,11 @@ TEST(PdfCatalogEditor, LinearizationIsReadAsReadersReadIt) {
         EXPECT_EQ(padded.bytes.size(), kept.size()) << "a shorter catalog padded in its place";
         EXPECT_TRUE(ClaimsLinearization(padded.bytes));
         ExpectPositionsValid(padded.bytes);
+        // The next edit takes the padding as room, as the first edit had it.
+        const EditResult again = Edit(padded.bytes, 1, 0, 0);
+        ASSERT_TRUE(again.ok) << again.refusal.Text;
+        EXPECT_EQ(again.bytes.size(), kept.size());
+        EXPECT_TRUE(ClaimsLinearization(again.bytes));
 
         // The same length, but the first page's part changes.
         const std::string moved = LinearizedWritten(c.lead, c.header, c.dictionary, outlines);

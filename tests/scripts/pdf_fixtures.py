@@ -863,21 +863,22 @@ FIXTURES = {
 
 # Linearized fixtures and the settings (of the oracle test's) for which the
 # edit leaves every object in place, so that they must stay linearized: the
-# new catalog is no longer than the old, and the page mode opens the
-# outlines, where there are some, as before.
+# new catalog is no longer than the old (blanks before its end counted as
+# room), and the page mode opens the outlines, where there are some, as
+# before.
 KEEPS_LINEARIZATION = {
-    "qpdf_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
-    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "qpdf_linearized_settings": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
+    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
     "pikepdf_linearized": {(0, 0, 0)},
-    "qpdf_linearized_as_readers_read_it": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
-    "qpdf_linearized_real_length": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "qpdf_linearized_as_readers_read_it": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
+    "qpdf_linearized_real_length": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
 }
 
 # Fixtures that the editor converts with some settings and refuses with
 # others, leaving them as they were: the settings and the refusal's kind.
 REFUSED_WITH = {
     # Where something moves no length ends its claim to be linearized.
-    "qpdf_linearized_real_length": ({(1, 2, 2), (2, 6, 1)}, "MalformedObject"),
+    "qpdf_linearized_real_length": ({(2, 6, 1)}, "MalformedObject"),
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
