@@ -97,8 +97,8 @@ private:
     // rewrites, lies inside no other object (see EnclosingObject); false,
     // with the refusal recorded naming both, when it does.
     bool StandsAlone(const char* what, const TXrefEntry& entry);
-    // True when entry's object is the keyword null, which readers take as
-    // a reference to no object is taken.
+    // True when entry's object is the keyword null: readers take a
+    // reference to it as they take one to no object.
     bool HoldsNull(const TXrefEntry& entry);
 
     // The catalog or its viewer preferences inside object streams
