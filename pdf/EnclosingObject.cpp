@@ -103,30 +103,73 @@ bool DataReachesPast(const TSplicedFile& file, const TXrefIndex& index, const TP
     return data > position || !EndstreamBefore(file, data, position);
 }
 
+// Where the value that starts at bytes' first byte ends (just after it),
+// walked roughly as readers read it: literal and hex strings passed whole,
+// dictionaries and arrays by their brackets, comments to their line's end.
+// Nothing when it does not end within the bytes; then InString tells that
+// they end inside a string.
+struct TValueEnd {
+    std::optional<size_t> End;
+    bool InString = false;
+};
+TValueEnd WalkValue(const TBytes& bytes) {
+    const TPdfLexer lexer(bytes);
+    const size_t size = bytes.size();
+    size_t depth = 0;
+    for (size_t i = 0; i < size;) {
+        const uint8_t ch = bytes[i];
+        if (ch == '(' || (ch == '<' && lexer.At(i + 1) != '<')) {
+            const std::optional<size_t> end = lexer.ValueEnd(i);
+            if (!end) return {std::nullopt, true};
+            i = *end;
+        } else if (ch == '<' || ch == '[') {
+            ++depth;
+            i += ch == '<' ? 2 : 1;
+            continue;
+        } else if ((ch == '>' && lexer.At(i + 1) == '>') || ch == ']') {
+            if (depth == 0) return {};
+            --depth;
+            i += ch == '>' ? 2 : 1;
+        } else if (ch == '%') {
+            i = lexer.SkipSpace(i);
+            continue;
+        } else if (depth == 0) {
+            return {lexer.ValueEnd(i), false};
+        } else {
+            ++i;
+            continue;
+        }
+        if (depth == 0) return {i, false};
+    }
+    return {};
+}
+
 // Whether the object that entry names reaches past position, as readers
-// read it there; nothing when no such object can be read there.
+// read it there; nothing when no such object can be read there. Only the
+// bytes before position decide, so that what an edit does at position and
+// behind it leaves the answer as it was: a value that has not ended there
+// reaches past it when a string holds position (a dictionary or an array
+// cannot hold an object's header), and cannot be read otherwise.
 std::optional<bool> ReachesPast(const TSplicedFile& file, const TXrefIndex& index, const TXrefEntry& entry,
                                 int64_t position) {
-    const TBytes window = file.Window(entry.Offset, PdfLimits::ObjectWindow);
-    const std::optional<size_t> value = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, entry.Generation);
-    if (!value) return std::nullopt;
-    if (TPdfLexer(window).HasAt(*value, "<<")) {
-        const std::string dictionary = PdfObjectWindow::DictionaryAt(file, window, entry.Offset, value);
-        if (dictionary.empty()) return std::nullopt;
-        const int64_t after = entry.Offset + static_cast<int64_t>(*value + dictionary.size());
-        if (after > position) return true;
-        const std::optional<int64_t> data = StreamDataStart(file, after);
+    const TBytes head = file.Window(entry.Offset, std::min(position - entry.Offset, PdfLimits::ObjectWindow));
+    const std::optional<size_t> value = PdfObjectWindow::ValueAfterHeader(head, entry.ObjectNumber, entry.Generation);
+    if (!value || *value >= head.size()) return std::nullopt;
+    const int64_t start = entry.Offset + static_cast<int64_t>(*value);
+    const int64_t most = std::min(position - start, PdfLimits::LongestDictionary);
+    for (int64_t size = PdfLimits::ObjectWindow;; size *= 2) {
+        const TBytes bytes = file.Window(start, std::min(size, most));
+        const TValueEnd walked = WalkValue(bytes);
+        if (!walked.End) {
+            if (std::min(size, most) < most) continue;
+            if (walked.InString && most == position - start) return true;
+            return std::nullopt;
+        }
+        if (bytes[0] != '<' || bytes.size() < 2 || bytes[1] != '<') return false;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), *walked.End);
+        const std::optional<int64_t> data = StreamDataStart(file, start + static_cast<int64_t>(*walked.End));
         if (!data) return false;
-        return DataReachesPast(file, index, TPdfDictionary(dictionary), *data, position);
-    }
-    // Another value (a string, an array): read on until it ends, though not
-    // much beyond position.
-    const int64_t most = std::min(position - entry.Offset + PdfLimits::ObjectWindow, PdfLimits::LongestDictionary);
-    for (int64_t size = PdfLimits::ObjectWindow;; size = std::min(size * 2, most)) {
-        const TBytes bytes = size == PdfLimits::ObjectWindow ? window : file.Window(entry.Offset, size);
-        if (const std::optional<size_t> end = TPdfLexer(bytes).ValueEnd(*value))
-            return entry.Offset + static_cast<int64_t>(*end) > position;
-        if (size >= most) return std::nullopt;
+        return DataReachesPast(file, index, TPdfDictionary(text), *data, position);
     }
 }
 

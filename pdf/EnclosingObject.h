@@ -8,10 +8,12 @@
 // Judged by the nearest object before the position that an entry names, as
 // readers read it: a stream's data up to its /Length (an object of its own
 // found through its entry), or up to "endstream" where /Length does not end
-// there; any other value up to its end. An object that some entry places
-// between a stream and the position hides that stream: finding it would mean
-// reading every object before the position. Costs one pass over the entries
-// and the reading of a few objects.
+// there; a string up to its end. Only the bytes before the position decide,
+// so that the edit (which changes bytes there and behind) leaves the answer
+// for the edited file as it was. An object that some entry places between a
+// stream and the position hides that stream: finding it would mean reading
+// every object before the position. Costs one pass over the entries and the
+// reading of a few objects.
 
 #include <cstdint>
 #include <optional>

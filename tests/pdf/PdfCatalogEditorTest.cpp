@@ -330,7 +330,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
 // data, bounded by its /Length or, where that is wrong, by "endstream"; a
 // string) is where readers read its object; an edit there would change the
 // other object. Such an object is refused, naming both; an object after a
-// stream that ends before it is edited.
+// stream that ends before it, or after a broken object, is edited.
 TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
     const std::string catalogObject = "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
     const auto stream = [](const std::string& data, const std::string& length) {
@@ -338,13 +338,15 @@ TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
     };
     const std::string embedded = "%PDF-1.4\n" + catalogObject + "%%EOF";
     const std::string size = std::to_string(embedded.size());
-    // Object 5 (or 4, a page's content) with the given body, and an entry
-    // for object inside it where text names it; object 7 holds a length.
+    // Object 5 (a page's content) with the given body, just before the
+    // catalog, and an entry for an object inside it where text names it;
+    // object 7 holds a length.
     struct Case {
         const char* name;
         std::string body;
         int inside;  // the object whose entry points into object 5: 1 or 6
         bool refused;
+        std::string after = {};  // bytes after the catalog
     };
     const std::string preferences = "BT (6 0 obj <</Direction/L2R>>) Tj ET";
     const Case cases[] = {
@@ -355,17 +357,20 @@ TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
         {"the viewer preferences inside a page's content",
          "<</Length " + std::to_string(preferences.size()) + ">>stream\n" + preferences + "\nendstream", 6, true},
         {"after a stream that ends before it", stream("%PDF-1.4\n%%EOF", "14"), 1, false},
+        // Only the bytes before the object decide, which the edit leaves:
+        // not a stray ">>" behind it that would close a broken dictionary.
+        {"after a dictionary that does not close before it", "<</Type/Broken/A", 1, false, ">>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PdfBuilder pdf;
-        pdf.Object(5, c.body).Object(7, size);
+        pdf.Object(7, size).Object(5, c.body);
         const long inside = pdf.OffsetOf(5) + 8 + static_cast<long>(c.body.find(c.inside == 1 ? "1 0 obj" : "6 0 obj"));
         const std::string viewerPreferences = c.inside == 6 ? "/ViewerPreferences 6 0 R" : "";
         if (c.inside == 1 && c.refused)
             pdf.Listed(1, inside);
         else
-            pdf.ObjectText(1, "1 0 obj\n<</Type/Catalog/Pages 2 0 R" + viewerPreferences + ">>");
+            pdf.ObjectText(1, "1 0 obj\n<</Type/Catalog/Pages 2 0 R" + viewerPreferences + ">>").Raw(c.after);
         if (c.inside == 6) pdf.Listed(6, inside);
         pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
             .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>");
