@@ -118,10 +118,17 @@ TValueEnd WalkValue(const TBytes& bytes) {
     size_t depth = 0;
     for (size_t i = 0; i < size;) {
         const uint8_t ch = bytes[i];
-        if (ch == '(' || (ch == '<' && lexer.At(i + 1) != '<')) {
+        if (ch == '(') {
             const std::optional<size_t> end = lexer.ValueEnd(i);
             if (!end) return {std::nullopt, true};
             i = *end;
+        } else if (ch == '<' && lexer.At(i + 1) != '<') {
+            // A hex string: one that meets another "<" first is broken.
+            const size_t close =
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), size).find_first_of("<>", i + 1);
+            if (close == std::string_view::npos) return {std::nullopt, true};
+            if (bytes[close] == '<') return {};
+            i = close + 1;
         } else if (ch == '<' || ch == '[') {
             ++depth;
             i += ch == '<' ? 2 : 1;
