@@ -360,6 +360,7 @@ TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
         // Only the bytes before the object decide, which the edit leaves:
         // not a stray ">>" behind it that would close a broken dictionary.
         {"after a dictionary that does not close before it", "<</Type/Broken/A", 1, false, ">>\n"},
+        {"after a broken hex string", "<</Type/Broken/A<12<</B 1>>>>", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
