@@ -46,6 +46,12 @@ public:
     // edit: its length kept, no object moved, the first page's part as
     // before.
     bool HintsStillMatch() const;
+    // Where the digits of the file's last "startxref" stand in the file as
+    // planned; nothing before a plan has read them.
+    std::optional<int64_t> FinalStartXrefPosition() const {
+        if (Index.Numbers.empty()) return std::nullopt;
+        return Index.Numbers.front().Position;
+    }
     // Writes the planned offsets of the table lines into the loaded bytes.
     void WriteTableOffsets() { Book.WriteTableOffsets(); }
     // Forgets what was learnt of the loaded bytes (they may have changed).

@@ -10,6 +10,7 @@
 #include "foundation/SaveByTempFile.h"
 #include "pdf/LinearizationClaim.h"
 #include "pdf/PdfTextSearch.h"
+#include "pdf/XrefReader.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/LazyFileBuffer.h"
@@ -132,6 +133,19 @@ bool TPdfCatalogEditor::KeepsHeaderReach() {
                         " bytes, where readers would count every position from it");
 }
 
+// Readers look for the last "startxref" in a file's last 1024 bytes. An
+// edit that makes the bytes behind it longer (an object that stands there,
+// digits that widen) could push it out of that reach, and readers would no
+// longer find it, nor would the next edit.
+bool TPdfCatalogEditor::KeepsStartXrefReach() {
+    const std::optional<int64_t> digits = Edit.FinalStartXrefPosition();
+    const std::optional<TXrefReader::TStartXref> found = TXrefReader::LocateStartXref(File);
+    if (!digits || (found && found->DigitsPosition == *digits)) return true;
+    return ::Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
+                    "the edit would move the last startxref out of the file's last 1024 bytes, where readers look "
+                    "for it");
+}
+
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     // The loaded bytes may be those of an earlier edit: searched afresh.
@@ -169,7 +183,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
                 }
             }
         }
-        if (done && !KeepsHeaderReach()) {
+        if (done && !(KeepsHeaderReach() && KeepsStartXrefReach())) {
             File.DropSplices();
             done = false;
         }

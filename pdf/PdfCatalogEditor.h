@@ -90,6 +90,10 @@ private:
     // counted the loaded file's; false, with the refusal recorded
     // (UnsupportedXref), when a "%PDF-" would come within their reach.
     bool KeepsHeaderReach();
+    // True when readers find the edited file's last "startxref" where the
+    // edit put the loaded file's; false, with the refusal recorded
+    // (UnsupportedXref), when the edit would move it out of their reach.
+    bool KeepsStartXrefReach();
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.

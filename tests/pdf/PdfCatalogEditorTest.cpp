@@ -420,6 +420,30 @@ TEST(PdfCatalogEditor, AHeaderBroughtWithinReadersReachIsRefused) {
     EXPECT_TRUE(Edit(Replaced(pdf, "/Note(%PDF-1.4)", "/Note(%PDF 1.4)"), 1, 1, 1).ok) << "no header: edited";
 }
 
+// Readers look for the last startxref in a file's last 1024 bytes: an edit
+// that makes the bytes behind it longer (here its digits, which gain one)
+// must not push it out of that reach, where the next edit would not find it
+// either.
+TEST(PdfCatalogEditor, TheLastStartxrefStaysWithinReadersReach) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Raw("%" + std::string(static_cast<size_t>(990 - pdf.Size() - 2), 'x') + "\n");
+    const std::string built = pdf.Section({0, 1, 2}, "/Root 1 0 R").Finish();
+    const size_t behind = built.size() - built.rfind("startxref");
+    // The keyword the first of the last 1024 bytes.
+    const std::string edge = built + "%" + std::string(1024 - behind - 2, ' ') + "\n";
+    const EditResult refused = Edit(edge, 1, 1, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.bytes, edge);
+    EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::UnsupportedXref) << refused.refusal.Text;
+    // One byte less behind it: edited, and edited again.
+    const std::string inReach = built + "%" + std::string(1024 - behind - 3, ' ') + "\n";
+    const EditResult edited = Edit(inReach, 1, 1, 1);
+    ASSERT_TRUE(edited.ok) << edited.refusal.Text;
+    EXPECT_NE(edited.bytes.find("startxref\n1069\n"), std::string::npos);
+    EXPECT_TRUE(Edit(edited.bytes, 0, 0, 0).ok);
+}
+
 TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
     std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
     noTable += "8 0 obj\n<</Root 1 0 R/Size 9>>\nendobj\nstartxref\n9\n%%EOF\n";
