@@ -2,7 +2,8 @@
 // checks what the edit promises: a successful edit leaves every position
 // that was valid in the input valid in the output and every object inside
 // an object stream in its stream at its index, and editing the output
-// again with the same settings changes nothing. The tool's own road (from a
+// again with the same settings changes nothing; with other settings the
+// output converts whenever the input does. The tool's own road (from a
 // file read only where the edit looks, saved through a temporary file) must
 // end exactly as the edit in memory.
 
@@ -142,5 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool again = false;
     const std::string twice = EditOnce(output, settings, again);
     if (again && twice != output) std::abort();
+    // The output converts again with other settings too, as the input does.
+    for (const uint32_t other : {settings + 1, settings + 4}) {
+        bool otherOk = false;
+        EditOnce(output, other, otherOk);
+        if (!otherOk) {
+            bool inputOk = false;
+            EditOnce(input, other, inputOk);
+            if (inputOk) std::abort();
+        }
+    }
     return 0;
 }

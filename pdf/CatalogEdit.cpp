@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pdf/CatalogText.h"
+#include "pdf/EnclosingObject.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
 #include "pdf/PdfObjectWindow.h"
@@ -51,6 +52,7 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     std::optional<TXrefEntry>& viewerPreferences = directed->Preferences;
     const int64_t catalogEnd = catalog->Position + catalog->OldLength;
     if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
+    if (!StandsAlone("catalog", *root)) return false;
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
@@ -61,6 +63,7 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
         if (Overlaps(viewerPreferences->Offset, preferencesEnd, root->Offset, catalogEnd) ||
             !Book.RegionIsUntouched(viewerPreferences->Offset, preferencesEnd))
             return RefuseOverlap("viewer preferences", *viewerPreferences);
+        if (!StandsAlone("viewer preferences", *viewerPreferences)) return false;
         growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
     }
     if (LengthRule == TLength::OneMore) {
@@ -111,8 +114,8 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     // chain broken behind a read section, or a stream that a wrong
     // "startxref" misses, would be left with stale offsets.
     if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
-    const std::string named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
-    if (TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named))) return std::nullopt;
+    const std::optional<PdfTextSearch::TPlacedDictionary> named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
+    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return std::nullopt;
     // Should the text search fail too, both reasons are told.
     const TPdfRefusal xrefRefusal = Refusal;
     Refusal = {};
@@ -121,13 +124,21 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Clear();
     Index.Numbers.push_back(final);
     Index.Encrypted = encrypted;
-    const std::optional<TXrefEntry> root = PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
-    if (!root && xrefRefusal) {
-        const std::string search = Refusal.Text;
-        Refusal = xrefRefusal;
-        Refusal.Text += "; text search: " + search;
+    const std::optional<PdfTextSearch::TSearchedCatalog> found =
+        PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    if (!found) {
+        if (xrefRefusal) {
+            const std::string search = Refusal.Text;
+            Refusal = xrefRefusal;
+            Refusal.Text += "; text search: " + search;
+        }
+        return std::nullopt;
     }
-    return root;
+    // The edited file must lead to the same catalog: nothing the edit
+    // replaces may change the dictionary that named it.
+    const PdfTextSearch::TPlacedDictionary& trailer = found->Trailer;
+    Index.SearchedTrailer = {trailer.Position, trailer.Position + static_cast<int64_t>(trailer.Text.size())};
+    return found->Entry;
 }
 
 // What a reader of a linearized file expects of the first page depends on
@@ -149,7 +160,7 @@ void TCatalogEdit::NoteOutlinesOpening(const std::optional<TDictionaryEdit>& loc
     OutlinesOpeningChanges = opened != (mode == TViewPageMode::PageOutlines);
 }
 
-bool TCatalogEdit::KeepsLinearization() const {
+bool TCatalogEdit::HintsStillMatch() const {
     return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
 }
 
@@ -164,6 +175,34 @@ bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
 bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
     return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
                   "overlaps another object or numbers the edit rewrites");
+}
+
+// Rewritten inside another object, the object would change that one too
+// (a stream's data, and its /Length no longer true).
+bool TCatalogEdit::StandsAlone(const char* what, const TXrefEntry& entry) {
+    if (Index.IsEmpty()) return true;
+    const std::optional<TXrefEntry> around = EnclosingObject::Around(File, Index, entry.Offset);
+    if (!around) return true;
+    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                  "lies inside object " + std::to_string(around->ObjectNumber) + " at " +
+                      std::to_string(around->Offset) + ", where readers read that object's bytes");
+}
+
+bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
+    if (entry.Kind == TXrefEntryKind::Compressed) {
+        // Only looked at: an object that cannot be read here is refused
+        // where the edit reads it for good.
+        if (Index.Encrypted) return false;
+        const TPdfRefusal before = Refusal;
+        const std::optional<std::string> value = Objects.ObjectText(entry);
+        if (!value) Refusal = before;
+        return value == "null";
+    }
+    const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
+    const int64_t generation = Index.IsEmpty() ? -1 : entry.Generation;
+    const std::optional<size_t> value = PdfObjectWindow::ValueAfterHeader(window, entry.ObjectNumber, generation);
+    const TPdfLexer lexer(window);
+    return value && lexer.HasAt(*value, "null") && !PdfChars::IsRegular(lexer.At(*value + 4));
 }
 
 std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
@@ -202,7 +241,7 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPa
     std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
     if (!edited) {
         Refuse(Refusal, TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
-               "no /Pages, /PageMode or /PageLayout");
+               "no /Pages: no document catalog");
         return std::nullopt;
     }
     catalog->Text = std::move(*edited);
@@ -229,7 +268,8 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std:
 }
 
 // The object that the reference names, through the newest entries; a
-// reference that stands for null gives way to a dictionary in the catalog.
+// reference that stands for null (to no object in use, or to an object
+// that is null) gives way to a dictionary in the catalog.
 // Only a file without cross-reference data has its object found by a text
 // search: the last line that holds exactly its header (the reference's text
 // up to the "R", and "obj").
@@ -247,6 +287,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
         }
         preferences.ObjectNumber = number;
         preferences.Offset = *header;
+        if (HoldsNull(preferences)) return null;
         return TDirectedCatalog{std::move(edit.Text), preferences};
     }
     const std::optional<TXrefEntry> entry = Index.Resolve(number, edit.Reference.Generation);
@@ -256,6 +297,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
         Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
         return std::nullopt;
     }
+    if (HoldsNull(*entry)) return null;
     return TDirectedCatalog{std::move(edit.Text), *entry};
 }
 

@@ -42,9 +42,16 @@ public:
     // the refusal recorded and perhaps some splices left, when the file
     // cannot be edited.
     bool Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
-    // True when the planned edit leaves a linearized file linearized: its
-    // length kept, no object moved, the first page's part as before.
-    bool KeepsLinearization() const;
+    // True when the hints of a linearized file still match the planned
+    // edit: its length kept, no object moved, the first page's part as
+    // before.
+    bool HintsStillMatch() const;
+    // Where the digits of the file's last "startxref" stand in the file as
+    // planned; nothing before a plan has read them.
+    std::optional<int64_t> FinalStartXrefPosition() const {
+        if (Index.Numbers.empty()) return std::nullopt;
+        return Index.Numbers.front().Position;
+    }
     // Writes the planned offsets of the table lines into the loaded bytes.
     void WriteTableOffsets() { Book.WriteTableOffsets(); }
     // Forgets what was learnt of the loaded bytes (they may have changed).
@@ -95,6 +102,13 @@ private:
     void NoteOutlinesOpening(const std::optional<TDictionaryEdit>& catalog, TViewPageMode mode);
     bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
     bool RefuseOverlap(const char* what, const TXrefEntry& entry);
+    // True when the object that entry names (in use), which the edit
+    // rewrites, lies inside no other object (see EnclosingObject); false,
+    // with the refusal recorded naming both, when it does.
+    bool StandsAlone(const char* what, const TXrefEntry& entry);
+    // True when entry's object is the keyword null: readers take a
+    // reference to it as they take one to no object.
+    bool HoldsNull(const TXrefEntry& entry);
 
     // The catalog or its viewer preferences inside object streams
     // (CatalogEditObjectStreams.cpp): those streams rewritten.

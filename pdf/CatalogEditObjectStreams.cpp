@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "pdf/CatalogText.h"
 #include "pdf/PdfDictionary.h"
@@ -88,12 +89,21 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
     if (preferences && !put(*preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
-    // Leading zeros that a /Length takes where its data comes out shorter,
-    // so that every later object keeps its place (see below).
-    std::vector<int64_t> zeros;
+    // Every object rewritten in place, a stream's data included, must lie
+    // inside no other object.
+    if (root.Kind == TXrefEntryKind::InUse && !StandsAlone("catalog", root)) return false;
+    if (preferences && preferences->Kind == TXrefEntryKind::InUse && !StandsAlone("viewer preferences", *preferences))
+        return false;
+    for (const TCompressedObjects::TRecord& record : Objects.Edited()) {
+        const std::optional<TXrefEntry> stream = Index.Find(static_cast<int32_t>(record.ObjectNumber));
+        if (stream && !StandsAlone("object stream", *stream)) return false;
+    }
+    // How much shorter each stream's data comes out (longer: below zero),
+    // which its /Length's leading zeros make up for (see below).
+    std::vector<int64_t> slack;
     for (const TCompressedObjects::TRecord& record : Objects.Edited()) {
         std::string encoded = record.Data.Encode();
-        zeros.push_back(std::max<int64_t>(0, record.OldDataLength - static_cast<int64_t>(encoded.size())));
+        slack.push_back(record.OldDataLength - static_cast<int64_t>(encoded.size()));
         Index.Numbers[record.LengthNumber].Value = static_cast<int64_t>(encoded.size());
         Index.Numbers[record.FirstNumber].Value = record.Data.First();
         rewrites.push_back({record.DataPosition, record.DataPosition, record.OldDataLength, std::move(encoded)});
@@ -105,27 +115,36 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     if (!Book.OffsetsStayInRange(growth))
         return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
 
+    // Every move at once, each anchor a position of the loaded file, so
+    // that a move and the one that makes up for it leave what lies behind
+    // both where it was. Keeping every object in its place, data that comes
+    // out shorter puts zeros before its /Length, and data that comes out
+    // longer takes back zeros that an earlier edit put there, as far as they
+    // reach.
+    std::vector<TPositionBook::TShift> shifts;
+    for (const TRewrite& rewrite : rewrites)
+        shifts.emplace_back(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
+    for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < Objects.Edited().size(); ++k) {
+        TPositionNumber& length = Index.Numbers[Objects.Edited()[k].LengthNumber];
+        const auto digits = static_cast<int64_t>(std::to_string(length.Value).size());
+        const int64_t zeros = std::max(slack[k], -std::max<int64_t>(0, length.Width - digits));
+        shifts.emplace_back(length.Position, zeros);
+        length.Width += static_cast<int32_t>(zeros);
+    }
+    Book.Shift(std::move(shifts));
     // From the file's end backwards: each position is still the loaded
     // file's when its piece goes in.
     std::sort(rewrites.begin(), rewrites.end(),
               [](const TRewrite& a, const TRewrite& b) { return a.Position > b.Position; });
-    for (const TRewrite& rewrite : rewrites) {
-        Book.Shift(rewrite.Anchor, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-        File.AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
-    }
+    for (const TRewrite& rewrite : rewrites) File.AddSplice(rewrite.Position, rewrite.OldLength, rewrite.Bytes);
     // A linearized file must not keep its stated length (see
-    // ApplyViewSettings); a
-    // blank in compressed data may not change the encoded length, a zero
-    // before the stream's /Length always adds one byte.
+    // ApplyViewSettings); a blank in compressed data may not change the
+    // encoded length, a zero before the stream's /Length always adds one
+    // byte.
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::Compressed) {
         TPositionNumber& length = Index.Numbers[Objects.Find(root.Offset)->LengthNumber];
         Book.Shift(length.Position, 1);
         ++length.Width;
-    }
-    for (size_t k = 0; LengthRule == TLength::KeepPlaces && k < Objects.Edited().size(); ++k) {
-        TPositionNumber& length = Index.Numbers[Objects.Edited()[k].LengthNumber];
-        Book.Shift(length.Position, zeros[k]);
-        length.Width += static_cast<int32_t>(zeros[k]);
     }
     if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
         File.DropSplices();

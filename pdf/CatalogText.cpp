@@ -54,17 +54,20 @@ std::string_view WithoutClose(std::string_view dictionary) { return dictionary.s
 namespace CatalogText {
 
 std::optional<std::string> BuildCatalogText(std::string_view catalog, TViewPageMode mode, TViewPageLayout layout) {
+    // Without /Pages no reader shows a page of it. Asked of the catalog
+    // whatever else it holds: the edit removes both settings' keys, so a
+    // catalog accepted for holding one of them would come out refused.
+    const TPdfDictionary keys(catalog);
+    const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
+    if (!pages) return std::nullopt;
     // The first occurrence of either key marks the place: every occurrence
     // goes below, and none stands before it.
-    const TPdfDictionary keys(catalog);
     const std::vector<TPdfDictionary::TKey> pageModes = keys.FindAll("/PageMode");
     const std::vector<TPdfDictionary::TKey> pageLayouts = keys.FindAll("/PageLayout");
     std::optional<size_t> insertion;
     if (!pageModes.empty()) insertion = pageModes.front().Name;
     if (!pageLayouts.empty()) insertion = std::min(insertion.value_or(SIZE_MAX), pageLayouts.front().Name);
     if (!insertion) {
-        const std::optional<TPdfDictionary::TKey> pages = keys.Find("/Pages");
-        if (!pages) return std::nullopt;
         if (const std::optional<TPdfReference> reference = TPdfLexer(catalog).ReferenceAt(pages->Value))
             insertion = reference->End;
         else
@@ -154,9 +157,13 @@ std::string DirectionDictionary(std::string_view dictionary, TViewDirection dire
 }
 
 std::string PaddedTo(std::string_view dictionary, int32_t length) {
-    const auto size = static_cast<int32_t>(dictionary.size());
-    if (size >= length) return std::string(dictionary);
-    return std::string(WithoutClose(dictionary)) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
+    // Blanks before the close (an earlier padding among them) are room too;
+    // a line end that ends a comment is not.
+    std::string_view body = WithoutClose(dictionary);
+    while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+    const auto size = static_cast<int32_t>(body.size() + 2);
+    if (size > length) return std::string(dictionary);
+    return std::string(body) + std::string(static_cast<size_t>(length - size), ' ') + ">>";
 }
 
 std::string OneByteLonger(std::string_view dictionary) { return std::string(WithoutClose(dictionary)) + " >>"; }

@@ -17,8 +17,8 @@ namespace CatalogText {
 // The catalog dictionary with its /PageMode and /PageLayout set: every
 // occurrence of either key removed and the new entries put where the first
 // of them stood, else right after the /Pages entry. Codes without a name
-// (0 and unknown ones) add no entry. Nothing when the dictionary has none of
-// /Pages, /PageMode and /PageLayout.
+// (0 and unknown ones) add no entry. Nothing when the dictionary has no
+// /Pages, whatever else it holds.
 std::optional<std::string> BuildCatalogText(std::string_view catalog, TViewPageMode mode, TViewPageLayout layout);
 
 // The dictionary text without any occurrence of key ("/" included, found as
@@ -50,8 +50,9 @@ TDirectionEdit ApplyDirection(std::string_view catalog, TViewDirection direction
 // A separate viewer-preferences dictionary with its /Direction set.
 std::string DirectionDictionary(std::string_view dictionary, TViewDirection direction);
 
-// The dictionary padded with blanks before its closing ">>" to length bytes
-// (as it is when already that long or longer).
+// The dictionary padded with blanks before its closing ">>" to length bytes,
+// the blanks already standing there counted as room (as it is when it does
+// not fit).
 std::string PaddedTo(std::string_view dictionary, int32_t length);
 // The dictionary one byte longer: a blank before its closing ">>".
 std::string OneByteLonger(std::string_view dictionary);

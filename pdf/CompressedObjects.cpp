@@ -122,8 +122,10 @@ std::optional<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entr
                "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
         return std::nullopt;
     }
+    // A stream loaded for the edit already is read as it stands there.
+    const TRecord* edited = Find(entry.Offset);
     auto found = Read.find(entry.Offset);
-    if (found == Read.end()) {
+    if (edited == nullptr && found == Read.end()) {
         TRecord record;
         record.ObjectNumber = entry.Offset;
         const size_t numbers = Index.Numbers.size();
@@ -132,7 +134,7 @@ std::optional<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entr
         if (!loaded) return std::nullopt;
         found = Read.emplace(entry.Offset, std::move(record.Data)).first;
     }
-    const TObjectStream& stream = found->second;
+    const TObjectStream& stream = edited != nullptr ? edited->Data : found->second;
     const int64_t index = entry.Generation;
     if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return std::nullopt;
     const std::string_view object = stream.Object(index);
@@ -168,6 +170,11 @@ bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string&
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
                       "does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
+    // Readers differ on which of two copies they take (the one the entry's
+    // index names, or the last): whichever the edit set, some would not see it.
+    if (record->Data.CountOf(entry.ObjectNumber) > 1)
+        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
+                      "listed more than once by object stream " + Number(streamNumber));
     if (!BareDictionary(record->Data.Object(index)))
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
                       "not one well-formed dictionary in object stream " + Number(streamNumber));

@@ -42,8 +42,8 @@ public:
     void Clear();
     // Reads the stream that holds entry's (Compressed) object to rewrite it,
     // unless read already, and checks that it lists the object at the
-    // entry's index as one dictionary; what names the object in a refusal.
-    // False with the refusal recorded.
+    // entry's index, once only, as one dictionary; what names the object in
+    // a refusal. False with the refusal recorded.
     bool LoadForEdit(const TXrefEntry& entry, const std::string& what);
     // The dictionary text of an object inside a stream loaded for the edit,
     // and its position counted from the object's start.
@@ -53,8 +53,9 @@ public:
     };
     // Nothing when the object is not one well-formed dictionary there.
     std::optional<TDictionary> Dictionary(const TXrefEntry& entry) const;
-    // The value of an object inside a stream, only to be read; nothing when
-    // the stream (refusal recorded) or the object cannot be read.
+    // The value of an object inside a stream, only to be read (from a
+    // stream loaded for the edit, as it stands there); nothing when the
+    // stream (refusal recorded) or the object cannot be read.
     std::optional<std::string> ObjectText(const TXrefEntry& entry);
     // The stream loaded for the edit with that object number; nullptr when none.
     TRecord* Find(int64_t number);

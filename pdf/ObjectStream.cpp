@@ -1,5 +1,7 @@
 #include "pdf/ObjectStream.h"
 
+#include <algorithm>
+
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfLexer.h"
@@ -90,6 +92,10 @@ TPdfRefusal TObjectStream::Decode(const uint8_t* data, int64_t size) {
     SkipBlank(Header, p);
     if (p != Header.size()) return Malformed("more than /N pairs before /First");
     return {};
+}
+
+int64_t TObjectStream::CountOf(int64_t number) const {
+    return static_cast<int64_t>(std::count(Numbers.begin(), Numbers.end(), number));
 }
 
 std::string_view TObjectStream::Object(int64_t index) const {

@@ -31,6 +31,8 @@ public:
     int64_t Count() const { return static_cast<int64_t>(Numbers.size()); }
     // The object number the header lists at index (0 <= index < Count()).
     int64_t NumberAt(int64_t index) const { return Numbers[static_cast<size_t>(index)]; }
+    // How many times the header lists the object number.
+    int64_t CountOf(int64_t number) const;
     // The bytes of the object at index: from its offset up to the next
     // object's offset or the end of the data.
     std::string_view Object(int64_t index) const;

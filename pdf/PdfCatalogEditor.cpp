@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "foundation/SaveByTempFile.h"
-#include "pdf/PdfDecimal.h"
-#include "pdf/PdfDictionary.h"
-#include "pdf/PdfLexer.h"
+#include "pdf/LinearizationClaim.h"
 #include "pdf/PdfTextSearch.h"
+#include "pdf/XrefReader.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/LazyFileBuffer.h"
@@ -153,26 +152,21 @@ const TMemoryStream& TPdfCatalogEditor::GetStream() {
     return EditedCopy;
 }
 
-bool TPdfCatalogEditor::ClaimsLinearization() const {
-    const TSplicedFile::TBytes head = File.Window(0, 1024);
-    // The first dictionary in the file, that of its first object.
-    const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
-    const size_t open = bytes.find("<<");
-    if (open == std::string_view::npos) return false;
-    const std::optional<std::string_view> text = TPdfLexer(head).DictionaryText(open);
-    if (!text) return false;
-    const TPdfDictionary dictionary(*text);
-    const std::optional<TPdfDictionary::TKey> length = dictionary.Find("/L");
-    if (!dictionary.Find("/Linearized") || !length) return false;
-    const std::optional<TPdfDecimal> stated =
-        ReadDecimal(*text, length->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
-    return stated && !stated->TooLarge && stated->Value == File.EditedSize();
-}
+bool TPdfCatalogEditor::ClaimsLinearization() const { return TLinearizationClaim::Of(File).At(File.EditedSize()); }
 
-// True when the edited file changes something and still has the length that
-// the linearization dictionary in its first object states, so that readers
-// would take it as linearized.
-bool TPdfCatalogEditor::StaysLinearized() const { return ClaimsLinearization() && File.ChangesAnything(); }
+bool TPdfCatalogEditor::ClaimsStaleLinearization() const { return File.ChangesAnything() && ClaimsLinearization(); }
+
+bool TPdfCatalogEditor::RefuseStaleLinearization() {
+    const TLinearizationClaim claim = TLinearizationClaim::Of(File);
+    const TPdfPlace where{"linearization dictionary", claim.ObjectNumber, claim.Position};
+    if (claim.AnyLength)
+        return ::Refuse(Refusal, TPdfRefusalKind::MalformedObject, where,
+                        "its /L is no integer, so that readers take the file as linearized whatever its length, "
+                        "and the edit would move what its hints describe");
+    return ::Refuse(Refusal, TPdfRefusalKind::MalformedObject, where,
+                    "the edited file would still have a length that a linearization dictionary states, "
+                    "with hints that no longer match");
+}
 
 // Readers count every position from a "%PDF-" that starts within the first
 // 1024 bytes, else from the file's start. An edit that makes the file shorter
@@ -189,6 +183,19 @@ bool TPdfCatalogEditor::KeepsHeaderReach() {
                         " bytes, where readers would count every position from it");
 }
 
+// Readers look for the last "startxref" in a file's last 1024 bytes. An
+// edit that makes the bytes behind it longer (an object that stands there,
+// digits that widen) could push it out of that reach, and readers would no
+// longer find it, nor would the next edit.
+bool TPdfCatalogEditor::KeepsStartXrefReach() {
+    const std::optional<int64_t> digits = Edit.FinalStartXrefPosition();
+    const std::optional<TXrefReader::TStartXref> found = TXrefReader::LocateStartXref(File);
+    if (!digits || (found && found->DigitsPosition == *digits)) return true;
+    return ::Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
+                    "the edit would move the last startxref out of the file's last 1024 bytes, where readers look "
+                    "for it");
+}
+
 bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction) {
     Refusal = {};
     // The loaded bytes may be those of an earlier edit: searched afresh.
@@ -203,7 +210,7 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         bool kept = false;
         if (ClaimsLinearization()) {
             done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::KeepPlaces);
-            kept = done && Edit.KeepsLinearization();
+            kept = done && Edit.HintsStillMatch();
             if (!kept) {
                 File.DropSplices();
                 Refusal = {};
@@ -212,20 +219,22 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         // Otherwise it would keep claiming to be linearized while its length
         // matches its linearization dictionary, with hints that no longer
         // fit; with one blank more in the catalog every reader takes it as
-        // the plain file it has become. Decided before the first byte is
-        // written.
+        // the plain file it has become. A file that readers take as
+        // linearized at any length cannot be made plain so: it is refused.
+        // Decided before the first byte is written.
         if (!kept) {
             done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::AsItComes);
-            if (done && StaysLinearized()) {
+            if (done && ClaimsStaleLinearization()) {
                 File.DropSplices();
                 done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::OneMore);
-                if (done && StaysLinearized()) {
+                if (done && ClaimsStaleLinearization()) {
+                    RefuseStaleLinearization();
                     File.DropSplices();
                     done = false;
                 }
             }
         }
-        if (done && !KeepsHeaderReach()) {
+        if (done && !(KeepsHeaderReach() && KeepsStartXrefReach())) {
             File.DropSplices();
             done = false;
         }

@@ -21,7 +21,8 @@
 //      d. TPositionBook takes each replaced dictionary or stream's data and
 //         keeps every position right: entries and numbers moved, streams
 //         encoded again, the numbers that change written as splices.
-//      A linearized file may be planned again to stay so (TCatalogEdit::TLength).
+//      A linearized file may be planned again to stay so (TCatalogEdit::TLength),
+//      as readers decide it is one (TLinearizationClaim).
 //   3. SaveToFile writes the spliced file through a temporary file, in one
 //      pass over the loaded file (TLazyFileBuffer::ReadThrough) that also
 //      searches a file read lazily for signatures and checks that it still
@@ -91,12 +92,16 @@ private:
     // when positions were counted from it or it stands where readers do not
     // look for it.
     void NoteHeaderPlace();
-    // True when the first object's dictionary says /Linearized and states
-    // the edited file's length as /L: readers take such a file as linearized.
+    // True when readers take the edited file as linearized: its first
+    // object, read as they read it, is a linearization dictionary that
+    // states its length, or leaves it unchecked (TLinearizationClaim).
     bool ClaimsLinearization() const;
     // True when the edited file changes something and still claims to be
-    // linearized.
-    bool StaysLinearized() const;
+    // linearized: its hints would describe a file that is no longer there.
+    bool ClaimsStaleLinearization() const;
+    // Records why an edit that would claim a stale linearization is
+    // refused (MalformedObject, at the linearization dictionary); false.
+    bool RefuseStaleLinearization();
     // The pass over the whole loaded file that writes the edited file to
     // write (a file, memory): the search for signatures that the plan left
     // to it made on the way. False, with the refusal recorded (Signed, as
@@ -106,6 +111,10 @@ private:
     // counted the loaded file's; false, with the refusal recorded
     // (UnsupportedXref), when a "%PDF-" would come within their reach.
     bool KeepsHeaderReach();
+    // True when readers find the edited file's last "startxref" where the
+    // edit put the loaded file's; false, with the refusal recorded
+    // (UnsupportedXref), when the edit would move it out of their reach.
+    bool KeepsStartXrefReach();
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "pdf/PdfDecimal.h"
@@ -47,7 +48,7 @@ std::optional<int64_t> FindHeaderLine(const TSplicedFile& file, std::string_view
     return found;
 }
 
-std::string DictionaryOnNextLine(const TSplicedFile& file, int64_t position) {
+std::optional<TPlacedDictionary> DictionaryOnNextLine(const TSplicedFile& file, int64_t position) {
     using PdfObjectWindow::NextNonBlank;
     const std::vector<uint8_t> window = file.Window(position, PdfLimits::ObjectWindow);
     const std::string_view bytes(reinterpret_cast<const char*>(window.data()), window.size());
@@ -55,18 +56,21 @@ std::string DictionaryOnNextLine(const TSplicedFile& file, int64_t position) {
     const size_t lineEnd = header ? bytes.find_first_of("\r\n", *header) : std::string_view::npos;
     const std::optional<size_t> start =
         lineEnd == std::string_view::npos ? std::nullopt : NextNonBlank(window, lineEnd + 1);
-    if (!start) return {};
-    return std::string(TPdfLexer(window).DictionaryText(*start).value_or(""));
+    if (!start) return std::nullopt;
+    const std::optional<std::string_view> text = TPdfLexer(window).DictionaryText(*start);
+    if (!text) return std::nullopt;
+    return TPlacedDictionary{std::string(*text), position + static_cast<int64_t>(*start)};
 }
 
-std::optional<TXrefEntry> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal) {
+std::optional<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal) {
     const TPdfPlace where{"no cross-reference data", std::nullopt, position};
     const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
         Refuse(refusal, kind, where, detail);
         return std::nullopt;
     };
-    const std::string dictionary = DictionaryOnNextLine(file, position);
-    if (dictionary.empty()) return refused(TPdfRefusalKind::BrokenXref, "no trailer dictionary either");
+    std::optional<TPlacedDictionary> trailer = DictionaryOnNextLine(file, position);
+    if (!trailer) return refused(TPdfRefusalKind::BrokenXref, "no trailer dictionary either");
+    const std::string& dictionary = trailer->Text;
     // The key among the dictionary's own, however written; else, as a text
     // search finds it, followed by one separator.
     size_t value = 0;
@@ -91,7 +95,7 @@ std::optional<TXrefEntry> LocateCatalog(const TSplicedFile& file, int64_t positi
     TXrefEntry catalog;
     catalog.ObjectNumber = static_cast<int32_t>(number->Value);
     catalog.Offset = *header;
-    return catalog;
+    return TSearchedCatalog{catalog, std::move(*trailer)};
 }
 
 }  // namespace PdfTextSearch

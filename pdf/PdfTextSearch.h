@@ -25,12 +25,24 @@ std::optional<int64_t> FindFileHeader(const TSplicedFile& file, int64_t within);
 // header, between line ends; nothing when there is none. Reads the file in
 // windows, in memory of one window's size.
 std::optional<int64_t> FindHeaderLine(const TSplicedFile& file, std::string_view header);
+// A dictionary's text and the position of its first byte.
+struct TPlacedDictionary {
+    std::string Text;
+    int64_t Position = 0;
+};
 // The dictionary on a line after the header line of the object at
-// position; empty when there is none within an object's window.
-std::string DictionaryOnNextLine(const TSplicedFile& file, int64_t position);
-// The catalog's entry (in use, its header line's position as Offset) found
-// through the /Root of the dictionary at position and the text search for
-// its header line; nothing, with the refusal recorded, when either fails.
-std::optional<TXrefEntry> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal);
+// position; nothing when there is none within an object's window.
+std::optional<TPlacedDictionary> DictionaryOnNextLine(const TSplicedFile& file, int64_t position);
+// The catalog found by the text search: its entry (in use, its header
+// line's position as Offset), and the dictionary at position whose /Root
+// named it.
+struct TSearchedCatalog {
+    TXrefEntry Entry;
+    TPlacedDictionary Trailer;
+};
+// The catalog found through the /Root of the dictionary at position and the
+// text search for its header line; nothing, with the refusal recorded, when
+// either fails.
+std::optional<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal);
 
 }  // namespace PdfTextSearch

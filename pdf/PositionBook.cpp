@@ -302,6 +302,8 @@ bool TPositionBook::Settle(bool holdLengths, TPdfRefusal& refusal) {
 // Nothing that the edit rewrites may lie inside a dictionary it replaces,
 // and no object may start inside one.
 bool TPositionBook::RegionIsUntouched(int64_t begin, int64_t end) const {
+    const std::optional<std::pair<int64_t, int64_t>>& trailer = Index.SearchedTrailer;
+    if (trailer && Overlaps(trailer->first, trailer->second, begin, end)) return false;
     for (const TXrefEntry& entry : Index.Entries) {
         const bool line = entry.Source == TXrefEntrySource::TableLine;
         if (line && Overlaps(entry.EntryPosition, entry.EntryPosition + 20, begin, end)) return false;

@@ -55,8 +55,8 @@ public:
     void WriteTableOffsets();
 
     // True when nothing the edit rewrites (a table line, a number, a
-    // stream's data) lies inside the range and no named position falls
-    // inside it.
+    // stream's data) or must keep (the dictionary a text search took /Root
+    // from) lies inside the range and no named position falls inside it.
     bool RegionIsUntouched(int64_t begin, int64_t end) const;
     // True when the file and every offset can grow by growth (and the
     // numbers by what they may gain) and still fit ten digits.

@@ -68,6 +68,10 @@ public:
     // Object streams that the edit rewrites: where their data stands, and
     // its length as loaded.
     std::vector<std::pair<int64_t, int64_t>> RewrittenObjectStreams;
+    // A file without cross-reference data: where the dictionary whose /Root
+    // the text search followed begins and ends. Its bytes must stay as they
+    // are, or the edited file would lead elsewhere.
+    std::optional<std::pair<int64_t, int64_t>> SearchedTrailer;
     // Rows of all streams read, which with Entries the file's size bounds.
     int64_t StreamRows = 0;
     // The catalog's object number that the newest trailer naming one

@@ -64,11 +64,12 @@ TResult TXrefReader::Broken(const TPdfPlace& place, const std::string& detail) {
     return TResult::Broken;
 }
 
-std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref() const {
+std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref(const TSplicedFile& file) {
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
-    const int64_t tailStart = std::max<int64_t>(0, File.LoadedSize() - kTailWindow);
-    const TBytes window = File.Window(tailStart, File.LoadedSize() - tailStart);
+    const int64_t size = file.EditedSize();
+    const int64_t tailStart = std::max<int64_t>(0, size - kTailWindow);
+    const TBytes window = file.Window(tailStart, size - tailStart);
     const size_t at = std::string_view(reinterpret_cast<const char*>(window.data()), window.size()).rfind("startxref");
     if (at == std::string_view::npos) return std::nullopt;
     const std::optional<size_t> digits = NextNonBlank(window, at + 9);
@@ -78,7 +79,7 @@ std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref() const {
 }
 
 std::optional<int64_t> TXrefReader::ReadStartXref() {
-    const std::optional<TStartXref> found = LocateStartXref();
+    const std::optional<TStartXref> found = LocateStartXref(File);
     if (!found) {
         Refuse(Refusal, TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
         return std::nullopt;

@@ -26,14 +26,15 @@ public:
     TXrefReader(const TSplicedFile& file, TXrefIndex& index, TPdfRefusal& refusal)
         : File(file), Index(index), Refusal(refusal), Streams(file, index, refusal) {}
 
-    // The last "startxref" in the file's last 1024 bytes: where the first
-    // non-blank byte after it stands, and the number read there, if one can
-    // be. Nothing when there is no keyword, or only blanks follow it.
+    // The last "startxref" in the last 1024 bytes of file (as edited):
+    // where the first non-blank byte after it stands, and the number read
+    // there, if one can be. Nothing when there is no keyword, or only blanks
+    // follow it.
     struct TStartXref {
         int64_t DigitsPosition = 0;
         std::optional<TPdfDecimal> Number;
     };
-    std::optional<TStartXref> LocateStartXref() const;
+    static std::optional<TStartXref> LocateStartXref(const TSplicedFile& file);
     // The position that the last "startxref" names, its number kept in the
     // index; nothing, with the refusal recorded (NoStartXref, TooLarge), when
     // there is none to follow (position 0 is the file's header).

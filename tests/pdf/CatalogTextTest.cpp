@@ -46,12 +46,15 @@ TEST(CatalogText, Direction) {
     }
 }
 
+// A catalog needs /Pages whatever else it holds: one taken for its
+// settings alone would come out of the edit without them, and be refused
+// the next time.
 TEST(CatalogText, ViewSettingsNeedAPlace) {
     EXPECT_EQ(CatalogText::BuildCatalogText("<</Type/Catalog>>", TViewPageMode::PageOutlines, TViewPageLayout::Page),
               std::nullopt);
     EXPECT_EQ(CatalogText::BuildCatalogText("<</Type/Catalog/PageLayout/OneColumn>>", TViewPageMode::PageThumbs,
                                             TViewPageLayout::Default),
-              "<</Type/Catalog/PageMode/UseThumbs>>");
+              std::nullopt);
     EXPECT_EQ(
         CatalogText::BuildCatalogText("<</Pages[]/Type/Catalog>>", TViewPageMode::PageThumbs, TViewPageLayout::Default),
         "<</PageMode/UseThumbs/Pages[]/Type/Catalog>>")
@@ -61,6 +64,8 @@ TEST(CatalogText, ViewSettingsNeedAPlace) {
 TEST(CatalogText, Lengths) {
     EXPECT_EQ(CatalogText::PaddedTo("<</A 1>>", 11), "<</A 1   >>");
     EXPECT_EQ(CatalogText::PaddedTo("<</A 1>>", 4), "<</A 1>>");
+    EXPECT_EQ(CatalogText::PaddedTo("<</A 1      >>", 9), "<</A 1 >>") << "an earlier padding is room";
+    EXPECT_EQ(CatalogText::PaddedTo("<</A 1 %c\n  >>", 12), "<</A 1 %c\n>>") << "a comment keeps its line end";
     EXPECT_EQ(CatalogText::OneByteLonger("<</A 1>>"), "<</A 1 >>");
     EXPECT_EQ(CatalogText::DirectionDictionary("<</Direction/L2R/A 1>>", TViewDirection::None), "<</A 1>>");
 }

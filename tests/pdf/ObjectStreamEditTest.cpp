@@ -40,6 +40,9 @@ struct Layout {
     std::string trailer;
     // The object streams' /Length as written, when not their data's length.
     std::string statedLength;
+    // Zeros written before the object streams' /Length (as an earlier edit
+    // that kept every object in place leaves them).
+    size_t lengthZeros = 0;
 };
 
 const char* const kCatalogWithReference = "<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>";
@@ -105,8 +108,9 @@ private:
         const std::string data = known ? filter.Encode(header + body) : header + body;
         rows_[number] = {1, static_cast<int64_t>(text_.size()), 0};
         const std::string length = !layout_.statedLength.empty() ? layout_.statedLength
-                                   : layout_.indirectLength      ? std::to_string(number + 100) + " 0 R"
-                                                                 : std::to_string(data.size());
+                                   : layout_.indirectLength
+                                       ? std::to_string(number + 100) + " 0 R"
+                                       : std::string(layout_.lengthZeros, '0') + std::to_string(data.size());
         text_ += std::to_string(number) + " 0 obj\n" + dictionary + "/Length " + length + ">>\nstream\n" + data +
                  "\nendstream\nendobj\n";
         if (layout_.indirectLength) Plain(number + 100, std::to_string(data.size()));
@@ -291,6 +295,24 @@ TEST(ObjectStreamEdit, LinearizedFileKeepsItsPlacesWhereItCan) {
     }
 }
 
+// Zeros before an object stream's /Length, which an earlier edit put there
+// for data that came out shorter, are room for data that comes out longer:
+// the file keeps its length and stays linearized.
+TEST(ObjectStreamEdit, ZerosBeforeALengthAreRoomForLongerData) {
+    Layout layout("linearized, zeros before /Length", true, "inline", "");
+    layout.lengthZeros = 4;
+    const auto size = static_cast<int64_t>(ObjStmWriter(layout, {}, 0).Write().size());
+    const std::string pdf = ObjStmWriter(layout, {}, size).Write();
+    ASSERT_TRUE(ClaimsLinearization(pdf));
+    // "/PageMode/UseOutlines" in place of "/PageMode/UseNone": four bytes more.
+    const Outcome result = EditWithReason(pdf, 1, 0, 0);
+    ASSERT_TRUE(result.ok) << result.refusal.Text;
+    EXPECT_EQ(result.bytes.size(), pdf.size());
+    EXPECT_TRUE(ClaimsLinearization(result.bytes));
+    EXPECT_NE(ObjectText(result.bytes, 1).find("/PageMode/UseOutlines/Pages 2 0 R"), std::string::npos);
+    ExpectPositionsValid(result.bytes);
+}
+
 TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
     const auto edited = [](const Layout& layout, const std::function<void(std::string&)>& change) {
         std::string pdf = ObjStmWriter(layout).Write();
@@ -311,6 +333,7 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         const char* name;
         std::string pdf;
         Kind kind;
+        std::string mentions = {};  // in the refusal's text
     };
     const Case cases[] = {
         {"encrypted file", edited({"", true, "inline", "/Filter/FlateDecode", false, "/Encrypt 99 0 R"}, none),
@@ -330,6 +353,11 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         {"/N beyond the header", edited({"", true, "inline", ""}, replace("/N 3/", "/N 4/")), Kind::MalformedObject},
         // Refused before its data is read, however much of it there is.
         {"stored data beyond the decoded limit", edited(stated, none), Kind::TooLarge},
+        // Readers differ on which copy they take.
+        {"catalog listed twice by its stream", edited({"", true, "inline", ""}, replace("6 0 1 22", "1 0 1 22")),
+         Kind::MalformedObject, "catalog 1: listed more than once by object stream 10"},
+        {"preferences listed twice by their stream", edited({"", true, "same", ""}, replace("6 0 1 22", "5 0 1 22")),
+         Kind::MalformedObject, "viewer preferences 5: listed more than once by object stream 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +365,7 @@ TEST(ObjectStreamEdit, RefusalsLeaveTheFileUntouched) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.bytes, c.pdf);
         EXPECT_EQ(result.refusal.Kind, c.kind) << result.refusal.Text;
+        EXPECT_NE(result.refusal.Text.find(c.mentions), std::string::npos) << result.refusal.Text;
     }
 }
 
@@ -361,6 +390,16 @@ TEST(ObjectStreamEdit, StreamKeysAndReferencesAreReadAsReadersReadThem) {
               "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences <</Direction/R2L>>>>");
     EXPECT_EQ(ObjectText(null.bytes, 5), ObjectText(other, 5));
     ExpectPositionsValid(null.bytes);
+
+    // An object in the stream that is null is null as well.
+    const std::string preferences = "<</HideToolbar true/Direction/L2R>>";
+    const std::string nullObject = Replaced(ObjStmWriter({"null preferences", false, "same", ""}).Write(), preferences,
+                                            "null" + std::string(preferences.size() - 4, ' '));
+    const Outcome isNull = EditWithReason(nullObject, 1, 0, 2);
+    ASSERT_TRUE(isNull.ok) << isNull.refusal.Text;
+    EXPECT_EQ(ObjectText(isNull.bytes, 1),
+              "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines/ViewerPreferences <</Direction/R2L>>>>");
+    ExpectPositionsValid(isNull.bytes);
 }
 
 // Encrypted object streams cannot be decoded here, and a signature inside

@@ -24,6 +24,12 @@ public:
         text_ += headerAndBody + eol_ + "endobj" + eol_;
         return *this;
     }
+    // Lists object number at offset without writing it: an entry that
+    // points wherever the test puts it.
+    PdfBuilder& Listed(int number, long offset) {
+        offsets_[number] = offset;
+        return *this;
+    }
     PdfBuilder& Raw(const std::string& bytes) {
         text_ += bytes;
         return *this;

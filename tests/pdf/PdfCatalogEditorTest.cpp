@@ -132,6 +132,7 @@ TEST(PdfCatalogEditor, RefusedInputsStayUnchanged) {
         {"something before the dictionary", DocumentWithCatalogObject("1 0 obj x\n<</Type/Catalog/Pages 2 0 R>>"),
          Kind::MalformedObject, 1, 9},
         {"neither /Pages nor a setting", SimpleDocument("<</Type/Catalog/Outlines 2 0 R>>"), Kind::NoCatalog, 1, 9},
+        {"a setting but no /Pages", SimpleDocument("<</Type/Catalog/PageMode/UseThumbs>>"), Kind::NoCatalog, 1, 9},
         {"unbalanced string", SimpleDocument("<</Type/Catalog/Pages 2 0 R/Lang(en>>"), Kind::MalformedObject, 1, 9},
         {"viewer preferences not a reference", SimpleDocument("<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9>>"),
          Kind::MalformedObject, Number(), Number()},
@@ -276,6 +277,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         bool freed;  // object 5's entry marks it free
         unsigned direction;
         std::string dictionary;
+        std::string object5 = "<</FitWindow true/Direction/L2R>>";
     };
     const std::string data = "\n9 0 obj\n<</Direction/L2R/FitWindow true>>\n";
     const NullCase cases[] = {
@@ -286,6 +288,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         {"another generation", "5 1 R", {0, 1, 2, 5, 6}, false, 1, "<</Direction/L2R>>"},
         {"a freed object", "5 0 R", {0, 1, 2, 5, 6}, true, 2, "<</Direction/R2L>>"},
         {"the keyword null", "null", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>"},
+        {"an object that is null", "5 0 R", {0, 1, 2, 5, 6}, false, 2, "<</Direction/R2L>>", "null"},
     };
     for (const NullCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +296,7 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         PdfBuilder pdf;
         pdf.Object(1, catalog)
             .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
-            .Object(5, "<</FitWindow true/Direction/L2R>>")
+            .Object(5, c.object5)
             .Object(6, "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream")
             .Section(c.listed, "/Root 1 0 R");
         std::string original = pdf.Finish();
@@ -311,6 +314,83 @@ TEST(PdfCatalogEditor, NullViewerPreferencesGiveWayToADictionary) {
         EXPECT_EQ(result.bytes.substr(0, xref), expected.substr(0, xref))
             << "only the catalog changed before the table";
         ExpectPositionsValid(result.bytes);
+    }
+    // Without cross-reference data, an object found by its header line that
+    // is null is null too.
+    std::string noTable = "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/ViewerPreferences 9 0 R>>\nendobj\n";
+    noTable += "9 0 obj\nnull\nendobj\n";
+    const size_t trailer = noTable.size();
+    noTable += "8 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(trailer) + "\n%%EOF\n";
+    const EditResult found = Edit(noTable, 0, 0, 1);
+    ASSERT_TRUE(found.ok) << found.refusal.Text;
+    EXPECT_EQ(DictionaryAt(found.bytes, 9), "<</Type/Catalog/Pages 2 0 R/ViewerPreferences <</Direction/L2R>>>>");
+}
+
+// An entry that names a place inside another object's bytes (a stream's
+// data, bounded by its /Length or, where that is wrong, by "endstream"; a
+// string) is where readers read its object; an edit there would change the
+// other object. Such an object is refused, naming both; an object after a
+// stream that ends before it, or after a broken object, is edited.
+TEST(PdfCatalogEditor, ObjectsInsideOtherObjectsAreRefused) {
+    const std::string catalogObject = "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+    const auto stream = [](const std::string& data, const std::string& length) {
+        return "<</Type/EmbeddedFile/Length " + length + ">>stream\n" + data + "\nendstream";
+    };
+    const std::string embedded = "%PDF-1.4\n" + catalogObject + "%%EOF";
+    const std::string size = std::to_string(embedded.size());
+    // Object 5 (a page's content) with the given body, just before the
+    // catalog, and an entry for an object inside it where text names it;
+    // object 7 holds a length.
+    struct Case {
+        const char* name;
+        std::string body;
+        int inside;  // the object whose entry points into object 5: 1 or 6
+        bool refused;
+        std::string after = {};  // bytes after the catalog
+    };
+    const std::string preferences = "BT (6 0 obj <</Direction/L2R>>) Tj ET";
+    const Case cases[] = {
+        {"the catalog inside an embedded file", stream(embedded, size), 1, true},
+        {"its /Length in an object of its own", stream(embedded, "7 0 R"), 1, true},
+        {"a /Length that does not end the data", stream(embedded, "5"), 1, true},
+        {"the catalog inside a string", "(" + embedded + ")", 1, true},
+        {"the viewer preferences inside a page's content",
+         "<</Length " + std::to_string(preferences.size()) + ">>stream\n" + preferences + "\nendstream", 6, true},
+        {"after a stream that ends before it", stream("%PDF-1.4\n%%EOF", "14"), 1, false},
+        // Only the bytes before the object decide, which the edit leaves:
+        // not a stray ">>" behind it that would close a broken dictionary.
+        {"after a dictionary that does not close before it", "<</Type/Broken/A", 1, false, ">>\n"},
+        {"after a broken hex string", "<</Type/Broken/A<12<</B 1>>>>", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder pdf;
+        pdf.Object(7, size).Object(5, c.body);
+        const long inside = pdf.OffsetOf(5) + 8 + static_cast<long>(c.body.find(c.inside == 1 ? "1 0 obj" : "6 0 obj"));
+        const std::string viewerPreferences = c.inside == 6 ? "/ViewerPreferences 6 0 R" : "";
+        if (c.inside == 1 && c.refused)
+            pdf.Listed(1, inside);
+        else
+            pdf.ObjectText(1, "1 0 obj\n<</Type/Catalog/Pages 2 0 R" + viewerPreferences + ">>").Raw(c.after);
+        if (c.inside == 6) pdf.Listed(6, inside);
+        pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>");
+        std::vector<int> numbers = {0, 1, 2, 3, 5, 7};
+        if (c.inside == 6) numbers.push_back(6);
+        pdf.Section(numbers, "/Root 1 0 R");
+        const std::string original = pdf.Finish();
+        const EditResult result = Edit(original, 1, 0, 2);
+        if (!c.refused) {
+            EXPECT_TRUE(result.ok) << result.refusal.Text;
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.bytes, original);
+        EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::MalformedObject) << result.refusal.Text;
+        EXPECT_EQ(result.refusal.ObjectNumber, c.inside);
+        EXPECT_EQ(result.refusal.Offset, inside);
+        EXPECT_NE(result.refusal.Text.find("object 5 at " + std::to_string(pdf.OffsetOf(5))), std::string::npos)
+            << result.refusal.Text;
     }
 }
 
@@ -338,6 +418,30 @@ TEST(PdfCatalogEditor, AHeaderBroughtWithinReadersReachIsRefused) {
     EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::UnsupportedXref);
     EXPECT_EQ(result.refusal.Offset, header) << result.refusal.Text;
     EXPECT_TRUE(Edit(Replaced(pdf, "/Note(%PDF-1.4)", "/Note(%PDF 1.4)"), 1, 1, 1).ok) << "no header: edited";
+}
+
+// Readers look for the last startxref in a file's last 1024 bytes: an edit
+// that makes the bytes behind it longer (here its digits, which gain one)
+// must not push it out of that reach, where the next edit would not find it
+// either.
+TEST(PdfCatalogEditor, TheLastStartxrefStaysWithinReadersReach) {
+    PdfBuilder pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>").Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Raw("%" + std::string(static_cast<size_t>(990 - pdf.Size() - 2), 'x') + "\n");
+    const std::string built = pdf.Section({0, 1, 2}, "/Root 1 0 R").Finish();
+    const size_t behind = built.size() - built.rfind("startxref");
+    // The keyword the first of the last 1024 bytes.
+    const std::string edge = built + "%" + std::string(1024 - behind - 2, ' ') + "\n";
+    const EditResult refused = Edit(edge, 1, 1, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.bytes, edge);
+    EXPECT_EQ(refused.refusal.Kind, TPdfRefusalKind::UnsupportedXref) << refused.refusal.Text;
+    // One byte less behind it: edited, and edited again.
+    const std::string inReach = built + "%" + std::string(1024 - behind - 3, ' ') + "\n";
+    const EditResult edited = Edit(inReach, 1, 1, 1);
+    ASSERT_TRUE(edited.ok) << edited.refusal.Text;
+    EXPECT_NE(edited.bytes.find("startxref\n1069\n"), std::string::npos);
+    EXPECT_TRUE(Edit(edited.bytes, 0, 0, 0).ok);
 }
 
 TEST(PdfCatalogEditor, ViewerPreferencesThatCannotBeFoundAreRefused) {
@@ -576,6 +680,86 @@ TEST(PdfCatalogEditor, LinearizedFilesStayLinearizedWhereNothingMoves) {
     const std::string settingsKept = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
     const std::string unchanged = LinearizedDocument(settingsKept, 0);
     EXPECT_EQ(Edit(unchanged, 2, 0, 0).bytes, unchanged) << "nothing changed: still validly linearized";
+}
+
+namespace {
+
+// A linearized document whose linearization dictionary (object 4) is
+// written as given: lead before it, its header, and its dictionary with
+// "##########" where the file's size goes.
+std::string LinearizedWritten(const std::string& lead, const std::string& header, const std::string& dictionary,
+                              const std::string& catalog) {
+    PdfBuilder pdf;
+    pdf.Raw(lead)
+        .ObjectText(4, header + dictionary)
+        .Object(1, catalog)
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+        .Section({0, 1, 2, 3, 4}, "/Root 1 0 R");
+    std::string bytes = pdf.Finish();
+    char length[11];
+    std::snprintf(length, sizeof length, "%010zu", bytes.size());
+    return Replaced(bytes, "##########", length);
+}
+
+}  // namespace
+
+// Readers take a file as linearized as they read its first object: past
+// comments (one may hold "<<"), white space of every form, a sign before /L,
+// an object before it that is no dictionary (qpdf looks further within the
+// first 1024 bytes). Read so, a file stays linearized where nothing moves;
+// elsewhere its length no longer matches. A /L written as a real number
+// leaves readers (qpdf 11) checking no length: where something moves, the
+// file is refused.
+TEST(PdfCatalogEditor, LinearizationIsReadAsReadersReadIt) {
+    const std::string plain = "<</Linearized 1/L ##########/O 3/E 0/N 1/T 0/H[0 0]>>";
+    struct Case {
+        const char* name;
+        std::string lead, header, dictionary;
+        bool anyLength;
+    };
+    const Case cases[] = {
+        {"written plainly", "", "4 0 obj\n", plain, false},
+        {"a comment holding a dictionary before it", "%<<>>\n", "4 0 obj\n", plain, false},
+        {"a signed length, a real /Linearized", "", "4 0 obj\n",
+         "<</Linearized 1.0/L +##########/O 3/E 0/N 1/T 0/H[0 0]>>", false},
+        {"white space of every form in its header", "", std::string("4\t0\f\r\nobj\0", 10), plain, false},
+        {"after an object that is no dictionary", "9 0 obj\n[1 2]\nendobj\n", "4 0 obj\n", plain, false},
+        {"a length written as a real", "", "4 0 obj\n", "<</Linearized 1/L ##########.0/O 3/E 0/N 1/T 0/H[0 0]>>",
+         true},
+    };
+    const std::string shorter = "<</Type/Catalog/Pages 2 0 R/PageLayout/TwoColumnRight/PageMode /UseThumbs>>";
+    const std::string outlines =
+        "<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R/PageLayout/TwoColumnRight/ViewerPreferences<<>>>>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = LinearizedWritten(c.lead, c.header, c.dictionary, shorter);
+        ASSERT_TRUE(ClaimsLinearization(kept));
+        const EditResult padded = Edit(kept, 2, 0, 0);
+        ASSERT_TRUE(padded.ok) << padded.refusal.Text;
+        EXPECT_EQ(padded.bytes.size(), kept.size()) << "a shorter catalog padded in its place";
+        EXPECT_TRUE(ClaimsLinearization(padded.bytes));
+        ExpectPositionsValid(padded.bytes);
+        // The next edit takes the padding as room, as the first edit had it.
+        const EditResult again = Edit(padded.bytes, 1, 0, 0);
+        ASSERT_TRUE(again.ok) << again.refusal.Text;
+        EXPECT_EQ(again.bytes.size(), kept.size());
+        EXPECT_TRUE(ClaimsLinearization(again.bytes));
+
+        // The same length, but the first page's part changes.
+        const std::string moved = LinearizedWritten(c.lead, c.header, c.dictionary, outlines);
+        const EditResult result = Edit(moved, 1, 0, 0);
+        if (c.anyLength) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.bytes, moved);
+            EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::MalformedObject) << result.refusal.Text;
+            EXPECT_EQ(result.refusal.ObjectNumber, 4) << result.refusal.Text;
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.refusal.Text;
+        EXPECT_FALSE(ClaimsLinearization(result.bytes)) << "stale hints claimed";
+        ExpectPositionsValid(result.bytes);
+    }
 }
 
 // Hostile but valid input: the edit's work follows the file's size. These

@@ -46,11 +46,11 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     const size_t start = bytes.size();
     bytes += "9 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
     XrefRead reader(bytes);
-    const std::optional<TXrefEntry> catalog =
+    const std::optional<PdfTextSearch::TSearchedCatalog> catalog =
         PdfTextSearch::LocateCatalog(reader.File, static_cast<int64_t>(start), reader.Refusal);
     ASSERT_TRUE(catalog);
-    EXPECT_EQ(catalog->ObjectNumber, 1);
-    EXPECT_EQ(catalog->Offset, static_cast<int64_t>(updated)) << "the last header line";
+    EXPECT_EQ(catalog->Entry.ObjectNumber, 1);
+    EXPECT_EQ(catalog->Entry.Offset, static_cast<int64_t>(updated)) << "the last header line";
     const EditResult result = Edit(bytes, 2, 0, 0);
     ASSERT_TRUE(result.ok);
     const std::string edited = "<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs/ViewerPreferences<<>>>>";
@@ -67,6 +67,22 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     EXPECT_EQ(failed.refusal.Kind, TPdfRefusalKind::BrokenXref);
     EXPECT_EQ(failed.refusal.Offset, static_cast<int64_t>(start)) << failed.refusal.Text;
     EXPECT_NE(failed.refusal.Text.find("; text search: "), std::string::npos) << failed.refusal.Text;
+}
+
+// The edited file must lead the text search where the loaded one did: a
+// catalog inside the dictionary that named it (one that closes only behind
+// it) is refused, since its new text would change that dictionary.
+TEST(PdfReading, FallbackKeepsTheDictionaryThatNamedTheCatalog) {
+    std::string bytes = "%PDF-1.4\n";
+    const size_t start = bytes.size();
+    bytes += "9 0 obj\n<</Root 1 0 R/Size 10/Note[\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n]>>\nendobj\n";
+    bytes += "2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n";
+    bytes += "startxref\n" + std::to_string(start) + "\n%%EOF\n";
+    const EditResult result = Edit(bytes, 1, 0, 0);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.bytes, bytes);
+    EXPECT_EQ(result.refusal.Kind, TPdfRefusalKind::MalformedObject) << result.refusal.Text;
+    EXPECT_EQ(result.refusal.ObjectNumber, 1);
 }
 
 }  // namespace

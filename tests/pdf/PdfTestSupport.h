@@ -82,12 +82,18 @@ inline std::string DictionaryAt(const std::string& pdf, size_t offset) {
     return text;
 }
 
-// True when the file's linearization dictionary states its own length as
-// /L (ten digits, as the tests write it): readers take it as linearized.
+// True when readers take the file as linearized: the first /L after
+// "/Linearized" (blanks, a sign, digits) states its length, or is written
+// as a real number, which qpdf 11 leaves unchecked.
 inline bool ClaimsLinearization(const std::string& pdf) {
     const size_t linearized = pdf.find("/Linearized");
-    const size_t at = linearized == std::string::npos ? linearized : pdf.find("/L ", linearized);
-    return at != std::string::npos && std::stoul(pdf.substr(at + 3, 10)) == pdf.size();
+    const size_t key = linearized == std::string::npos ? linearized : pdf.find("/L", linearized + 11);
+    if (key == std::string::npos) return false;
+    size_t at = pdf.find_first_not_of(" \t\r\n\f", key + 2);
+    if (at != std::string::npos && pdf[at] == '+') ++at;
+    const size_t end = pdf.find_first_not_of("0123456789", at);
+    if (end == at || end == std::string::npos) return false;
+    return pdf[end] == '.' || std::stoul(pdf.substr(at, end - at)) == pdf.size();
 }
 
 // A file's cross-reference data as the editor reads it: positions counted
@@ -121,7 +127,8 @@ inline void ExpectPositionsValid(const std::string& pdf) {
         // Header parts may be parted by any white space: compare with blanks.
         std::string found = pdf.substr(static_cast<size_t>(entry.Offset), header.size() + 4);
         std::replace_if(
-            found.begin(), found.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+            found.begin(), found.end(),
+            [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'; }, ' ');
         found.erase(std::unique(found.begin(), found.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
                     found.end());
         EXPECT_EQ(found.substr(0, header.size()), header) << "entry of object " << entry.ObjectNumber;

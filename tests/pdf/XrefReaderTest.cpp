@@ -37,8 +37,7 @@ TEST(XrefReader, StartXrefNearTheEnd) {
     for (const StartXrefCase& c : cases) {
         SCOPED_TRACE(c.name);
         XrefRead read(c.bytes);
-        const std::optional<TXrefReader::TStartXref> found =
-            TXrefReader(read.File, read.Index, read.Refusal).LocateStartXref();
+        const std::optional<TXrefReader::TStartXref> found = TXrefReader::LocateStartXref(read.File);
         ASSERT_EQ(found.has_value(), c.found);
         if (!c.found) continue;
         const size_t digits = c.bytes.find_first_not_of("\r\n ", c.bytes.rfind("startxref") + 9);

@@ -4,6 +4,7 @@ Ghostscript. Each maker writes one file; FIXTURES lists them by name."""
 
 import datetime
 import os
+import re
 import subprocess
 import tempfile
 import zlib
@@ -483,6 +484,57 @@ def preferences_freed(path):
     write(path, pdf.delete(5).section([0, 5], b"/Root 1 0 R").finish())
 
 
+def preferences_null_object(path):
+    """/ViewerPreferences referring to an object that is null."""
+    pdf = Classic()
+    pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 5 0 R>>").obj(2, PAGES).obj(3, PAGE)
+    pdf.obj(4, CONTENT).obj(5, b"null")
+    write(path, pdf.section(range(6), b"/Root 1 0 R").finish())
+
+
+def inside_another_object(what):
+    """An entry that names a place inside another stream's data, where
+    readers read the object all the same: the catalog inside an embedded
+    file (object 5), or the viewer preferences (object 6) inside the page's
+    content."""
+    def make(path):
+        pdf = Classic()
+        if what == "catalog":
+            text = b"%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/PageMode/UseThumbs>>\nendobj\n%%EOF"
+            pdf.obj(5, b"<</Type/EmbeddedFile/Length %d>>\nstream\n" % len(text) + text + b"\nendstream")
+            inside = pdf.offsets[5] + pdf.data[pdf.offsets[5]:].index(b"1 0 obj")
+            pdf.obj(2, PAGES).obj(3, PAGE).obj(4, CONTENT)
+            pdf.offsets[1] = inside
+            write(path, pdf.section(range(6), b"/Root 1 0 R").finish())
+            return
+        content = b"BT (6 0 obj <</Direction/L2R>> endobj) Tj ET"
+        pdf.obj(1, b"<</Type/Catalog/Pages 2 0 R/ViewerPreferences 6 0 R>>").obj(2, PAGES).obj(3, PAGE)
+        pdf.obj(4, b"<</Length %d>>\nstream\n" % len(content) + content + b"\nendstream")
+        pdf.offsets[6] = pdf.offsets[4] + pdf.data[pdf.offsets[4]:].index(b"6 0 obj")
+        write(path, pdf.section([0, 1, 2, 3, 4, 6], b"/Root 1 0 R").finish())
+    return make
+
+
+def objstm_catalog_twice(path):
+    """An object stream that lists the catalog twice, differently: qpdf
+    takes the last copy, readers that follow the entry's index the one it
+    names."""
+    pdf = objstm_objects().obj_stream(5, [(1, CATALOG_INLINE), (7, INFO),
+                                          (1, b"<</Type/Catalog/Pages 2 0 R/PageLayout/OneColumn>>")])
+    write(path, pdf.xref_stream(pdf.rows([0, 1, 2, 3, 4, 5, 7]), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def startxref_names_no_section(path):
+    """No cross-reference data: startxref names an object whose dictionary
+    gives /Root and closes only behind the catalog, near the end of what the
+    text search reads; the catalog's new text would change it."""
+    head = b"9 0 obj\n<</Root 1 0 R/Size 10/Note[("
+    tail = b")\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n]>>"
+    data = b"%PDF-1.4\n" + head + b"x" * (4090 - len(head) - len(tail)) + tail + b"\nendobj\n"
+    data += b"2 0 obj\n" + PAGES + b"\nendobj\n3 0 obj\n" + PAGE + b"\nendobj\n"
+    write(path, data + b"startxref\n9\n%%EOF\n")
+
+
 def duplicate_keys(path):
     """Keys written twice, of which readers take the last: the trailer's
     /Root (the first names an old catalog), the catalog's /PageMode and
@@ -538,6 +590,13 @@ def objstm_plain_catalog(path):
 def objstm_plain_preferences(path):
     """A catalog in an object stream whose viewer preferences are plain."""
     pdf = objstm_objects().obj(6, PREFERENCES).obj_stream(5, [(1, CATALOG_REFERENCE), (7, INFO)])
+    write(path, pdf.xref_stream(pdf.rows(range(8)), b"/Root 1 0 R/Info 7 0 R").finish())
+
+
+def objstm_preferences_null(path):
+    """A plain catalog whose viewer preferences are an object in an object
+    stream that is null."""
+    pdf = objstm_objects().obj(1, CATALOG_REFERENCE).obj_stream(5, [(7, INFO), (6, b"null")])
     write(path, pdf.xref_stream(pdf.rows(range(8)), b"/Root 1 0 R/Info 7 0 R").finish())
 
 
@@ -740,6 +799,33 @@ def qpdf_made(args, source_maker=None):
     return make
 
 
+def linearized_as_readers_read_it(real_length=False):
+    """A file linearized by qpdf whose first lines are rewritten at the same
+    length as readers still read them: a comment holding "<<" before the
+    first object, white space of other forms in its header, and a /L with a
+    sign; or a /L written as a real number, which qpdf 11 takes as
+    linearized at any length."""
+    def make(path):
+        with tempfile.TemporaryDirectory() as tmp:
+            source = os.path.join(tmp, "in.pdf")
+            settings_present(source)
+            subprocess.run(["qpdf", "--linearize", "--object-streams=disable", source, path], check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+        head_end = data.index(b"endobj")
+        head = data[:head_end]
+        length = re.search(rb"/L (\d+) ", head)[1]
+        if real_length:
+            head = head.replace(b"<< /Linearized 1 /L " + length + b" /H",
+                                b"<</Linearized 1 /L " + length + b".0/H")
+        else:
+            head = head.replace(b"%\xbf\xf7\xa2\xfe", b"%<<>>").replace(b"\n2 0 obj", b"\n2\t0\x0cobj")
+            head = head.replace(b"<< /Linearized 1 /L " + length, b"<</Linearized 1 /L +" + length)
+        assert len(head) == head_end, "the first lines keep their length"
+        write(path, head + data[head_end:])
+    return make
+
+
 def pikepdf_made(path, **save):
     pdf = pikepdf.new()
     for _ in range(3):
@@ -839,17 +925,34 @@ FIXTURES = {
     "preferences_other_generation": preferences_reference(b"5 1 R"),
     "preferences_decoy_in_stream": preferences_reference(b"9 0 R", decoy=True),
     "preferences_freed": preferences_freed,
+    "preferences_null_object": preferences_null_object,
+    "objstm_preferences_null": objstm_preferences_null,
     "duplicate_keys": duplicate_keys,
+    # Linearized as readers read it: a comment holding "<<" before the first
+    # object, other white space in its header, a signed /L.
+    "qpdf_linearized_as_readers_read_it": linearized_as_readers_read_it(),
+    # Its /L a real number: linearized at any length for qpdf 11.
+    "qpdf_linearized_real_length": linearized_as_readers_read_it(real_length=True),
 }
 
 # Linearized fixtures and the settings (of the oracle test's) for which the
 # edit leaves every object in place, so that they must stay linearized: the
-# new catalog is no longer than the old, and the page mode opens the
-# outlines, where there are some, as before.
+# new catalog is no longer than the old (blanks before its end counted as
+# room), and the page mode opens the outlines, where there are some, as
+# before.
 KEEPS_LINEARIZATION = {
-    "qpdf_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
-    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 4, 0), (0, 3, 2)},
+    "qpdf_linearized_settings": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
+    "qpdf_streams_linearized_settings": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
     "pikepdf_linearized": {(0, 0, 0)},
+    "qpdf_linearized_as_readers_read_it": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
+    "qpdf_linearized_real_length": {(0, 0, 0), (1, 2, 2), (1, 4, 0), (0, 3, 2)},
+}
+
+# Fixtures that the editor converts with some settings and refuses with
+# others, leaving them as they were: the settings and the refusal's kind.
+REFUSED_WITH = {
+    # Where something moves no length ends its claim to be linearized.
+    "qpdf_linearized_real_length": ({(2, 6, 1)}, "MalformedObject"),
 }
 
 # Files the editor must refuse, leaving them as they were: the catalog inside
@@ -887,6 +990,13 @@ UNEDITABLE = {
     "append_only_form": append_only_form,
     # The header beyond the first 1024 bytes: readers no longer count from it.
     "bytes_before_header_1024": bytes_before_header(1024),
+    # Objects that an edit in place would change along with another one.
+    "catalog_in_embedded_file": inside_another_object("catalog"),
+    "preferences_in_page_content": inside_another_object("preferences"),
+    "objstm_catalog_twice": objstm_catalog_twice,
+    # A catalog without /Pages, whose settings the edit could remove.
+    "catalog_without_pages": lambda path: write(path, basic(b"\n", b"<</Type/Catalog/PageMode/UseThumbs>>").finish()),
+    "startxref_names_no_section": startxref_names_no_section,
 }
 
 # The refusal kind an uneditable fixture must be refused with, where fixed.
@@ -910,6 +1020,11 @@ REFUSAL_KINDS = {
     "signed_earlier_revision": "Signed",
     "append_only_form": "Signed",
     "bytes_before_header_1024": "BrokenXref",
+    "catalog_in_embedded_file": "MalformedObject",
+    "preferences_in_page_content": "MalformedObject",
+    "objstm_catalog_twice": "MalformedObject",
+    "catalog_without_pages": "NoCatalog",
+    "startxref_names_no_section": "MalformedObject",
 }
 
 # The signed fixtures that pdfsig verifies, with the revision (counted from

@@ -1,8 +1,9 @@
 """Edits every fixture with several settings through the command-line driver
 and checks the result with independent tools: qpdf --check reports nothing
 the input did not have, a linearized input stays linearized without errors
-or is plainly not linearized (qpdf --check-linearization), pikepdf reads
-back exactly the three values set, and
+or is plainly not linearized (qpdf --check-linearization), or is refused
+where no edit can keep it so, pikepdf reads back exactly the three values
+set, and
 every byte outside the replaced dictionaries, the rewritten object streams
 and the rewritten numbers is unchanged, and every other object inside a
 rewritten object stream keeps its place and value."""
@@ -18,7 +19,8 @@ import warnings
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdf_fixtures import FIXTURES, KEEPS_LINEARIZATION, REFUSAL_KINDS, UNEDITABLE, VERIFIED_SIGNATURES  # noqa: E402
+from pdf_fixtures import (FIXTURES, KEEPS_LINEARIZATION, REFUSAL_KINDS, REFUSED_WITH, UNEDITABLE,  # noqa: E402
+                          VERIFIED_SIGNATURES)
 
 DRIVER = os.path.join(os.environ["SANDREL_BUILD_DIR"], "tests", "pdf_view_settings")
 MODES = [None, "/UseOutlines", "/UseThumbs"]
@@ -221,8 +223,16 @@ def signature_verdicts(path, revision, tmp):
 def check(source, settings):
     name = source.name
     target = os.path.join(source.tmp, f"{name}-{''.join(map(str, settings))}.pdf")
-    run = subprocess.run([DRIVER, source.path, target, *map(str, settings)])
-    assert run.returncode == 0, f"{name} {settings}: driver exit {run.returncode}"
+    run = subprocess.run([DRIVER, source.path, target, *map(str, settings)], capture_output=True, text=True)
+    refused, kind = REFUSED_WITH.get(name, ((), None))
+    if settings in refused:
+        with open(source.path, "rb") as f:
+            untouched = f.read() == source.data
+        assert run.returncode == 2 and not os.path.exists(target) and untouched, \
+            f"{name} {settings}: edited (exit {run.returncode})"
+        assert run.stderr.startswith(kind + ":"), f"{name} {settings}: refused for another reason: {run.stderr}"
+        return
+    assert run.returncode == 0, f"{name} {settings}: driver exit {run.returncode}: {run.stderr.strip()}"
 
     target_check = Check(target, listing=True)
     new_warnings = target_check.warnings() - source.warnings
