@@ -240,17 +240,21 @@ bool TLazyFileBuffer::ContentUnchanged() const {
 }
 
 uint64_t TLazyFileBuffer::DigestOfFile() const {
-    CheckUnchanged();
     TContentDigest digest;
+    ReadWindows([&](int64_t, const uint8_t* bytes, int64_t size) { digest.Add(bytes, static_cast<size_t>(size)); });
+    return digest.Value();
+}
+
+void TLazyFileBuffer::ReadWindows(const std::function<void(int64_t, const uint8_t*, int64_t)>& visit) const {
+    CheckUnchanged();
     std::vector<uint8_t> window(static_cast<size_t>(std::min(PassWindow, size_)));
     for (int64_t at = 0; at < size_; at += PassWindow) {
         const int64_t length = std::min(PassWindow, size_ - at);
         if (file_.ReadAt(window.data(), length, at) < length)
             RaiseInOutError("File became shorter while it was read", path_, EIO);
-        digest.Add(window.data(), static_cast<size_t>(length));
+        visit(at, window.data(), length);
     }
     CheckUnchanged();
-    return digest.Value();
 }
 
 void TLazyFileBuffer::ReadThrough(const TInspect& inspect, const TEmit& emit) const {
@@ -261,19 +265,13 @@ void TLazyFileBuffer::ReadThrough(const TInspect& inspect, const TEmit& emit) co
         emit(0, data_.get(), size_);
         return;
     }
-    CheckUnchanged();
     TContentDigest digest;
-    std::vector<uint8_t> window(static_cast<size_t>(std::min(PassWindow, size_)));
-    for (int64_t at = 0; at < size_; at += PassWindow) {
-        const int64_t length = std::min(PassWindow, size_ - at);
-        if (file_.ReadAt(window.data(), length, at) < length)
-            RaiseInOutError("File became shorter while it was read", path_, EIO);
-        CheckReadChunks(at, window.data(), length);
-        if (digest_) digest.Add(window.data(), static_cast<size_t>(length));
-        inspect(at, window.data(), length, at + length == size_);
-        EmitAsHeld(at, window.data(), length, emit);
-    }
-    CheckUnchanged();
+    ReadWindows([&](int64_t at, const uint8_t* bytes, int64_t length) {
+        CheckReadChunks(at, bytes, length);
+        if (digest_) digest.Add(bytes, static_cast<size_t>(length));
+        inspect(at, bytes, length, at + length == size_);
+        EmitAsHeld(at, bytes, length, emit);
+    });
     if (digest_ && digest.Value() != *digest_) RaiseChanged("its bytes differ from those loaded");
 }
 

@@ -119,6 +119,10 @@ private:
     void EmitAsHeld(int64_t position, const uint8_t* fresh, int64_t size, const TEmit& emit) const;
     // The digest of the file's bytes read afresh from start to end.
     uint64_t DigestOfFile() const;
+    // Reads the whole file afresh, in order, in windows of PassWindow bytes
+    // handed to visit (position, bytes, size), its status checked before
+    // and after. Raises as Bytes.
+    void ReadWindows(const std::function<void(int64_t, const uint8_t*, int64_t)>& visit) const;
     bool IsLoaded(int64_t chunk) const { return loaded_[static_cast<size_t>(chunk)] != 0; }
 
     // Memory from malloc, or for a large file a mapping that reserves no
