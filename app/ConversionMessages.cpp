@@ -82,8 +82,11 @@ UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString
     return text;
 }
 
-UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths) {
+UnicodeString SettingsNotSavedText(const std::vector<TUnsavedSettingsFile>& files) {
     UnicodeString text = u"設定を保存できませんでした";
-    for (const UnicodeString& path : paths) text += u"\n" + DisplayText(path);
+    for (const TUnsavedSettingsFile& file : files) {
+        text += u"\n" + DisplayText(file.File);
+        if (!file.Reason.IsEmpty()) text += u"\n" + DisplayText(file.Reason);
+    }
     return text;
 }

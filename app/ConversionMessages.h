@@ -3,12 +3,13 @@
 // failed (the fixed first line, the file, the reason said for a person, the
 // editor's detail), a file refused for a name already taken, the one
 // question before existing files are replaced, and settings that could not
-// be saved. Paths are shown as text: a byte that no character stands for,
-// and a control character, show as U+FFFD.
+// be saved (each file and why). Paths are shown as text: a byte that no
+// character stands for, and a control character, show as U+FFFD.
 
 #include <vector>
 
 #include "app/ConversionBatch.h"
+#include "app/SandrelSetting.h"
 #include "pdf/PdfRefusal.h"
 #include "platform/UnicodeString.h"
 
@@ -40,5 +41,6 @@ UnicodeString SameNameText(const TConversionJob& job);
 UnicodeString ReplaceQuestion(const TConversionBatch& batch, const UnicodeString& sameFolderQuestion);
 constexpr int ListedFiles = 10;
 
-// Settings files that could not be saved: each is named on a line of its own.
-UnicodeString SettingsNotSavedText(const std::vector<UnicodeString>& paths);
+// Settings files that could not be saved: each is named on a line of its
+// own, its reason on the line below (none for an empty reason).
+UnicodeString SettingsNotSavedText(const std::vector<TUnsavedSettingsFile>& files);

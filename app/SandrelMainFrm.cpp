@@ -229,7 +229,7 @@ void TSandrelMainForm::FormShowAfterLoad() {
 void TSandrelMainForm::FormCloseQuery(QObject*, bool&) {
     FDrop.Revoke();
     StoreControlsToSetting();
-    const std::vector<UnicodeString> unsaved = GetSetting()->Save();
+    const std::vector<TUnsavedSettingsFile> unsaved = GetSetting()->Save();
     if (!unsaved.empty()) Dialogs->ShowMessage(SettingsNotSavedText(unsaved), this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "app/Application.h"
 #include "app/ViewSettingTables.h"
@@ -68,7 +69,7 @@ void TSandrelSetting::LoadValues() {
     const UnicodeString path = GetSettingFilePath();
     const orvik::file::TLoadResult loaded = orvik::json_io::TJsonIo::LoadFromFileChecked(
         path, &data, orvik::file::TFileEncoding::Utf8, TSettingsFiles::MaxSize);
-    KeepSettingFile = false;
+    SettingFileLeftAlone = UnicodeString();
     if (loaded == orvik::file::TLoadResult::Missing) return;
     if (loaded != orvik::file::TLoadResult::Loaded) {
         // The run goes on with the defaults. A file that may not be read is
@@ -76,9 +77,9 @@ void TSandrelSetting::LoadValues() {
         // unless a copy of it is kept.
         if (loaded == orvik::file::TLoadResult::Denied) {
             TSettingsFiles::LeaveAlone(path, TSettingsFileFault::Denied);
-            KeepSettingFile = true;
-        } else {
-            KeepSettingFile = TSettingsFiles::KeepDamaged(path).IsEmpty();
+            SettingFileLeftAlone = DeniedMessage;
+        } else if (TSettingsFiles::KeepDamaged(path).IsEmpty()) {
+            SettingFileLeftAlone = NotKeptMessage;
         }
         PageMode = TViewPageMode{};
         PageLayout = TViewPageLayout{};
@@ -91,38 +92,43 @@ void TSandrelSetting::LoadValues() {
     Direction = DirectionFromName(root.GetChildStr(u"direction", UnicodeString()));
 }
 
-std::vector<UnicodeString> TSandrelSetting::Save() {
-    std::vector<UnicodeString> failed = SavePlacement();
-    for (const UnicodeString& file : SaveValues()) failed.push_back(file);
+std::vector<TUnsavedSettingsFile> TSandrelSetting::Save() {
+    std::vector<TUnsavedSettingsFile> failed = SavePlacement();
+    for (TUnsavedSettingsFile& file : SaveValues()) failed.push_back(std::move(file));
     return failed;
 }
 
-std::vector<UnicodeString> TSandrelSetting::SavePlacement() {
+std::vector<TUnsavedSettingsFile> TSandrelSetting::SavePlacement() {
     // A registry file that the user was told is left alone is not told of again.
-    const auto failed = [] {
+    const auto failed = [](const UnicodeString& reason) {
         const UnicodeString registry = TRegistryFile::Location();
-        if (TSettingsFiles::ToldLeftAlone(registry)) return std::vector<UnicodeString>();
-        return std::vector<UnicodeString>{registry};
+        if (TSettingsFiles::ToldLeftAlone(registry)) return std::vector<TUnsavedSettingsFile>();
+        return std::vector<TUnsavedSettingsFile>{{registry, reason}};
     };
     std::shared_ptr<orvik::TProgramCache> store;
-    if (!OpenCacheForWrite(store, ProgramKeyLevel)) return failed();
-    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString())) return failed();
-    return store->Close() ? std::vector<UnicodeString>() : failed();
+    const TSaveOutcome opened = OpenCacheForWriteChecked(store, ProgramKeyLevel);
+    if (!opened.Saved) return failed(opened.Reason);
+    if (!orvik::SaveWindowPlacement(Application->MainForm, store, UnicodeString()))
+        return failed(u"the window's placement could not be written");
+    const TSaveOutcome closed = store->CloseChecked();
+    return closed.Saved ? std::vector<TUnsavedSettingsFile>() : failed(closed.Reason);
 }
 
-std::vector<UnicodeString> TSandrelSetting::SaveValues() {
+std::vector<TUnsavedSettingsFile> TSandrelSetting::SaveValues() {
     const UnicodeString path = GetSettingFilePath();
-    if (KeepSettingFile) {
+    if (!SettingFileLeftAlone.IsEmpty()) {
         // Not told of again once the user was told it is left alone.
         if (TSettingsFiles::ToldLeftAlone(path)) return {};
-        return {path};
+        return {{path, SettingFileLeftAlone}};
     }
     orvik::file::TFileData data;
     data.Root.AddStr(u"mode", PageModeName(PageMode));
     data.Root.AddStr(u"layout", PageLayoutName(PageLayout));
     data.Root.AddStr(u"direction", DirectionName(Direction));
-    if (orvik::json_io::TJsonIo::SaveToFile(path, &data, orvik::file::TFileEncoding::Utf8)) return {};
-    return {path};
+    const TSaveOutcome saved =
+        orvik::json_io::TJsonIo::SaveToFileChecked(path, &data, orvik::file::TFileEncoding::Utf8);
+    if (saved.Saved) return {};
+    return {{path, saved.Reason}};
 }
 
 std::vector<UnicodeString> TSandrelSetting::TakeSettingsFileMessages() {

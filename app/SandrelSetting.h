@@ -10,6 +10,13 @@
 #include "platform/UnicodeString.h"
 #include "services/SystemSetting.h"
 
+// A settings file that could not be saved, and why (for a person): the
+// system call that failed with the system's words, or the refusal in words.
+struct TUnsavedSettingsFile {
+    UnicodeString File;
+    UnicodeString Reason;
+};
+
 class TSandrelSetting : public orvik::TSystemSetting {
 public:
     TSandrelSetting();
@@ -35,8 +42,9 @@ public:
     // never written: the values file when it could not be read (unless it
     // was damaged and kept aside), the registry file likewise (see
     // platform/RegistryFile.h). Answers the files that could not be saved,
-    // but for those left alone whose notice the user has been shown.
-    std::vector<UnicodeString> Save();
+    // each with its reason, but for those left alone whose notice the user
+    // has been shown.
+    std::vector<TUnsavedSettingsFile> Save();
 
     // One message for each settings file (this JSON file, the registry file)
     // found damaged or unreadable since the last call, naming the file and
@@ -52,13 +60,13 @@ private:
     void RestorePlacement();
     void LoadValues();
     // The registry file when the placement could not be saved.
-    std::vector<UnicodeString> SavePlacement();
+    std::vector<TUnsavedSettingsFile> SavePlacement();
     // The settings file when the values could not be saved.
-    std::vector<UnicodeString> SaveValues();
+    std::vector<TUnsavedSettingsFile> SaveValues();
 
-    // The settings file as Load found it may not be written over: it could
-    // not be read, and was not kept aside.
-    bool KeepSettingFile = false;
+    // Why the settings file as Load found it may not be written over (it
+    // could not be read, and was not kept aside); empty when it may.
+    UnicodeString SettingFileLeftAlone;
 };
 
 // The one settings object, made at the first call.

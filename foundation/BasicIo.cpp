@@ -127,9 +127,13 @@ bool TBasicIo::LoadFromFile(const UnicodeString& fileName, TFileEncoding encodin
 }
 
 bool TBasicIo::SaveToFile(const UnicodeString& fileName, TFileEncoding encoding) {
+    return SaveToFileChecked(fileName, encoding).Saved;
+}
+
+TSaveOutcome TBasicIo::SaveToFileChecked(const UnicodeString& fileName, TFileEncoding encoding) {
     TMemoryStream stream;
-    if (!SaveToStream(&stream, encoding)) return false;
-    return TSaveByTempFile::SaveStream(fileName, &stream);
+    if (!SaveToStream(&stream, encoding)) return TSaveOutcome::Failure(u"the document could not be written as text");
+    return TSaveByTempFile::SaveStreamChecked(fileName, &stream);
 }
 
 }  // namespace orvik::file

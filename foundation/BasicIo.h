@@ -13,6 +13,7 @@
 
 #include "foundation/FileEncoding.h"
 #include "platform/MemoryStream.h"
+#include "platform/SaveOutcome.h"
 #include "platform/StringList.h"
 #include "platform/UnicodeString.h"
 
@@ -64,6 +65,10 @@ public:
     TLoadResult LoadFromFileChecked(const UnicodeString& fileName, TFileEncoding encoding, int64_t maxBytes);
     // Through a temporary file; an existing file becomes the ".bak" backup.
     bool SaveToFile(const UnicodeString& fileName, TFileEncoding encoding);
+    // SaveToFile, answering why it failed: the text could not be made
+    // (SaveToStream's false), or the safe save's reason. Exceptions of
+    // Write pass to the caller.
+    TSaveOutcome SaveToFileChecked(const UnicodeString& fileName, TFileEncoding encoding);
 
     // The encoding of the stream's first 256 bytes, Detect when none is
     // recognised; the stream is left after what was read.

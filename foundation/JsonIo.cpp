@@ -210,9 +210,13 @@ file::TLoadResult TJsonIo::LoadFromFileChecked(const UnicodeString& fileName, TF
 }
 
 bool TJsonIo::SaveToFile(const UnicodeString& fileName, TFileData* data, TFileEncoding encoding) {
-    if (!data) return false;
+    return SaveToFileChecked(fileName, data, encoding).Saved;
+}
+
+TSaveOutcome TJsonIo::SaveToFileChecked(const UnicodeString& fileName, TFileData* data, TFileEncoding encoding) {
+    if (!data) return TSaveOutcome::Failure(u"no document was given to save");
     TJsonIo io(data, kStaticIndentation);
-    return io.TBasicIo::SaveToFile(fileName, encoding);
+    return io.TBasicIo::SaveToFileChecked(fileName, encoding);
 }
 
 }  // namespace orvik::json_io

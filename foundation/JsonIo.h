@@ -43,6 +43,7 @@ public:
     using file::TBasicIo::LoadFromFileChecked;
     using file::TBasicIo::LoadFromStream;
     using file::TBasicIo::SaveToFile;
+    using file::TBasicIo::SaveToFileChecked;
     using file::TBasicIo::SaveToStream;
 
     // The whole sequence for one call, with an indentation of 2; false for no
@@ -55,6 +56,9 @@ public:
     static file::TLoadResult LoadFromFileChecked(const UnicodeString& fileName, file::TFileData* data,
                                                  file::TFileEncoding encoding, int64_t maxBytes);
     static bool SaveToFile(const UnicodeString& fileName, file::TFileData* data, file::TFileEncoding encoding);
+    // SaveToFile, answering why it failed (TBasicIo::SaveToFileChecked).
+    static TSaveOutcome SaveToFileChecked(const UnicodeString& fileName, file::TFileData* data,
+                                          file::TFileEncoding encoding);
 
     int Indentation;
     // The longest text Write produces, in UTF-16 code units.

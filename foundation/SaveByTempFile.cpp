@@ -332,19 +332,24 @@ void TSaveByTempFile::Abort() {
 }
 
 bool TSaveByTempFile::SaveStream(const UnicodeString& file, TMemoryStream* stream) {
+    return SaveStreamChecked(file, stream).Saved;
+}
+
+TSaveOutcome TSaveByTempFile::SaveStreamChecked(const UnicodeString& file, TMemoryStream* stream) {
+    if (stream == nullptr) return TSaveOutcome::Failure(u"no content was given to save");
     TSaveByTempFile save;
-    save.Prepare(file, false);
+    if (!save.Prepare(file, false)) return TSaveOutcome::Failure(save.GetFailureReason());
     try {
-        if (stream == nullptr || save.TempFile.IsEmpty()) throw EInOutError(u"No temporary file");
         stream->SaveToFile(save.TempFile);
     } catch (...) {
+        save.FailByCurrentException();
         save.Abort();
-        return false;
+        return TSaveOutcome::Failure(save.GetFailureReason());
     }
-    if (save.Commit(true)) return true;
+    if (save.Commit(true)) return TSaveOutcome::Success();
     // The content is still in the stream: nothing is lost with the temporary file.
     save.Abort();
-    return false;
+    return TSaveOutcome::Failure(save.GetFailureReason());
 }
 
 UnicodeString TSaveByTempFile::MakeUniqueFileName(const UnicodeString& folder, const UnicodeString& prefix, bool create,

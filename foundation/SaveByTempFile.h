@@ -43,6 +43,7 @@
 #include "platform/FileMetadata.h"
 #include "platform/MemoryStream.h"
 #include "platform/PlainFile.h"
+#include "platform/SaveOutcome.h"
 #include "platform/UnicodeString.h"
 
 namespace orvik {
@@ -100,6 +101,9 @@ public:
     // The whole save of the stream's content; on failure nothing but what
     // was there before is left.
     static bool SaveStream(const UnicodeString& file, TMemoryStream* stream);
+    // SaveStream, answering why it failed: the reason of the failed
+    // Prepare, write or Commit (see GetFailureReason).
+    static TSaveOutcome SaveStreamChecked(const UnicodeString& file, TMemoryStream* stream);
     // A random name of eight characters (the prefix's first four at most,
     // then random ones) plus "." and extension, not yet present in folder.
     // Throws EProgrammingError when the folder is missing or 1000 names are

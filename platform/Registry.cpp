@@ -45,33 +45,39 @@ void TRegistry::SetRootKey(HKEY root) {
     root_ = root;
 }
 
-bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
+bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) { return OpenKeyChecked(key, canCreate).Saved; }
+
+TSaveOutcome TRegistry::OpenKeyChecked(const UnicodeString& key, bool canCreate) {
     const bool fromRoot = !open_ || (!key.IsEmpty() && key[1] == u'\\');
     const UnicodeString full = fromRoot ? key : JoinPath(key_) + u'\\' + key;
     const TRegistryHive::KeyPath parts = TRegistryHive::SplitPath(full);
-    if (root_ != HKEY_CURRENT_USER || !TRegistryHive::StorableKey(parts)) return false;
+    if (root_ != HKEY_CURRENT_USER) return TSaveOutcome::Failure(u"only HKEY_CURRENT_USER holds keys");
+    if (!TRegistryHive::StorableKey(parts))
+        return TSaveOutcome::Failure(u"the key \"" + JoinPath(parts) + u"\" cannot be stored");
 
     TRegistryHive hive = TRegistryFile::Load();
     for (const auto& [where, pending] : pending_) hive.SetValue(pending.Key, pending.Name, pending.Value);
     if (!hive.KeyExists(parts)) {
-        const bool created = canCreate && TRegistryFile::Update([&](TRegistryHive& current) {
-                                 return !current.KeyExists(parts) && current.CreateKey(parts);
-                             });
-        if (!created) return false;
+        if (!canCreate) return TSaveOutcome::Failure(u"the key \"" + JoinPath(parts) + u"\" does not exist");
+        TSaveOutcome created = TRegistryFile::Update(
+            [&](TRegistryHive& current) { return !current.KeyExists(parts) && current.CreateKey(parts); });
+        if (!created.Saved) return created;
         hive.CreateKey(parts);
     }
     hive_ = std::move(hive);
     key_ = parts;
     open_ = true;
-    return true;
+    return TSaveOutcome::Success();
 }
 
-bool TRegistry::CloseKey() {
+bool TRegistry::CloseKey() { return CloseKeyChecked().Saved; }
+
+TSaveOutcome TRegistry::CloseKeyChecked() {
     open_ = false;
     key_.clear();
     const auto written = std::move(pending_);
     pending_.clear();
-    if (written.empty()) return true;
+    if (written.empty()) return TSaveOutcome::Success();
     return TRegistryFile::Update([&](TRegistryHive& current) {
         for (const auto& [where, pending] : written) current.SetValue(pending.Key, pending.Name, pending.Value);
         return true;

@@ -19,6 +19,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/RegistryHive.h"
+#include "platform/SaveOutcome.h"
 
 using HKEY = uintptr_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
@@ -62,10 +63,18 @@ public:
     // the key open before stays open. Values written and not yet saved are
     // kept across the move.
     bool OpenKey(const UnicodeString& key, bool canCreate);
+    // OpenKey, answering why the key is not open: Saved exactly when it is
+    // open afterwards, else a key that cannot be stored or does not exist,
+    // in words, or why its creation could not be saved
+    // (TRegistryFile::Update).
+    TSaveOutcome OpenKeyChecked(const UnicodeString& key, bool canCreate);
     // Saves the values written since the last close in one change of the
     // file, then closes the key. False when they could not be saved (they
     // are then dropped); true when there was nothing to save.
     bool CloseKey();
+    // CloseKey, answering why the values could not be saved
+    // (TRegistryFile::Update).
+    TSaveOutcome CloseKeyChecked();
     bool HasCurrentKey() const { return open_; }
     // The open key's path from the root, parts joined by "\".
     UnicodeString CurrentPath() const;

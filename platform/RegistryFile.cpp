@@ -22,7 +22,8 @@ std::atomic<TRegistryFile::Saver>& SaverInForce() {
 // missing, or it was damaged and has been kept aside.
 struct THiveRead {
     TRegistryHive Hive;
-    bool Writable = false;
+    // Why a change may not replace the file, in words; empty when it may.
+    UnicodeString NotWritable;
 };
 
 // Reads the file at location. A damaged file is kept aside only with
@@ -33,20 +34,17 @@ THiveRead ReadHive(const UnicodeString& location, bool keepDamaged) {
     std::string bytes;
     const TFileRead read = ReadFileUpTo(location, TSettingsFiles::MaxSize, bytes);
     THiveRead result;
-    if (read == TFileRead::Missing) {
-        result.Writable = true;
-        return result;
-    }
+    if (read == TFileRead::Missing) return result;
     if (read == TFileRead::Denied) {
         TSettingsFiles::LeaveAlone(location, TSettingsFileFault::Denied);
+        result.NotWritable = u"the registry file may not be read by this user, so it is left as it is";
         return result;
     }
     if (read == TFileRead::Read) result.Hive = TRegistryHive::Parse(bytes);
     if (read != TFileRead::Read) result.Hive.MarkDamaged();
-    if (!result.Hive.Damaged())
-        result.Writable = true;
-    else if (keepDamaged)
-        result.Writable = !TSettingsFiles::KeepDamaged(location).IsEmpty();
+    if (!result.Hive.Damaged()) return result;
+    if (!keepDamaged || TSettingsFiles::KeepDamaged(location).IsEmpty())
+        result.NotWritable = u"the registry file is damaged and could not be kept aside, so it is not written over";
     return result;
 }
 
@@ -57,17 +55,39 @@ public:
     explicit FileLock(const UnicodeString& path) {
         try {
             file_ = TPlainFile::Open(path, O_RDWR | O_CREAT, 0600);
-            locked_ = file_.Lock();
-        } catch (const EInOutError&) {
-            locked_ = false;
+            if (!file_.Lock()) failure_ = u"the file system of \"" + path.Shown() + u"\" has no locks";
+        } catch (const EInOutError& error) {
+            failure_ = error.Reason();
         }
     }
-    bool Locked() const { return locked_; }
+    bool Locked() const { return failure_.IsEmpty(); }
+    // Why the lock is not held: the failed call with the system's reason,
+    // or a file system without locks; empty while it is held.
+    const UnicodeString& Failure() const { return failure_; }
 
 private:
     TPlainFile file_;
-    bool locked_ = false;
+    UnicodeString failure_;
 };
+
+// Makes folder with its missing parents (as ForceDirectories does);
+// answers why it could not, empty when the folder is there.
+UnicodeString MakeFolders(const UnicodeString& path) {
+    const UnicodeString folder = ExcludeTrailingPathDelimiter(path);
+    if (folder.IsEmpty() || DirectoryExists(folder)) return UnicodeString();
+    const UnicodeString parent = ExtractFileDir(folder);
+    if (!parent.IsEmpty() && parent != folder) {
+        const UnicodeString failure = MakeFolders(parent);
+        if (!failure.IsEmpty()) return failure;
+    }
+    try {
+        MakeFolder(folder);
+    } catch (const EInOutError& error) {
+        // Made by another program meanwhile, or not at all.
+        if (!DirectoryExists(folder)) return error.Reason();
+    }
+    return UnicodeString();
+}
 
 }  // namespace
 
@@ -96,16 +116,19 @@ TRegistryHive TRegistryFile::Load() {
     return ReadHive(location, true).Hive;
 }
 
-bool TRegistryFile::Update(const std::function<bool(TRegistryHive&)>& change) {
+TSaveOutcome TRegistryFile::Update(const std::function<bool(TRegistryHive&)>& change) {
     const Saver saver = SaverInForce().load();
+    if (saver == nullptr) return TSaveOutcome::Failure(u"no saver is in force for the registry file");
     const UnicodeString location = Location();
-    if (saver == nullptr || location.IsEmpty()) return false;
-    const UnicodeString folder = ExtractFileDir(location);
-    if (!folder.IsEmpty() && !ForceDirectories(folder)) return false;
+    if (location.IsEmpty()) return TSaveOutcome::Failure(u"no folder for the registry file is known");
+    const UnicodeString folderFailure = MakeFolders(ExtractFileDir(location));
+    if (!folderFailure.IsEmpty())
+        return TSaveOutcome::Failure(u"the registry file's folder could not be made: " + folderFailure);
     FileLock lock(location + u".lock");
-    if (!lock.Locked()) return false;
+    if (!lock.Locked()) return TSaveOutcome::Failure(u"the registry file could not be locked: " + lock.Failure());
 
     THiveRead read = ReadHive(location, true);
-    if (!change(read.Hive)) return true;
-    return read.Writable && saver(location, read.Hive.Format());
+    if (!change(read.Hive)) return TSaveOutcome::Success();
+    if (!read.NotWritable.IsEmpty()) return TSaveOutcome::Failure(read.NotWritable);
+    return saver(location, read.Hive.Format());
 }

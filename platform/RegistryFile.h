@@ -24,13 +24,14 @@
 #include <string>
 
 #include "platform/RegistryHive.h"
+#include "platform/SaveOutcome.h"
 #include "platform/UnicodeString.h"
 
 class TRegistryFile {
 public:
-    // Writes the whole new content to the file; false when it could not, the
-    // file then being as it was.
-    using Saver = bool (*)(const UnicodeString& file, const std::string& bytes);
+    // Writes the whole new content to the file; not Saved when it could not,
+    // the file then being as it was.
+    using Saver = TSaveOutcome (*)(const UnicodeString& file, const std::string& bytes);
 
     // Where HKEY_CURRENT_USER is kept (see above); empty when no folder can be
     // told.
@@ -42,10 +43,13 @@ public:
     static TRegistryHive Load();
 
     // Reads the file under the lock, lets change edit it and, when change
-    // answers true, saves the result through the saver. False when there is
-    // no place or no saver, or the file could not be locked, kept aside or
-    // saved; the file is then as it was.
-    static bool Update(const std::function<bool(TRegistryHive&)>& change);
+    // answers true, saves the result through the saver (Saved when change
+    // answers false). Not Saved when there is no place or no saver, the
+    // folder could not be made, the file could not be locked, or it may not
+    // be written over (it may not be read, or it is damaged and could not be
+    // kept aside): the reason says which, in words, or the saver's reason.
+    // The file is then as it was.
+    static TSaveOutcome Update(const std::function<bool(TRegistryHive&)>& change);
 
     // Puts saver in force (null: none, every Update fails); answers the one
     // it replaces. Thread-safe.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/SaveOutcome.h"
 #include "platform/UnicodeString.h"
 
 namespace orvik {
@@ -23,6 +24,10 @@ public:
     virtual bool WriteInteger(const UnicodeString& name, int32_t value) = 0;
     virtual bool WriteBool(const UnicodeString& name, bool value) = 0;
     virtual bool Close() = 0;
+    // OpenForWrite and Close, answering why they failed: Saved exactly when
+    // they answer true, the reason otherwise (for a person).
+    virtual TSaveOutcome OpenForWriteChecked(const UnicodeString& key) = 0;
+    virtual TSaveOutcome CloseChecked() = 0;
 
     // "\" and the key of the last open; empty until the first.
     UnicodeString KeyPath;

@@ -8,13 +8,14 @@
 
 #include <string>
 
+#include "platform/SaveOutcome.h"
 #include "platform/UnicodeString.h"
 
 namespace orvik {
 
-// The whole new content into file; false when it could not be saved, the
-// file then being as it was.
-bool SaveRegistryFile(const UnicodeString& file, const std::string& bytes);
+// The whole new content into file; not Saved when it could not be saved,
+// the file then being as it was, with the safe save's reason.
+TSaveOutcome SaveRegistryFile(const UnicodeString& file, const std::string& bytes);
 
 // Puts SaveRegistryFile in force for the registry file unless another saver
 // is in force. Every key/value store (WindowsProgramCache.h) does so when it

@@ -132,21 +132,29 @@ bool TSystemSetting::MakeRegistryKey(std::shared_ptr<TProgramCache>& store, int 
     return true;
 }
 
-bool TSystemSetting::OpenCache(std::shared_ptr<TProgramCache>& store, int level, bool forWrite) {
+bool TSystemSetting::OpenCacheForRead(std::shared_ptr<TProgramCache>& store, int level) {
     UnicodeString key;
     if (!MakeRegistryKey(store, level, key)) return false;
-    if (forWrite ? store->OpenForWrite(key) : store->OpenForRead(key)) return true;
-    store->Close();
-    store.reset();
+    if (store->OpenForRead(key)) return true;
+    CloseAndRelease(store);
     return false;
 }
 
-bool TSystemSetting::OpenCacheForRead(std::shared_ptr<TProgramCache>& store, int level) {
-    return OpenCache(store, level, false);
+bool TSystemSetting::OpenCacheForWrite(std::shared_ptr<TProgramCache>& store, int level) {
+    return OpenCacheForWriteChecked(store, level).Saved;
 }
 
-bool TSystemSetting::OpenCacheForWrite(std::shared_ptr<TProgramCache>& store, int level) {
-    return OpenCache(store, level, true);
+TSaveOutcome TSystemSetting::OpenCacheForWriteChecked(std::shared_ptr<TProgramCache>& store, int level) {
+    UnicodeString key;
+    if (!MakeRegistryKey(store, level, key)) return TSaveOutcome::Failure(u"not enough memory for the key/value store");
+    TSaveOutcome opened = store->OpenForWriteChecked(key);
+    if (!opened.Saved) CloseAndRelease(store);
+    return opened;
+}
+
+void TSystemSetting::CloseAndRelease(std::shared_ptr<TProgramCache>& store) {
+    store->Close();
+    store.reset();
 }
 
 bool TSystemSetting::IsBackFileHidden() {

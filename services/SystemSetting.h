@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/SaveOutcome.h"
 #include "platform/UnicodeString.h"
 #include "services/ProgramCache.h"
 
@@ -58,6 +59,9 @@ public:
     // failure the store is closed and released.
     bool OpenCacheForRead(std::shared_ptr<TProgramCache>& store, int level);
     bool OpenCacheForWrite(std::shared_ptr<TProgramCache>& store, int level);
+    // OpenCacheForWrite, answering why it failed
+    // (TProgramCache::OpenForWriteChecked).
+    TSaveOutcome OpenCacheForWriteChecked(std::shared_ptr<TProgramCache>& store, int level);
 
     void SyncFromOrg();
     // Merges source into destination: every plain file replaces the file of
@@ -102,7 +106,8 @@ public:
 
 private:
     void ReadDataFolder(TProgramCache& store);
-    bool OpenCache(std::shared_ptr<TProgramCache>& store, int level, bool forWrite);
+    // After a failed open: the store is closed and released.
+    static void CloseAndRelease(std::shared_ptr<TProgramCache>& store);
     UnicodeString DataRoot();
 
     static TSystemSetting* Instance;

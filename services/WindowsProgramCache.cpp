@@ -1,31 +1,50 @@
 #include "services/WindowsProgramCache.h"
 
+#include <exception>
 #include <new>
 
 #include "services/RegistrySafeSave.h"
 
 namespace orvik {
 
+namespace {
+
+// The exception being handled, as a failure for a person; only inside a
+// catch block.
+TSaveOutcome FailureOfCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return TSaveOutcome::Failure(UnicodeString::FromUtf8(error.what()));
+    } catch (...) {
+        return TSaveOutcome::Failure(u"unexpected failure");
+    }
+}
+
+}  // namespace
+
 TWindowsProgramCache::TWindowsProgramCache() { UseSafeSaveForRegistry(); }
 
-bool TWindowsProgramCache::Open(const UnicodeString& key, unsigned access, bool create) {
+TSaveOutcome TWindowsProgramCache::Open(const UnicodeString& key, unsigned access, bool create) {
     try {
         if (Registry) Close();
         Registry = std::make_unique<TRegistry>(access);
         Registry->SetRootKey(HKEY_CURRENT_USER);
         KeyPath = u"\\" + key;
-        if (Registry->OpenKey(KeyPath, create)) return true;
-        Close();
-        return false;
+        TSaveOutcome opened = Registry->OpenKeyChecked(KeyPath, create);
+        if (!opened.Saved) Close();
+        return opened;
     } catch (...) {
-        // The caller closes the store after a false answer.
-        return false;
+        // The caller closes the store after a failure.
+        return FailureOfCurrentException();
     }
 }
 
-bool TWindowsProgramCache::OpenForRead(const UnicodeString& key) { return Open(key, KEY_READ, false); }
+bool TWindowsProgramCache::OpenForRead(const UnicodeString& key) { return Open(key, KEY_READ, false).Saved; }
 
-bool TWindowsProgramCache::OpenForWrite(const UnicodeString& key) { return Open(key, KEY_WRITE, true); }
+bool TWindowsProgramCache::OpenForWrite(const UnicodeString& key) { return OpenForWriteChecked(key).Saved; }
+
+TSaveOutcome TWindowsProgramCache::OpenForWriteChecked(const UnicodeString& key) { return Open(key, KEY_WRITE, true); }
 
 bool TWindowsProgramCache::OpenSection(const UnicodeString& name) {
     if (!Registry) return false;
@@ -74,12 +93,14 @@ bool TWindowsProgramCache::WriteBool(const UnicodeString& name, bool value) {
     return WriteInteger(name, value ? 1 : 0);
 }
 
-bool TWindowsProgramCache::Close() {
-    bool saved = true;
+bool TWindowsProgramCache::Close() { return CloseChecked().Saved; }
+
+TSaveOutcome TWindowsProgramCache::CloseChecked() {
+    TSaveOutcome saved = TSaveOutcome::Success();
     try {
-        saved = !Registry || Registry->CloseKey();
+        if (Registry) saved = Registry->CloseKeyChecked();
     } catch (...) {
-        saved = false;
+        saved = FailureOfCurrentException();
     }
     Registry.reset();
     return saved;

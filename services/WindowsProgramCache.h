@@ -44,12 +44,19 @@ public:
     // Saves what was written since the store was opened, and closes it. True
     // but when that save failed; true also when nothing was open.
     bool Close() override;
+    // Why the key could not be opened or created: a key that cannot be
+    // stored, or why its creation could not be saved (the registry file
+    // could not be locked, may not be written over, or the system call of
+    // the save that failed).
+    TSaveOutcome OpenForWriteChecked(const UnicodeString& key) override;
+    // Why what was written could not be saved, as for OpenForWriteChecked.
+    TSaveOutcome CloseChecked() override;
 
     // Owned by the store alone; null while closed.
     std::unique_ptr<TRegistry> Registry;
 
 private:
-    bool Open(const UnicodeString& key, unsigned access, bool create);
+    TSaveOutcome Open(const UnicodeString& key, unsigned access, bool create);
 };
 
 // Puts a new, closed store into store (releasing what it held); false, with

@@ -324,7 +324,8 @@ TEST_F(CloseTest, SettingsThatCannotBeSavedAreReportedAndTheWindowClosesAllTheSa
     EXPECT_TRUE(Form->close());
     EXPECT_FALSE(Form->isVisible());
     const UnicodeString settingFile = GetSetting()->GetSettingFilePath();
-    EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{u"設定を保存できませんでした\n" + settingFile}));
+    EXPECT_EQ(Dialogs->Messages, (std::vector<UnicodeString>{u"設定を保存できませんでした\n" + settingFile + u"\n" +
+                                                             TSandrelSetting::NotKeptMessage}));
     std::filesystem::remove_all(SettingFile());
 }
 

@@ -330,5 +330,81 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
     }
 }
 
+// A settings file that cannot be saved at the close is named in the box,
+// with why on the line below: the system call that failed and the system's
+// words, or what the registry refused before saving.
+TEST_F(SettingsTest, EachFileNotSavedAtTheCloseIsToldWithItsReason) {
+    const std::string json = SettingFile().string();
+    const std::string registry = RegistryFile().string();
+    struct Unsaved {
+        std::string File;
+        std::string ReasonStart, ReasonEnd;
+    };
+    const struct {
+        const char* Name;
+        bool FirstRun;  // else both files were saved before
+        std::function<void(TFaultySystemCalls&)> Fault;
+        std::vector<Unsaved> Told;
+    } cases[] = {
+        {"the values file's rename",
+         false,
+         [&](TFaultySystemCalls& calls) { calls.FailOnPath("Rename", json, EIO); },
+         {{json, "rename(\"", "\", \"" + json + "\"): Input/output error"}}},
+        {"the registry file's rename as the key is made",
+         true,
+         [&](TFaultySystemCalls& calls) { calls.FailOnPath("Rename", registry, EIO); },
+         {{registry, "rename(\"", "\", \"" + registry + "\"): Input/output error"}}},
+        {"the registry file's rename as the placement is saved",
+         false,
+         [&](TFaultySystemCalls& calls) { calls.FailOnPath("Rename", registry, EIO); },
+         {{registry, "rename(\"", "\", \"" + registry + "\"): Input/output error"}}},
+        {"every fsync",
+         false,
+         [](TFaultySystemCalls& calls) { calls.FailAlways("FSync", EIO); },
+         {{registry, "fsync(\"", "\"): Input/output error"}, {json, "fsync(\"", "\"): Input/output error"}}},
+        {"the values file's folder, a file",
+         false,
+         [&](TFaultySystemCalls&) {
+             std::filesystem::remove_all(SettingFile().parent_path());
+             WriteFile(SettingFile().parent_path(), "in the way");
+         },
+         {{json, "open(\"", "\"): Not a directory"}}},
+        {"the registry file's lock",
+         false,
+         [&](TFaultySystemCalls& calls) { calls.FailOnPath("Open", registry + ".lock", EACCES); },
+         {{registry, "the registry file could not be locked: open(\"" + registry + ".lock\"): Permission denied", ""}}},
+        {"the registry file, no longer readable",
+         false,
+         [&](TFaultySystemCalls& calls) { calls.FailOnPath("Open", registry, EACCES); },
+         {{registry, "the registry file may not be read by this user, so it is left as it is", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveSavedState();
+        NewForm();
+        if (!c.FirstRun) {
+            Form->close();
+            NewForm();
+        }
+        ASSERT_EQ(std::filesystem::exists(registry), !c.FirstRun);
+        {
+            TFaultySystemCalls calls;
+            c.Fault(calls);
+            Form->close();
+        }
+        if (std::filesystem::is_regular_file(SettingFile().parent_path()))
+            std::filesystem::remove(SettingFile().parent_path());  // the file in the folder's place
+        ASSERT_EQ(Dialogs->Messages.size(), 1u);
+        const std::vector<UnicodeString> lines = TextLines(Dialogs->Messages[0]);
+        ASSERT_EQ(lines.size(), 1 + 2 * c.Told.size()) << Dialogs->Messages[0].ToUtf8();
+        EXPECT_EQ(lines[0], u"設定を保存できませんでした");
+        for (size_t i = 0; i < c.Told.size(); ++i) {
+            EXPECT_EQ(lines[1 + 2 * i], PathText(c.Told[i].File));
+            const std::string reason = lines[2 + 2 * i].ToUtf8();
+            EXPECT_TRUE(reason.starts_with(c.Told[i].ReasonStart) && reason.ends_with(c.Told[i].ReasonEnd)) << reason;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace apptest

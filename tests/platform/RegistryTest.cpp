@@ -32,14 +32,15 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 // The registry writes through the saver in force; these tests use a plain
 // new file renamed over the old one (the safe save behind the program's
 // store is tested with that store).
-bool WritePlainly(const UnicodeString& file, const std::string& bytes) {
+TSaveOutcome WritePlainly(const UnicodeString& file, const std::string& bytes) {
     const std::string path = file.ToUtf8();
     std::ofstream out(path + ".new", std::ios::binary | std::ios::trunc);
     out << bytes;
-    if (!out.flush()) return false;
+    if (!out.flush()) return TSaveOutcome::Failure(u"write failed");
     std::error_code error;
     std::filesystem::rename(path + ".new", path, error);
-    return !error;
+    if (error) return TSaveOutcome::Failure(UnicodeString::FromUtf8(error.message()));
+    return TSaveOutcome::Success();
 }
 
 }  // namespace

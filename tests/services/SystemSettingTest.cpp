@@ -135,8 +135,8 @@ TEST_F(SystemSettingTest, SetDataFolderStoresOnlyExistingFoldersAndDocumentsAsEm
     EXPECT_EQ(StoredDataFolder(), u"");
 
     // A folder that the registry file could not take is not taken here either.
-    const TRegistryFile::Saver safeSave =
-        TRegistryFile::SetSaver([](const UnicodeString&, const std::string&) { return false; });
+    const TRegistryFile::Saver safeSave = TRegistryFile::SetSaver(
+        [](const UnicodeString&, const std::string&) { return TSaveOutcome::Failure(u"refused"); });
     setting.SetDataFolder(U(chosen));
     TRegistryFile::SetSaver(safeSave);
     EXPECT_EQ(setting.DataFolder, u"");

@@ -118,8 +118,8 @@ TEST_F(WindowsProgramCacheTest, WritesAreSavedAtCloseWhichTellsWhetherTheSaveWor
     std::shared_ptr<TProgramCache> store = SeededStore(true);
     EXPECT_TRUE(store->WriteInteger(u"Left", 1));
     const std::string before = ScratchProfile::ReadFile(profile.RegistryFile());
-    const TRegistryFile::Saver safeSave =
-        TRegistryFile::SetSaver([](const UnicodeString&, const std::string&) { return false; });
+    const TRegistryFile::Saver safeSave = TRegistryFile::SetSaver(
+        [](const UnicodeString&, const std::string&) { return TSaveOutcome::Failure(u"refused"); });
     EXPECT_FALSE(store->Close());
     TRegistryFile::SetSaver(safeSave);
     EXPECT_EQ(ScratchProfile::ReadFile(profile.RegistryFile()), before);
