@@ -28,6 +28,10 @@ copy() { cat "$work/large.pdf" >"$work/copy.pdf" && sync "$work/copy.pdf"; }
 # output was flushed is often slowed down by the kernel's write throttling),
 # and the two take turns at going first.
 cat "$work/large.pdf" >/dev/null
+# A file changed within the last seconds is read once more when it is loaded
+# (its time stamps could miss a change within their grain): the timed runs
+# edit a file as users have them, older than that.
+sleep 4
 settle() { rm -f "$work/edited.pdf" "$work/edited.bak" "$work/copy.pdf"; sync; }
 edit_times=()
 copy_times=()

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pdf/PdfDecimal.h"
 
 using PdfChars::IsDelimiter;
@@ -228,12 +232,41 @@ bool TPdfLexer::IsName(size_t p, std::string_view name) const {
     return DecodedName(p) == name;
 }
 
+namespace {
+
+// The next "/" at or after p whose next byte could begin a name whose first
+// character is first, written as it is or as an escape ("#"): in compressed
+// data a "/" stands every 256 bytes, this pair every 32 kilobytes, so a
+// search of a whole file stops far less often. end when there is none.
+const uint8_t* NextNameStart(const uint8_t* p, const uint8_t* end, uint8_t first) {
+#ifdef __SSE2__
+    // Sixteen places at a time: "/" here, first or "#" one byte on.
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i initial = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i escape = _mm_set1_epi8('#');
+    for (; end - p > 16; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(here, slash),
+                                             _mm_or_si128(_mm_cmpeq_epi8(next, initial), _mm_cmpeq_epi8(next, escape)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(starts));
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; end - p > 1; ++p)
+        if (p[0] == '/' && (p[1] == first || p[1] == '#')) return p;
+    return end;
+}
+
+}  // namespace
+
 std::optional<size_t> FindNameToken(std::string_view bytes, std::string_view name, bool more) {
+    if (name.empty()) return std::nullopt;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint8_t* end = data + bytes.size();
-    for (const uint8_t* slash = data; slash < end;) {
-        slash = static_cast<const uint8_t*>(std::memchr(slash, '/', static_cast<size_t>(end - slash)));
-        if (slash == nullptr) return std::nullopt;
+    const auto first = static_cast<uint8_t>(name[0]);
+    for (const uint8_t* slash = NextNameStart(data, end, first); slash < end;
+         slash = NextNameStart(slash + 1, end, first)) {
         // Compares the name's bytes, decoded, until it ends or differs.
         const uint8_t* p = slash + 1;
         size_t matched = 0;
@@ -252,7 +285,6 @@ std::optional<size_t> FindNameToken(std::string_view bytes, std::string_view nam
             ++matched;
         }
         if (same && matched == name.size() && !(more && p == end)) return static_cast<size_t>(slash - data);
-        ++slash;
     }
     return std::nullopt;
 }
