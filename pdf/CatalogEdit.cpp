@@ -81,9 +81,9 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
         File.DropSplices();
         return false;
     }
-    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+    if (const TPdfRefusal unsettled = Book.Settle(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
-        return false;
+        return Refuse(Refusal, unsettled);
     }
     return true;
 }

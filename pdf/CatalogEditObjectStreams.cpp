@@ -146,10 +146,9 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         Book.Shift(length.Position, 1);
         ++length.Width;
     }
-    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+    if (const TPdfRefusal unsettled = Book.Settle(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
-        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
-                      "cross-reference streams cannot hold the moved offsets");
+        return Refuse(Refusal, unsettled);
     }
     return true;
 }

@@ -75,6 +75,17 @@ struct TPdfRefusal {
     std::optional<int64_t> Offset = std::nullopt;
 
     explicit operator bool() const { return Kind != TPdfRefusalKind::None; }
+
+    // A refusal of a fault at place: its fields kept, the text "<place>: <detail>".
+    static TPdfRefusal At(TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
+        return {kind, place.Describe() + ": " + detail, place.ObjectNumber, place.Offset};
+    }
+    // A TooLarge refusal for the number that what names at place (a position
+    // or a length beyond the limit of PdfLimits::FileSize bytes).
+    static TPdfRefusal BeyondLimit(const TPdfPlace& place, const std::string& what) {
+        return At(TPdfRefusalKind::TooLarge, place,
+                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+    }
 };
 
 // Records a refusal in first unless one is recorded there already: the first
@@ -84,15 +95,20 @@ inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, std::string text) {
     if (!first) first = {kind, std::move(text), std::nullopt, std::nullopt};
     return false;
 }
+// The same for a refusal that a part returned.
+inline bool Refuse(TPdfRefusal& first, const TPdfRefusal& refusal) {
+    if (!first) first = refusal;
+    return false;
+}
 // The same for a fault at place: its fields kept, the text "<place>: <detail>".
 inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
-    if (!first) first = {kind, place.Describe() + ": " + detail, place.ObjectNumber, place.Offset};
+    if (!first) first = TPdfRefusal::At(kind, place, detail);
     return false;
 }
 
 // A TooLarge refusal for the number that what names at place (a position or
 // a length beyond the limit of PdfLimits::FileSize bytes); false.
 inline bool RefuseBeyondLimit(TPdfRefusal& first, const TPdfPlace& place, const std::string& what) {
-    return Refuse(first, TPdfRefusalKind::TooLarge, place,
-                  what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
+    if (!first) first = TPdfRefusal::BeyondLimit(place, what);
+    return false;
 }
