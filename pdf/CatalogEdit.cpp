@@ -124,13 +124,12 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Clear();
     Index.Numbers.push_back(final);
     Index.Encrypted = encrypted;
-    const std::optional<PdfTextSearch::TSearchedCatalog> found =
-        PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    const TPdfResult<PdfTextSearch::TSearchedCatalog> found = PdfTextSearch::LocateCatalog(File, *startXref);
     if (!found) {
+        Refusal = found.Refusal();
         if (xrefRefusal) {
-            const std::string search = Refusal.Text;
             Refusal = xrefRefusal;
-            Refusal.Text += "; text search: " + search;
+            Refusal.Text += "; text search: " + found.Refusal().Text;
         }
         return std::nullopt;
     }
