@@ -86,9 +86,13 @@ bool TCompressedObjects::Load(TRecord& record) {
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no line end after \"stream\"");
     record.DataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
     record.LengthNumber = Index.Numbers.size();
-    const std::optional<int64_t> stated = TXrefStreamReader(File, Index, Refusal).TrackLength(keys, dictionaryPosition);
-    if (!stated) return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "/Length cannot be read");
-    const int64_t length = *stated;
+    const TPdfResult<std::optional<int64_t>> stated =
+        TXrefStreamReader(File, Index).TrackLength(keys, dictionaryPosition);
+    // A reason of its own (a number beyond the limit, an object that does
+    // not hold it) is told rather than this one.
+    if (!stated) return Refuse(Refusal, stated.Refusal());
+    if (!stated->has_value()) return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "/Length cannot be read");
+    const int64_t length = **stated;
     // The data is read whole to be decoded, so its bound applies before a
     // byte of it is read: stored data decodes to itself, and Flate data
     // to more than itself (but for crafted empty blocks).

@@ -64,6 +64,11 @@ TResult TXrefReader::Broken(const TPdfPlace& place, const std::string& detail) {
     return TResult::Broken;
 }
 
+TResult TXrefReader::StreamFailed(const TPdfRefusal& refusal) {
+    Refuse(Refusal, refusal);
+    return refusal.Kind == TPdfRefusalKind::UnsupportedXref ? TResult::Unsupported : TResult::Broken;
+}
+
 std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref(const TSplicedFile& file) {
     // Blank lines or NUL padding after the end-of-file marker push the
     // keyword away from the very end: the last one in the tail counts.
@@ -138,8 +143,9 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
                 return failed(result);
             startXref = RevisionStartXref(end, false);
         } else {
-            if (const TResult result = Streams.Read(position, false, previous); result != TResult::Done)
-                return failed(result);
+            const TPdfResult<std::optional<int64_t>> read = Streams.Read(position, false);
+            if (!read) return failed(StreamFailed(read.Refusal()));
+            previous = *read;
             const TXrefStreamRecord& stream = Index.Streams.back();
             startXref = RevisionStartXref(stream.DataPosition + stream.OldDataLength, true);
         }
@@ -150,7 +156,11 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) Index.Numbers.push_back(number);
             Index.BuildLookup();
-            return Streams.ResolveLengths() ? TChain::Read : TChain::Unusable;
+            if (const TPdfRefusal unresolved = Streams.ResolveLengths()) {
+                Refuse(Refusal, unresolved);
+                return TChain::Unusable;
+            }
+            return TChain::Read;
         }
         position = *previous;
     }
@@ -242,8 +252,8 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
         }
         if (!stream || stream->Value == 0) return Broken(where, "/XRefStm unreadable");
         Index.Numbers.push_back({at + static_cast<int64_t>(stm->Value), stream->Width, stream->Value, stream->Width});
-        std::optional<int64_t> ignored;
-        if (const TResult result = Streams.Read(stream->Value, true, ignored); result != TResult::Done) return result;
+        if (const TPdfResult<std::optional<int64_t>> read = Streams.Read(stream->Value, true); !read)
+            return StreamFailed(read.Refusal());
     }
     // The newest trailer that names the catalog wins.
     const std::optional<TPdfDictionary::TKey> root = keys.Find("/Root");

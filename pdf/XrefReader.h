@@ -24,7 +24,7 @@ public:
     // Reads file into index; a failure's reason goes to refusal (the first
     // one only). All three must outlive the reader.
     TXrefReader(const TSplicedFile& file, TXrefIndex& index, TPdfRefusal& refusal)
-        : File(file), Index(index), Refusal(refusal), Streams(file, index, refusal) {}
+        : File(file), Index(index), Refusal(refusal), Streams(file, index) {}
 
     // The last "startxref" in the last 1024 bytes of file (as edited):
     // where the first non-blank byte after it stands, and the number read
@@ -73,6 +73,8 @@ private:
     bool SkipBlankBytes(int64_t& position) const;
     // A BrokenXref refusal with the text, as a section's result.
     TResult Broken(const TPdfPlace& place, const std::string& detail);
+    // The refusal that a stream's reading returned, as a section's result.
+    TResult StreamFailed(const TPdfRefusal& refusal);
 
     const TSplicedFile& File;
     TXrefIndex& Index;
