@@ -89,11 +89,14 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
 }
 
 std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
-    TXrefReader reader(File, Index, Refusal);
-    const std::optional<int64_t> startXref = reader.ReadStartXref();
-    if (!startXref) return std::nullopt;
-    const TXrefReader::TChain chain = reader.ReadChain(*startXref);
-    if (chain == TXrefReader::TChain::Read) {
+    TXrefReader reader(File, Index);
+    const TPdfResult<int64_t> startXref = reader.ReadStartXref();
+    if (!startXref) {
+        Refuse(Refusal, startXref.Refusal());
+        return std::nullopt;
+    }
+    const TXrefReader::TChainRead chain = reader.ReadChain(*startXref);
+    if (chain.Outcome == TXrefReader::TChain::Read) {
         if (Index.Entries.empty() && Index.StreamRows == 0) {
             Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no cross-reference entries");
             return std::nullopt;
@@ -113,12 +116,13 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     // serves only a file whose cross-reference data was not found at all. A
     // chain broken behind a read section, or a stream that a wrong
     // "startxref" misses, would be left with stale offsets.
-    if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
+    const auto unusable = [&] {
+        Refuse(Refusal, chain.Refusal);
+        return std::nullopt;
+    };
+    if (chain.Outcome == TXrefReader::TChain::Unusable) return unusable();
     const std::optional<PdfTextSearch::TPlacedDictionary> named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
-    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return std::nullopt;
-    // Should the text search fail too, both reasons are told.
-    const TPdfRefusal xrefRefusal = Refusal;
-    Refusal = {};
+    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return unusable();
     const TPositionNumber final = Index.Numbers.front();
     const bool encrypted = Index.Encrypted;
     Index.Clear();
@@ -126,11 +130,10 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Encrypted = encrypted;
     const TPdfResult<PdfTextSearch::TSearchedCatalog> found = PdfTextSearch::LocateCatalog(File, *startXref);
     if (!found) {
-        Refusal = found.Refusal();
-        if (xrefRefusal) {
-            Refusal = xrefRefusal;
-            Refusal.Text += "; text search: " + found.Refusal().Text;
-        }
+        // Both reasons are told.
+        TPdfRefusal both = chain.Refusal;
+        both.Text += "; text search: " + found.Refusal().Text;
+        Refuse(Refusal, both);
         return std::nullopt;
     }
     // The edited file must lead to the same catalog: nothing the edit
