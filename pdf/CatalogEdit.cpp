@@ -195,10 +195,8 @@ bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
         // Only looked at: an object that cannot be read here is refused
         // where the edit reads it for good.
         if (Index.Encrypted) return false;
-        const TPdfRefusal before = Refusal;
-        const std::optional<std::string> value = Objects.ObjectText(entry);
-        if (!value) Refusal = before;
-        return value == "null";
+        const TPdfResult<std::string> value = Objects.ObjectText(entry);
+        return value && *value == "null";
     }
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     const int64_t generation = Index.IsEmpty() ? -1 : entry.Generation;

@@ -124,7 +124,7 @@ private:
     TXrefIndex Index;
     // What the plan's splices mean for the positions Index lists.
     TPositionBook Book{File, Index};
-    TCompressedObjects Objects{File, Index, Book, Refusal};
+    TCompressedObjects Objects{File, Index, Book};
     TSignatureCheck Signatures{File, Index, Objects, Refusal};
     // The current plan's TLength.
     TLength LengthRule = TLength::AsItComes;

@@ -32,7 +32,8 @@ bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const std::optiona
 bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
                                         const TXrefEntry& root) {
     const TPdfPlace catalogName{"catalog", root.ObjectNumber, std::nullopt};
-    if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
+    if (root.Kind == TXrefEntryKind::Compressed)
+        if (const TPdfRefusal refused = Objects.LoadForEdit(root, "catalog")) return Refuse(Refusal, refused);
     if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(LocateDictionary(root), mode);
     std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root, LocateDictionary(root));
     if (!edited)
@@ -47,9 +48,9 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     const std::optional<TXrefEntry>& preferences = directed->Preferences;
     if (preferences && preferences->ObjectNumber == root.ObjectNumber)
         return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
-    if (preferences && preferences->Kind == TXrefEntryKind::Compressed &&
-        !Objects.LoadForEdit(*preferences, "viewer preferences"))
-        return false;
+    if (preferences && preferences->Kind == TXrefEntryKind::Compressed)
+        if (const TPdfRefusal refused = Objects.LoadForEdit(*preferences, "viewer preferences"))
+            return Refuse(Refusal, refused);
     TDictionaryEdit preferencesEdit;
     if (preferences) {
         std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, *preferences);

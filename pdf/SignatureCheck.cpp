@@ -28,7 +28,9 @@ constexpr int64_t kAppendOnly = 2;
 }  // namespace
 
 std::optional<std::string> TSignatureCheck::ObjectText(const TXrefEntry& entry) {
-    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.ObjectText(entry);
+    // Why an object stream cannot be read is dropped with the rest: the
+    // value is one that cannot be read, as below.
+    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.ObjectText(entry).ValueOrNothing();
     if (entry.Kind != TXrefEntryKind::InUse) return std::nullopt;
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     // The header as the edit reads it: the object's number, then "G obj".
