@@ -36,7 +36,7 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
 
     const std::optional<TXrefEntry> root = ReadCatalogEntry();
     if (!root) return false;
-    if (!Signatures.RuleOut(*root)) return false;
+    if (const TPdfRefusal marked = Signatures.RuleOut(*root)) return Refuse(Refusal, marked);
     if (root->Kind == TXrefEntryKind::Compressed) return ApplyInObjectStreams(mode, layout, direction, *root);
     // The catalog as loaded, read once for all that follows (a catalog may
     // hold many keys).

@@ -125,7 +125,7 @@ private:
     // What the plan's splices mean for the positions Index lists.
     TPositionBook Book{File, Index};
     TCompressedObjects Objects{File, Index, Book};
-    TSignatureCheck Signatures{File, Index, Objects, Refusal};
+    TSignatureCheck Signatures{File, Index, Objects};
     // The current plan's TLength.
     TLength LengthRule = TLength::AsItComes;
     // Set when the document has outlines and the page mode changes whether

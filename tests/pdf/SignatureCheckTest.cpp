@@ -44,7 +44,7 @@ TEST(SignatureCheck, ValuesAreResolvedThroughTheIndex) {
     read.Index.BuildLookup();
     const TPositionBook book(read.File, read.Index);
     TCompressedObjects objects(read.File, read.Index, book);
-    TSignatureCheck check(read.File, read.Index, objects, read.Refusal);
+    TSignatureCheck check(read.File, read.Index, objects);
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(check.ResolveValue(c.value), c.text);
@@ -71,17 +71,15 @@ TEST(SignatureCheck, FormFlagsAndTheFileBytesTell) {
         read.Index.BuildLookup();
         const TPositionBook book(read.File, read.Index);
         TCompressedObjects objects(read.File, read.Index, book);
-        TSignatureCheck check(read.File, read.Index, objects, read.Refusal);
+        TSignatureCheck check(read.File, read.Index, objects);
         const std::optional<TXrefEntry> root = read.Index.Find(1);
         ASSERT_TRUE(root);
         // The form first, then the search of the whole file's bytes.
-        TPdfRefusal found = read.Refusal;
-        if (check.RuleOut(*root)) {
+        TPdfRefusal found = check.RuleOut(*root);
+        if (!found) {
             TSignatureSearch search = check.PendingSearch();
             search.Inspect(0, reinterpret_cast<const uint8_t*>(c.pdf.data()), static_cast<int64_t>(c.pdf.size()), true);
             found = search.Result();
-        } else {
-            found = read.Refusal;
         }
         EXPECT_EQ(found.Kind, c.signedFile ? TPdfRefusalKind::Signed : TPdfRefusalKind::None);
     }
