@@ -206,10 +206,15 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         // where it was: its hints, its first-page table and its stated
         // length then all stay true. Dictionaries that come out shorter are
         // padded with blanks to keep their places.
+        const auto plan = [&](TCatalogEdit::TLength length) {
+            const TPdfRefusal refused = Edit.Plan(mode, layout, direction, length);
+            ::Refuse(Refusal, refused);
+            return !refused;
+        };
         bool done = false;
         bool kept = false;
         if (ClaimsLinearization()) {
-            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::KeepPlaces);
+            done = plan(TCatalogEdit::TLength::KeepPlaces);
             kept = done && Edit.HintsStillMatch();
             if (!kept) {
                 File.DropSplices();
@@ -223,10 +228,10 @@ bool TPdfCatalogEditor::ApplyViewSettings(TViewPageMode mode, TViewPageLayout la
         // linearized at any length cannot be made plain so: it is refused.
         // Decided before the first byte is written.
         if (!kept) {
-            done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::AsItComes);
+            done = plan(TCatalogEdit::TLength::AsItComes);
             if (done && ClaimsStaleLinearization()) {
                 File.DropSplices();
-                done = Edit.Plan(mode, layout, direction, TCatalogEdit::TLength::OneMore);
+                done = plan(TCatalogEdit::TLength::OneMore);
                 if (done && ClaimsStaleLinearization()) {
                     RefuseStaleLinearization();
                     File.DropSplices();

@@ -126,7 +126,7 @@ private:
     // What GetStream hands out.
     TMemoryStream EditedCopy;
     TPdfRefusal Refusal;
-    TCatalogEdit Edit{File, Refusal};
+    TCatalogEdit Edit{File};
     // Set by a successful plan of a file read lazily: the pass is to search
     // it for signatures. Its verdict, once made, holds for every later pass.
     bool SearchPending = false;
