@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "pdf/PdfLimits.h"
 
@@ -67,7 +66,9 @@ struct TPdfPlace {
 
 // A refusal: its kind, the object and the byte offset it concerns where it
 // concerns one, and a text for a person made from them and what is wrong
-// ("object 5 at 1234: dictionary not well formed").
+// ("object 5 at 1234: dictionary not well formed"). Kind None is what a part
+// that produces no value returns when it succeeds (see TPdfResult for those
+// that do).
 struct TPdfRefusal {
     TPdfRefusalKind Kind = TPdfRefusalKind::None;
     std::string Text;
@@ -87,28 +88,3 @@ struct TPdfRefusal {
                   what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
     }
 };
-
-// Records a refusal in first unless one is recorded there already: the first
-// reason of a failure is the one told. False, so that a refusal reads
-// "return Refuse(Refusal, kind, text);" where it happens.
-inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, std::string text) {
-    if (!first) first = {kind, std::move(text), std::nullopt, std::nullopt};
-    return false;
-}
-// The same for a refusal that a part returned.
-inline bool Refuse(TPdfRefusal& first, const TPdfRefusal& refusal) {
-    if (!first) first = refusal;
-    return false;
-}
-// The same for a fault at place: its fields kept, the text "<place>: <detail>".
-inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
-    if (!first) first = TPdfRefusal::At(kind, place, detail);
-    return false;
-}
-
-// A TooLarge refusal for the number that what names at place (a position or
-// a length beyond the limit of PdfLimits::FileSize bytes); false.
-inline bool RefuseBeyondLimit(TPdfRefusal& first, const TPdfPlace& place, const std::string& what) {
-    if (!first) first = TPdfRefusal::BeyondLimit(place, what);
-    return false;
-}
