@@ -119,7 +119,7 @@ TPdfResult<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
     Index.Encrypted = encrypted;
     const TPdfResult<PdfTextSearch::TSearchedCatalog> found = PdfTextSearch::LocateCatalog(File, *startXref);
     if (!found) {
-        // Both reasons are told.
+        // Should the text search fail too, both reasons are told.
         TPdfRefusal both = chain.Refusal;
         both.Text += "; text search: " + found.Refusal().Text;
         return both;
