@@ -49,10 +49,9 @@ std::map<int32_t, bool> ValidEntries(const std::string& file, bool& readable, TC
     loaded.Assign(file.data(), static_cast<int64_t>(file.size()));
     loaded.SetStart(HeaderStart(file));
     TXrefIndex index;
-    TPdfRefusal refusal;
-    TXrefReader reader(loaded, index, refusal);
-    const std::optional<int64_t> startXref = reader.ReadStartXref();
-    readable = startXref && reader.ReadChain(*startXref) == TXrefReader::TChain::Read;
+    TXrefReader reader(loaded, index);
+    const TPdfResult<int64_t> startXref = reader.ReadStartXref();
+    readable = startXref && reader.ReadChain(*startXref).Outcome == TXrefReader::TChain::Read;
     std::map<int32_t, bool> valid;
     if (!readable) return valid;
     for (const TXrefEntry& entry : index.AllEntries()) {

@@ -26,7 +26,7 @@ bool Overlaps(int64_t begin, int64_t end, int64_t otherBegin, int64_t otherEnd) 
 
 }  // namespace
 
-bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
+TPdfRefusal TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length) {
     File.Materialize();
     LengthRule = length;
     Book.Begin(length == TLength::KeepPlaces);
@@ -34,36 +34,37 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     Index.Clear();
     Objects.Clear();
 
-    const std::optional<TXrefEntry> root = ReadCatalogEntry();
-    if (!root) return false;
-    if (!Signatures.RuleOut(*root)) return false;
+    const TPdfResult<TXrefEntry> root = ReadCatalogEntry();
+    if (!root) return root.Refusal();
+    if (TPdfRefusal marked = Signatures.RuleOut(*root)) return marked;
     if (root->Kind == TXrefEntryKind::Compressed) return ApplyInObjectStreams(mode, layout, direction, *root);
     // The catalog as loaded, read once for all that follows (a catalog may
     // hold many keys).
-    std::optional<TDictionaryEdit> loaded = LocateDictionary(*root);
-    if (NeedsObjectStreams(*root, loaded)) return ApplyInObjectStreams(mode, layout, direction, *root);
-    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(loaded, mode);
-    std::optional<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root, std::move(loaded));
-    if (!catalog) return false;
+    TPdfResult<TDictionaryEdit> loaded = LocateDictionary(*root);
+    if (!loaded) return loaded.Refusal();
+    if (NeedsObjectStreams(*root, *loaded)) return ApplyInObjectStreams(mode, layout, direction, *root);
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*loaded, mode);
+    TPdfResult<TDictionaryEdit> catalog = EditedCatalog(mode, layout, *root, std::move(*loaded));
+    if (!catalog) return catalog.Refusal();
 
-    std::optional<TDirectedCatalog> directed = DirectedCatalog(catalog->Text, direction);
-    if (!directed) return false;
+    TPdfResult<TDirectedCatalog> directed = DirectedCatalog(catalog->Text, direction);
+    if (!directed) return directed.Refusal();
     catalog->Text = std::move(directed->Text);
     std::optional<TXrefEntry>& viewerPreferences = directed->Preferences;
     const int64_t catalogEnd = catalog->Position + catalog->OldLength;
-    if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return RefuseOverlap("catalog", *root);
-    if (!StandsAlone("catalog", *root)) return false;
+    if (!Book.RegionIsUntouched(root->Offset, catalogEnd)) return OverlapRefusal("catalog", *root);
+    if (TPdfRefusal enclosed = EnclosureRefusal("catalog", *root)) return enclosed;
 
     // Everything that could fail is checked before the first byte changes.
     int64_t growth = std::max<int64_t>(0, static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength);
     if (viewerPreferences) {
-        const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, *viewerPreferences);
-        if (!preferences) return false;
+        const TPdfResult<TDictionaryEdit> preferences = DirectionObjectEdit(direction, *viewerPreferences);
+        if (!preferences) return preferences.Refusal();
         const int64_t preferencesEnd = preferences->Position + preferences->OldLength;
         if (Overlaps(viewerPreferences->Offset, preferencesEnd, root->Offset, catalogEnd) ||
             !Book.RegionIsUntouched(viewerPreferences->Offset, preferencesEnd))
-            return RefuseOverlap("viewer preferences", *viewerPreferences);
-        if (!StandsAlone("viewer preferences", *viewerPreferences)) return false;
+            return OverlapRefusal("viewer preferences", *viewerPreferences);
+        if (TPdfRefusal enclosed = EnclosureRefusal("viewer preferences", *viewerPreferences)) return enclosed;
         growth += std::max<int64_t>(0, static_cast<int64_t>(preferences->Text.size()) - preferences->OldLength);
     }
     if (LengthRule == TLength::OneMore) {
@@ -72,67 +73,56 @@ bool TCatalogEdit::Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirecti
     }
     if (LengthRule == TLength::KeepPlaces) catalog->Text = CatalogText::PaddedTo(catalog->Text, catalog->OldLength);
     if (!Book.OffsetsStayInRange(growth))
-        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold");
+        return {TPdfRefusalKind::TooLarge, "offsets would reach 10000000000, more than ten digits hold"};
 
     if (viewerPreferences && viewerPreferences->Offset > root->Offset)
         viewerPreferences->Offset += static_cast<int64_t>(catalog->Text.size()) - catalog->OldLength;
     ReplaceDictionary(*catalog, *root);
-    if (viewerPreferences && !ApplyDirectionToObject(direction, *viewerPreferences)) {
-        File.DropSplices();
-        return false;
+    if (viewerPreferences) {
+        if (TPdfRefusal unread = ApplyDirectionToObject(direction, *viewerPreferences)) {
+            File.DropSplices();
+            return unread;
+        }
     }
-    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+    if (TPdfRefusal unsettled = Book.Settle(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
-        return false;
+        return unsettled;
     }
-    return true;
+    return {};
 }
 
-std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
-    TXrefReader reader(File, Index, Refusal);
-    const std::optional<int64_t> startXref = reader.ReadStartXref();
-    if (!startXref) return std::nullopt;
-    const TXrefReader::TChain chain = reader.ReadChain(*startXref);
-    if (chain == TXrefReader::TChain::Read) {
-        if (Index.Entries.empty() && Index.StreamRows == 0) {
-            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no cross-reference entries");
-            return std::nullopt;
-        }
-        if (Index.Root == 0) {
-            Refuse(Refusal, TPdfRefusalKind::NoCatalog, "no /Root in any trailer");
-            return std::nullopt;
-        }
+TPdfResult<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
+    TXrefReader reader(File, Index);
+    const TPdfResult<int64_t> startXref = reader.ReadStartXref();
+    if (!startXref) return startXref.Refusal();
+    const TXrefReader::TChainRead chain = reader.ReadChain(*startXref);
+    if (chain.Outcome == TXrefReader::TChain::Read) {
+        if (Index.Entries.empty() && Index.StreamRows == 0)
+            return TPdfRefusal{TPdfRefusalKind::NoCatalog, "no cross-reference entries"};
+        if (Index.Root == 0) return TPdfRefusal{TPdfRefusalKind::NoCatalog, "no /Root in any trailer"};
         const std::optional<TXrefEntry> root = Index.Find(Index.Root);
-        if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed)) {
-            RefuseCatalogEntry(root);
-            return std::nullopt;
-        }
-        return root;
+        if (!root || (root->Kind != TXrefEntryKind::InUse && root->Kind != TXrefEntryKind::Compressed))
+            return CatalogEntryRefusal(root);
+        return *root;
     }
     // The text search keeps no offset but the final "startxref" valid: it
     // serves only a file whose cross-reference data was not found at all. A
     // chain broken behind a read section, or a stream that a wrong
     // "startxref" misses, would be left with stale offsets.
-    if (chain == TXrefReader::TChain::Unusable) return std::nullopt;
+    if (chain.Outcome == TXrefReader::TChain::Unusable) return chain.Refusal;
     const std::optional<PdfTextSearch::TPlacedDictionary> named = PdfTextSearch::DictionaryOnNextLine(File, *startXref);
-    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return std::nullopt;
-    // Should the text search fail too, both reasons are told.
-    const TPdfRefusal xrefRefusal = Refusal;
-    Refusal = {};
+    if (named && TXrefStreamReader::IsXrefStreamDictionary(TPdfDictionary(named->Text))) return chain.Refusal;
     const TPositionNumber final = Index.Numbers.front();
     const bool encrypted = Index.Encrypted;
     Index.Clear();
     Index.Numbers.push_back(final);
     Index.Encrypted = encrypted;
-    const std::optional<PdfTextSearch::TSearchedCatalog> found =
-        PdfTextSearch::LocateCatalog(File, *startXref, Refusal);
+    const TPdfResult<PdfTextSearch::TSearchedCatalog> found = PdfTextSearch::LocateCatalog(File, *startXref);
     if (!found) {
-        if (xrefRefusal) {
-            const std::string search = Refusal.Text;
-            Refusal = xrefRefusal;
-            Refusal.Text += "; text search: " + search;
-        }
-        return std::nullopt;
+        // Should the text search fail too, both reasons are told.
+        TPdfRefusal both = chain.Refusal;
+        both.Text += "; text search: " + found.Refusal().Text;
+        return both;
     }
     // The edited file must lead to the same catalog: nothing the edit
     // replaces may change the dictionary that named it.
@@ -144,9 +134,8 @@ std::optional<TXrefEntry> TCatalogEdit::ReadCatalogEntry() {
 // What a reader of a linearized file expects of the first page depends on
 // the catalog in one way: with outlines, a page mode that opens them puts
 // them in the first page's part. A change of that is a change of layout.
-void TCatalogEdit::NoteOutlinesOpening(const std::optional<TDictionaryEdit>& located, TViewPageMode mode) {
-    if (!located) return;
-    const std::string_view catalog = located->Text;
+void TCatalogEdit::NoteOutlinesOpening(const TDictionaryEdit& located, TViewPageMode mode) {
+    const std::string_view catalog = located.Text;
     const TPdfDictionary keys(catalog);
     if (!keys.Find("/Outlines")) return;
     const std::optional<TPdfDictionary::TKey> key = keys.Find("/PageMode");
@@ -164,28 +153,28 @@ bool TCatalogEdit::HintsStillMatch() const {
     return File.EditedSize() == File.LoadedSize() && !Book.NamedPositionsMoved() && !OutlinesOpeningChanges;
 }
 
-bool TCatalogEdit::RefuseCatalogEntry(const std::optional<TXrefEntry>& root) {
+TPdfRefusal TCatalogEdit::CatalogEntryRefusal(const std::optional<TXrefEntry>& root) const {
     const TPdfPlace catalog{"catalog object", Index.Root, std::nullopt};
     if (!root)
-        return Refuse(Refusal, TPdfRefusalKind::NoCatalog, catalog,
-                      "not listed in use by the newest section listing it");
-    return Refuse(Refusal, TPdfRefusalKind::BrokenXref, catalog, "listed with an unknown entry type");
+        return TPdfRefusal::At(TPdfRefusalKind::NoCatalog, catalog,
+                               "not listed in use by the newest section listing it");
+    return TPdfRefusal::At(TPdfRefusalKind::BrokenXref, catalog, "listed with an unknown entry type");
 }
 
-bool TCatalogEdit::RefuseOverlap(const char* what, const TXrefEntry& entry) {
-    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
-                  "overlaps another object or numbers the edit rewrites");
+TPdfRefusal TCatalogEdit::OverlapRefusal(const char* what, const TXrefEntry& entry) {
+    return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                           "overlaps another object or numbers the edit rewrites");
 }
 
 // Rewritten inside another object, the object would change that one too
 // (a stream's data, and its /Length no longer true).
-bool TCatalogEdit::StandsAlone(const char* what, const TXrefEntry& entry) {
-    if (Index.IsEmpty()) return true;
+TPdfRefusal TCatalogEdit::EnclosureRefusal(const char* what, const TXrefEntry& entry) const {
+    if (Index.IsEmpty()) return {};
     const std::optional<TXrefEntry> around = EnclosingObject::Around(File, Index, entry.Offset);
-    if (!around) return true;
-    return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
-                  "lies inside object " + std::to_string(around->ObjectNumber) + " at " +
-                      std::to_string(around->Offset) + ", where readers read that object's bytes");
+    if (!around) return {};
+    return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, entry.Offset},
+                           "lies inside object " + std::to_string(around->ObjectNumber) + " at " +
+                               std::to_string(around->Offset) + ", where readers read that object's bytes");
 }
 
 bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
@@ -193,10 +182,8 @@ bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
         // Only looked at: an object that cannot be read here is refused
         // where the edit reads it for good.
         if (Index.Encrypted) return false;
-        const TPdfRefusal before = Refusal;
-        const std::optional<std::string> value = Objects.ObjectText(entry);
-        if (!value) Refusal = before;
-        return value == "null";
+        const TPdfResult<std::string> value = Objects.ObjectText(entry);
+        return value && *value == "null";
     }
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     const int64_t generation = Index.IsEmpty() ? -1 : entry.Generation;
@@ -205,13 +192,16 @@ bool TCatalogEdit::HoldsNull(const TXrefEntry& entry) {
     return value && lexer.HasAt(*value, "null") && !PdfChars::IsRegular(lexer.At(*value + 4));
 }
 
-std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
-    if (entry.Kind == TXrefEntryKind::Compressed) {
-        std::optional<TCompressedObjects::TDictionary> dictionary = Objects.Dictionary(entry);
-        if (!dictionary) return std::nullopt;
-        const auto length = static_cast<int32_t>(dictionary->Text.size());
-        return TDictionaryEdit{dictionary->Position, length, std::move(dictionary->Text)};
-    }
+TPdfResult<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateAnywhere(const TXrefEntry& entry,
+                                                                       const TPdfRefusal& unreadable) {
+    if (entry.Kind != TXrefEntryKind::Compressed) return LocateDictionary(entry);
+    std::optional<TCompressedObjects::TDictionary> dictionary = Objects.Dictionary(entry);
+    if (!dictionary) return unreadable;
+    const auto length = static_cast<int32_t>(dictionary->Text.size());
+    return TDictionaryEdit{dictionary->Position, length, std::move(dictionary->Text)};
+}
+
+TPdfResult<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(const TXrefEntry& entry) {
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     const TPdfPlace where{"object", entry.ObjectNumber, entry.Offset};
     // The header must name the object and generation the entry stands for
@@ -219,49 +209,41 @@ std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::LocateDictionary(cons
     const bool listed = !Index.IsEmpty();
     const int64_t generation = listed ? entry.Generation : -1;
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, entry.ObjectNumber, generation);
-    if (!start) {
-        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where,
-               "header is not \"" + std::to_string(entry.ObjectNumber) +
-                   (listed ? " " + std::to_string(generation) : " G") + " obj\" followed by a dictionary");
-        return std::nullopt;
-    }
+    if (!start)
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, where,
+                               "header is not \"" + std::to_string(entry.ObjectNumber) +
+                                   (listed ? " " + std::to_string(generation) : " G") +
+                                   " obj\" followed by a dictionary");
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry.Offset, start);
-    if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed()) {
-        Refuse(Refusal, TPdfRefusalKind::MalformedObject, where, "dictionary not well formed");
-        return std::nullopt;
-    }
+    if (dictionary.empty() || !TPdfDictionary(dictionary).IsWellFormed())
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, where, "dictionary not well formed");
     const auto length = static_cast<int32_t>(dictionary.size());
     return TDictionaryEdit{entry.Offset + static_cast<int64_t>(*start), length, dictionary};
 }
 
-std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout,
-                                                                         const TXrefEntry& entry,
-                                                                         std::optional<TDictionaryEdit> catalog) {
-    if (!catalog) return std::nullopt;
-    std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog->Text, mode, layout);
-    if (!edited) {
-        Refuse(Refusal, TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
-               "no /Pages: no document catalog");
-        return std::nullopt;
-    }
-    catalog->Text = std::move(*edited);
+TPdfResult<TCatalogEdit::TDictionaryEdit> TCatalogEdit::EditedCatalog(TViewPageMode mode, TViewPageLayout layout,
+                                                                      const TXrefEntry& entry,
+                                                                      TDictionaryEdit catalog) {
+    std::optional<std::string> edited = CatalogText::BuildCatalogText(catalog.Text, mode, layout);
+    if (!edited)
+        return TPdfRefusal::At(TPdfRefusalKind::NoCatalog, {"object", entry.ObjectNumber, entry.Offset},
+                               "no /Pages: no document catalog");
+    catalog.Text = std::move(*edited);
     return catalog;
 }
 
-std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std::string_view catalog,
-                                                                            TViewDirection direction) {
+TPdfResult<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std::string_view catalog,
+                                                                         TViewDirection direction) {
     using TOutcome = CatalogText::TDirectionEdit::TOutcome;
     CatalogText::TDirectionEdit edit = CatalogText::ApplyDirection(catalog, direction);
     switch (edit.Outcome) {
         case TOutcome::Edited: return TDirectedCatalog{std::move(edit.Text), std::nullopt};
         case TOutcome::NotWellFormed:
-            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                   "the catalog's /ViewerPreferences dictionary is not well formed");
-            return std::nullopt;
+            return TPdfRefusal{TPdfRefusalKind::MalformedObject,
+                               "the catalog's /ViewerPreferences dictionary is not well formed"};
         case TOutcome::NotDictionary:
-            Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                   "the catalog's /ViewerPreferences is neither a dictionary nor a reference");
-            return std::nullopt;
+            return TPdfRefusal{TPdfRefusalKind::MalformedObject,
+                               "the catalog's /ViewerPreferences is neither a dictionary nor a reference"};
         case TOutcome::InObject: break;
     }
     return DirectedByReference(edit);
@@ -273,7 +255,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedCatalog(std:
 // Only a file without cross-reference data has its object found by a text
 // search: the last line that holds exactly its header (the reference's text
 // up to the "R", and "obj").
-std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(CatalogText::TDirectionEdit& edit) {
+TPdfResult<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(CatalogText::TDirectionEdit& edit) {
     const auto number = static_cast<int32_t>(edit.Reference.Number);
     const TPdfPlace object{"viewer preferences object", number, std::nullopt};
     const TDirectedCatalog null{std::move(edit.WithoutReference), std::nullopt};
@@ -281,10 +263,7 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
     TXrefEntry preferences;
     if (Index.IsEmpty()) {
         const std::optional<int64_t> header = PdfTextSearch::FindHeaderLine(File, edit.ReferenceText + "obj");
-        if (!header) {
-            Refuse(Refusal, TPdfRefusalKind::NoCatalog, object, "not found");
-            return std::nullopt;
-        }
+        if (!header) return TPdfRefusal::At(TPdfRefusalKind::NoCatalog, object, "not found");
         preferences.ObjectNumber = number;
         preferences.Offset = *header;
         if (HoldsNull(preferences)) return null;
@@ -293,29 +272,30 @@ std::optional<TCatalogEdit::TDirectedCatalog> TCatalogEdit::DirectedByReference(
     const std::optional<TXrefEntry> entry = Index.Resolve(number, edit.Reference.Generation);
     if (!entry) return null;
     // One inside an object stream is edited with its stream.
-    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed) {
-        Refuse(Refusal, TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
-        return std::nullopt;
-    }
+    if (entry->Kind != TXrefEntryKind::InUse && entry->Kind != TXrefEntryKind::Compressed)
+        return TPdfRefusal::At(TPdfRefusalKind::BrokenXref, object, "listed with an unknown entry type");
     if (HoldsNull(*entry)) return null;
     return TDirectedCatalog{std::move(edit.Text), *entry};
 }
 
-std::optional<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(TViewDirection direction,
-                                                                               const TXrefEntry& viewerPreferences) {
-    std::optional<TDictionaryEdit> preferences = LocateDictionary(viewerPreferences);
-    if (!preferences) return std::nullopt;
+TPdfResult<TCatalogEdit::TDictionaryEdit> TCatalogEdit::DirectionObjectEdit(TViewDirection direction,
+                                                                            const TXrefEntry& viewerPreferences) {
+    TPdfResult<TDictionaryEdit> preferences = LocateAnywhere(
+        viewerPreferences, TPdfRefusal::At(TPdfRefusalKind::MalformedObject,
+                                           {"viewer preferences", viewerPreferences.ObjectNumber, std::nullopt},
+                                           "not a well-formed dictionary"));
+    if (!preferences) return preferences;
     const std::string edited = CatalogText::DirectionDictionary(preferences->Text, direction);
     preferences->Text =
         LengthRule == TLength::KeepPlaces ? CatalogText::PaddedTo(edited, preferences->OldLength) : edited;
     return preferences;
 }
 
-bool TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
-    const std::optional<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
-    if (!preferences) return false;
+TPdfRefusal TCatalogEdit::ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences) {
+    const TPdfResult<TDictionaryEdit> preferences = DirectionObjectEdit(direction, viewerPreferences);
+    if (!preferences) return preferences.Refusal();
     ReplaceDictionary(*preferences, viewerPreferences);
-    return true;
+    return {};
 }
 
 void TCatalogEdit::ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry) {

@@ -15,6 +15,7 @@
 #include "pdf/CatalogText.h"
 #include "pdf/CompressedObjects.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/PositionBook.h"
 #include "pdf/SignatureCheck.h"
 #include "pdf/SplicedFile.h"
@@ -32,16 +33,16 @@ public:
     // blank in the catalog.
     enum class TLength { AsItComes, KeepPlaces, OneMore };
 
-    // Edits file; refusals go to refusal. Both outlive the edit.
-    TCatalogEdit(TSplicedFile& file, TPdfRefusal& refusal) : File(file), Refusal(refusal) {}
+    // Edits file, which outlives the edit.
+    explicit TCatalogEdit(TSplicedFile& file) : File(file) {}
     TCatalogEdit(const TCatalogEdit&) = delete;
     TCatalogEdit& operator=(const TCatalogEdit&) = delete;
 
     // Plans the edit as the file's splices (the loaded bytes first made
-    // those of any earlier plan), every position kept valid. False, with
-    // the refusal recorded and perhaps some splices left, when the file
+    // those of any earlier plan), every position kept valid. Kind None when
+    // planned; the refusal, perhaps with some splices left, when the file
     // cannot be edited.
-    bool Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
+    TPdfRefusal Plan(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction, TLength length);
     // True when the hints of a linearized file still match the planned
     // edit: its length kept, no object moved, the first page's part as
     // before.
@@ -70,42 +71,52 @@ private:
         std::string Text;
     };
     // Reads the cross-reference data into Index, or finds the catalog by a
-    // text search where there is none; the catalog's entry, or nothing with
-    // the refusal recorded.
-    std::optional<TXrefEntry> ReadCatalogEntry();
-    // The dictionary of entry's object as loaded; nothing, with the refusal
-    // recorded for an object outside object streams, when its header or
-    // dictionary is not well formed.
-    std::optional<TDictionaryEdit> LocateDictionary(const TXrefEntry& entry);
-    // The catalog (entry's object, as LocateDictionary read it) with the
-    // page mode and layout set (see CatalogText); nothing, with the refusal
-    // recorded, when it could not be read or has no place for them.
-    std::optional<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
-                                                 std::optional<TDictionaryEdit> catalog);
+    // text search where there is none; the catalog's entry, or the refusal.
+    TPdfResult<TXrefEntry> ReadCatalogEntry();
+    // The dictionary of entry's object as loaded, the object standing in the
+    // file; the refusal (MalformedObject) when its header or dictionary is
+    // not well formed.
+    TPdfResult<TDictionaryEdit> LocateDictionary(const TXrefEntry& entry);
+    // The same for an object in the file or in an object stream loaded for
+    // the edit; unreadable when one in an object stream is not one
+    // well-formed dictionary there.
+    TPdfResult<TDictionaryEdit> LocateAnywhere(const TXrefEntry& entry, const TPdfRefusal& unreadable);
+    // The catalog (entry's object, as located) with the page mode and layout
+    // set (see CatalogText); the refusal (NoCatalog) when it has no place
+    // for them.
+    TPdfResult<TDictionaryEdit> EditedCatalog(TViewPageMode mode, TViewPageLayout layout, const TXrefEntry& entry,
+                                              TDictionaryEdit catalog);
     // The catalog's text with the direction set, and the separate
     // viewer-preferences object that takes the direction instead, if any.
     struct TDirectedCatalog {
         std::string Text;
         std::optional<TXrefEntry> Preferences;
     };
-    // Nothing, with the refusal recorded, when the preferences cannot be read.
-    std::optional<TDirectedCatalog> DirectedCatalog(std::string_view catalog, TViewDirection direction);
+    // The refusal (MalformedObject, NoCatalog, BrokenXref) when the
+    // preferences cannot be read.
+    TPdfResult<TDirectedCatalog> DirectedCatalog(std::string_view catalog, TViewDirection direction);
     // The same for preferences that the catalog references (edit's outcome InObject).
-    std::optional<TDirectedCatalog> DirectedByReference(CatalogText::TDirectionEdit& edit);
+    TPdfResult<TDirectedCatalog> DirectedByReference(CatalogText::TDirectionEdit& edit);
     // The separate viewer-preferences dictionary with the direction set;
-    // nothing as LocateDictionary.
-    std::optional<TDictionaryEdit> DirectionObjectEdit(TViewDirection direction, const TXrefEntry& viewerPreferences);
-    bool ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    // the refusal (MalformedObject) when it cannot be read.
+    TPdfResult<TDictionaryEdit> DirectionObjectEdit(TViewDirection direction, const TXrefEntry& viewerPreferences);
+    // Replaces that dictionary (outside object streams) with its edited text;
+    // Kind None when done, else the refusal as DirectionObjectEdit.
+    TPdfRefusal ApplyDirectionToObject(TViewDirection direction, const TXrefEntry& viewerPreferences);
     // Replaces entry's dictionary (outside object streams) with edit's text.
     void ReplaceDictionary(const TDictionaryEdit& edit, const TXrefEntry& entry);
-    // Sets OutlinesOpeningChanges for the catalog as loaded (nothing: unread).
-    void NoteOutlinesOpening(const std::optional<TDictionaryEdit>& catalog, TViewPageMode mode);
-    bool RefuseCatalogEntry(const std::optional<TXrefEntry>& root);
-    bool RefuseOverlap(const char* what, const TXrefEntry& entry);
-    // True when the object that entry names (in use), which the edit
-    // rewrites, lies inside no other object (see EnclosingObject); false,
-    // with the refusal recorded naming both, when it does.
-    bool StandsAlone(const char* what, const TXrefEntry& entry);
+    // Sets OutlinesOpeningChanges for the catalog as loaded.
+    void NoteOutlinesOpening(const TDictionaryEdit& catalog, TViewPageMode mode);
+    // Why root, the newest entry of the catalog (nothing: none), is no
+    // entry the edit can follow.
+    TPdfRefusal CatalogEntryRefusal(const std::optional<TXrefEntry>& root) const;
+    // Why the object that entry names (what: "catalog") cannot be rewritten
+    // where it overlaps what the edit rewrites.
+    static TPdfRefusal OverlapRefusal(const char* what, const TXrefEntry& entry);
+    // Kind None when the object that entry names (in use), which the edit
+    // rewrites, lies inside no other object (see EnclosingObject); else the
+    // refusal (MalformedObject) naming both.
+    TPdfRefusal EnclosureRefusal(const char* what, const TXrefEntry& entry) const;
     // True when entry's object is the keyword null: readers take a
     // reference to it as they take one to no object.
     bool HoldsNull(const TXrefEntry& entry);
@@ -114,18 +125,18 @@ private:
     // (CatalogEditObjectStreams.cpp): those streams rewritten.
     // True when root's object, or the separate viewer-preferences object
     // its dictionary (catalog, as loaded) names, sits in an object stream.
-    bool NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& catalog);
-    bool ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                              const TXrefEntry& root);
+    bool NeedsObjectStreams(const TXrefEntry& root, const TDictionaryEdit& catalog) const;
+    // Plan's part for them: Kind None when planned, else the refusal.
+    TPdfRefusal ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                                     const TXrefEntry& root);
 
     TSplicedFile& File;
-    TPdfRefusal& Refusal;
     // The file's cross-reference data, as the current plan read it.
     TXrefIndex Index;
     // What the plan's splices mean for the positions Index lists.
     TPositionBook Book{File, Index};
-    TCompressedObjects Objects{File, Index, Book, Refusal};
-    TSignatureCheck Signatures{File, Index, Objects, Refusal};
+    TCompressedObjects Objects{File, Index, Book};
+    TSignatureCheck Signatures{File, Index, Objects};
     // The current plan's TLength.
     TLength LengthRule = TLength::AsItComes;
     // Set when the document has outlines and the page mode changes whether

@@ -17,10 +17,10 @@
 
 // True when the catalog, or the separate viewer-preferences object it names,
 // sits inside an object stream.
-bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const std::optional<TDictionaryEdit>& located) {
+bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const TDictionaryEdit& located) const {
     if (root.Kind == TXrefEntryKind::Compressed) return true;
     if (root.Kind != TXrefEntryKind::InUse) return false;
-    const std::string_view catalog = located ? std::string_view(located->Text) : std::string_view();
+    const std::string_view catalog = located.Text;
     const std::optional<TPdfDictionary::TKey> key = TPdfDictionary(catalog).Find("/ViewerPreferences");
     const std::optional<TPdfReference> reference = key ? TPdfLexer(catalog).ReferenceAt(key->Value) : std::nullopt;
     if (!reference || reference->Number <= 0 || reference->Number > std::numeric_limits<int32_t>::max()) return false;
@@ -29,34 +29,32 @@ bool TCatalogEdit::NeedsObjectStreams(const TXrefEntry& root, const std::optiona
     return preferences && preferences->Kind == TXrefEntryKind::Compressed;
 }
 
-bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
-                                        const TXrefEntry& root) {
+TPdfRefusal TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction,
+                                               const TXrefEntry& root) {
     const TPdfPlace catalogName{"catalog", root.ObjectNumber, std::nullopt};
-    if (root.Kind == TXrefEntryKind::Compressed && !Objects.LoadForEdit(root, "catalog")) return false;
-    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(LocateDictionary(root), mode);
-    std::optional<TDictionaryEdit> edited = EditedCatalog(mode, layout, root, LocateDictionary(root));
-    if (!edited)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName,
-                      "not a well-formed dictionary with /Pages");
+    if (root.Kind == TXrefEntryKind::Compressed)
+        if (TPdfRefusal refused = Objects.LoadForEdit(root, "catalog")) return refused;
+    TPdfResult<TDictionaryEdit> loaded = LocateAnywhere(
+        root,
+        TPdfRefusal::At(TPdfRefusalKind::MalformedObject, catalogName, "not a well-formed dictionary with /Pages"));
+    if (!loaded) return loaded.Refusal();
+    if (LengthRule == TLength::KeepPlaces) NoteOutlinesOpening(*loaded, mode);
+    TPdfResult<TDictionaryEdit> edited = EditedCatalog(mode, layout, root, std::move(*loaded));
+    if (!edited) return edited.Refusal();
     const int64_t catalogAt = edited->Position;
     const int32_t catalogOldLength = edited->OldLength;
-    std::optional<TDirectedCatalog> directed = DirectedCatalog(edited->Text, direction);
-    if (!directed)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "its viewer preferences cannot be read");
+    TPdfResult<TDirectedCatalog> directed = DirectedCatalog(edited->Text, direction);
+    if (!directed) return directed.Refusal();
     std::string catalog = std::move(directed->Text);
     const std::optional<TXrefEntry>& preferences = directed->Preferences;
     if (preferences && preferences->ObjectNumber == root.ObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
-    if (preferences && preferences->Kind == TXrefEntryKind::Compressed &&
-        !Objects.LoadForEdit(*preferences, "viewer preferences"))
-        return false;
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, catalogName, "names itself as its viewer preferences");
+    if (preferences && preferences->Kind == TXrefEntryKind::Compressed)
+        if (TPdfRefusal refused = Objects.LoadForEdit(*preferences, "viewer preferences")) return refused;
     TDictionaryEdit preferencesEdit;
     if (preferences) {
-        std::optional<TDictionaryEdit> located = DirectionObjectEdit(direction, *preferences);
-        if (!located)
-            return Refuse(Refusal, TPdfRefusalKind::MalformedObject,
-                          {"viewer preferences", preferences->ObjectNumber, std::nullopt},
-                          "not a well-formed dictionary");
+        TPdfResult<TDictionaryEdit> located = DirectionObjectEdit(direction, *preferences);
+        if (!located) return located.Refusal();
         preferencesEdit = std::move(*located);
     }
     if (LengthRule == TLength::OneMore && root.Kind == TXrefEntryKind::InUse)
@@ -86,17 +84,19 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         return true;
     };
     if (!put(root, catalogAt, catalogOldLength, catalog))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, catalogName, "overlaps what the edit rewrites");
     if (preferences && !put(*preferences, preferencesEdit.Position, preferencesEdit.OldLength, preferencesEdit.Text))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites");
+        return {TPdfRefusalKind::MalformedObject, "viewer preferences overlap what the edit rewrites"};
     // Every object rewritten in place, a stream's data included, must lie
     // inside no other object.
-    if (root.Kind == TXrefEntryKind::InUse && !StandsAlone("catalog", root)) return false;
-    if (preferences && preferences->Kind == TXrefEntryKind::InUse && !StandsAlone("viewer preferences", *preferences))
-        return false;
+    if (root.Kind == TXrefEntryKind::InUse)
+        if (TPdfRefusal enclosed = EnclosureRefusal("catalog", root)) return enclosed;
+    if (preferences && preferences->Kind == TXrefEntryKind::InUse)
+        if (TPdfRefusal enclosed = EnclosureRefusal("viewer preferences", *preferences)) return enclosed;
     for (const TCompressedObjects::TRecord& record : Objects.Edited()) {
         const std::optional<TXrefEntry> stream = Index.Find(static_cast<int32_t>(record.ObjectNumber));
-        if (stream && !StandsAlone("object stream", *stream)) return false;
+        if (!stream) continue;
+        if (TPdfRefusal enclosed = EnclosureRefusal("object stream", *stream)) return enclosed;
     }
     // How much shorter each stream's data comes out (longer: below zero),
     // which its /Length's leading zeros make up for (see below).
@@ -112,8 +112,7 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
     int64_t growth = 0;
     for (const TRewrite& rewrite : rewrites)
         growth += std::max<int64_t>(0, static_cast<int64_t>(rewrite.Bytes.size()) - rewrite.OldLength);
-    if (!Book.OffsetsStayInRange(growth))
-        return Refuse(Refusal, TPdfRefusalKind::TooLarge, "offsets would reach ten digits");
+    if (!Book.OffsetsStayInRange(growth)) return {TPdfRefusalKind::TooLarge, "offsets would reach ten digits"};
 
     // Every move at once, each anchor a position of the loaded file, so
     // that a move and the one that makes up for it leave what lies behind
@@ -146,10 +145,9 @@ bool TCatalogEdit::ApplyInObjectStreams(TViewPageMode mode, TViewPageLayout layo
         Book.Shift(length.Position, 1);
         ++length.Width;
     }
-    if (!Book.Settle(LengthRule != TLength::AsItComes, Refusal)) {
+    if (TPdfRefusal unsettled = Book.Settle(LengthRule != TLength::AsItComes)) {
         File.DropSplices();
-        return Refuse(Refusal, TPdfRefusalKind::UnsupportedXref,
-                      "cross-reference streams cannot hold the moved offsets");
+        return unsettled;
     }
-    return true;
+    return {};
 }

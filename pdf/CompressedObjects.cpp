@@ -55,23 +55,25 @@ const TCompressedObjects::TRecord* TCompressedObjects::Find(int64_t number) cons
 // Reads the object stream through its own entry: header "N G obj", stream
 // dictionary, data up to "endstream", decoded and its header checked. Its
 // /Length and /First become numbers the edit keeps right.
-bool TCompressedObjects::Load(TRecord& record) {
+TPdfRefusal TCompressedObjects::Load(TRecord& record) {
     const int64_t number = record.ObjectNumber;
     TPdfPlace place{"object stream", number, std::nullopt};
+    const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
+        return TPdfRefusal::At(kind, place, detail);
+    };
     const std::optional<TXrefEntry> entry = number > 0 && number <= std::numeric_limits<int32_t>::max()
                                                 ? Index.Find(static_cast<int32_t>(number))
                                                 : std::nullopt;
     if (!entry || entry->Kind != TXrefEntryKind::InUse || entry->Offset >= File.LoadedSize())
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, place, "no entry in use");
+        return refused(TPdfRefusalKind::BrokenXref, "no entry in use");
     place.Offset = entry->Offset;
     const TSplicedFile::TBytes window = File.Window(entry->Offset, PdfLimits::ObjectWindow);
     const std::optional<size_t> start = PdfObjectWindow::DictionaryAfterHeader(window, static_cast<int32_t>(number));
     const std::string dictionary = PdfObjectWindow::DictionaryAt(File, window, entry->Offset, start);
     const TPdfDictionary keys(dictionary);
     if (dictionary.empty() || !keys.IsWellFormed())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no header \"N G obj\" or no dictionary");
-    if (const TPdfRefusal refusal = record.Data.ReadDictionary(dictionary))
-        return Refuse(Refusal, refusal.Kind, place, refusal.Text);
+        return refused(TPdfRefusalKind::MalformedObject, "no header \"N G obj\" or no dictionary");
+    if (const TPdfRefusal refusal = record.Data.ReadDictionary(dictionary)) return refused(refusal.Kind, refusal.Text);
 
     // The data: after "stream" and its line end, /Length bytes.
     const int64_t dictionaryPosition = entry->Offset + static_cast<int64_t>(*start);
@@ -79,30 +81,32 @@ bool TCompressedObjects::Load(TRecord& record) {
     const TSplicedFile::TBytes head = File.Window(afterDictionary, 512);
     size_t keyword = TPdfLexer(head).SkipWhite(0);
     if (keyword >= 500 || !TPdfLexer(head).HasAt(keyword, "stream"))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no \"stream\" after the dictionary");
+        return refused(TPdfRefusalKind::MalformedObject, "no \"stream\" after the dictionary");
     keyword += 6;
     if (head[keyword] == '\r') ++keyword;
-    if (head[keyword] != '\n')
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "no line end after \"stream\"");
+    if (head[keyword] != '\n') return refused(TPdfRefusalKind::MalformedObject, "no line end after \"stream\"");
     record.DataPosition = afterDictionary + static_cast<int64_t>(keyword) + 1;
     record.LengthNumber = Index.Numbers.size();
-    const std::optional<int64_t> stated = TXrefStreamReader(File, Index, Refusal).TrackLength(keys, dictionaryPosition);
-    if (!stated) return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "/Length cannot be read");
-    const int64_t length = *stated;
+    const TPdfResult<std::optional<int64_t>> stated =
+        TXrefStreamReader(File, Index).TrackLength(keys, dictionaryPosition);
+    // A reason of its own (a number beyond the limit, an object that does
+    // not hold it) is told rather than this one.
+    if (!stated) return stated.Refusal();
+    if (!stated->has_value()) return refused(TPdfRefusalKind::MalformedObject, "/Length cannot be read");
+    const int64_t length = **stated;
     // The data is read whole to be decoded, so its bound applies before a
     // byte of it is read: stored data decodes to itself, and Flate data
     // to more than itself (but for crafted empty blocks).
     if (length > TObjectStream::LargestData)
-        return Refuse(Refusal, TPdfRefusalKind::TooLarge, place, Number(length) + " bytes of data, more than 128 MiB");
+        return refused(TPdfRefusalKind::TooLarge, Number(length) + " bytes of data, more than 128 MiB");
     if (length > File.LoadedSize() - record.DataPosition ||
         !TPdfLexer(File.Window(record.DataPosition + length, 11)).EndsStreamAt(0))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place, "data does not end at \"endstream\"");
+        return refused(TPdfRefusalKind::MalformedObject, "data does not end at \"endstream\"");
     record.OldDataLength = length;
     if (!Book.RegionIsUntouched(record.DataPosition, record.DataPosition + length))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
-                      "a position the edit keeps lies inside the data");
+        return refused(TPdfRefusalKind::MalformedObject, "a position the edit keeps lies inside the data");
     if (const TPdfRefusal refusal = record.Data.Decode(File.LoadedBytes(record.DataPosition, length), length))
-        return Refuse(Refusal, refusal.Kind, place, refusal.Text);
+        return refused(refusal.Kind, refusal.Text);
 
     // Read as an integer by ReadDictionary already.
     const TPdfDictionary::TKey first = *keys.IntegerKey("/First");
@@ -110,18 +114,16 @@ bool TCompressedObjects::Load(TRecord& record) {
     record.FirstNumber = Index.Numbers.size();
     Index.Numbers.push_back(
         {dictionaryPosition + static_cast<int64_t>(first.Value), width, record.Data.First(), width, false});
-    return true;
+    return {};
 }
 
 // The value of an object inside an object stream, only to be read: its
 // stream is decoded once, and none of its numbers is kept, as the edit does
-// not rewrite it. False when the stream or the object cannot be read.
-std::optional<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entry) {
-    if (Index.Encrypted) {
-        Refuse(Refusal, TPdfRefusalKind::Encrypted,
-               "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream");
-        return std::nullopt;
-    }
+// not rewrite it.
+TPdfResult<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entry) {
+    if (Index.Encrypted)
+        return TPdfRefusal{TPdfRefusalKind::Encrypted,
+                           "object " + Number(entry.ObjectNumber) + " inside an encrypted object stream"};
     // A stream loaded for the edit already is read as it stands there.
     const TRecord* edited = Find(entry.Offset);
     auto found = Read.find(entry.Offset);
@@ -129,33 +131,36 @@ std::optional<std::string> TCompressedObjects::ObjectText(const TXrefEntry& entr
         TRecord record;
         record.ObjectNumber = entry.Offset;
         const size_t numbers = Index.Numbers.size();
-        const bool loaded = Load(record);
+        const TPdfRefusal refused = Load(record);
         Index.Numbers.resize(numbers);
-        if (!loaded) return std::nullopt;
+        if (refused) return refused;
         found = Read.emplace(entry.Offset, std::move(record.Data)).first;
     }
     const TObjectStream& stream = edited != nullptr ? edited->Data : found->second;
     const int64_t index = entry.Generation;
-    if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return std::nullopt;
+    const auto unreadable = [&] {
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, {"object", entry.ObjectNumber, std::nullopt},
+                               "no value at index " + Number(index) + " of object stream " + Number(entry.Offset));
+    };
+    if (index >= stream.Count() || stream.NumberAt(index) != entry.ObjectNumber) return unreadable();
     const std::string_view object = stream.Object(index);
     const TPdfLexer lexer(object);
     const size_t start = lexer.SkipSpace(0);
     const std::optional<size_t> end = lexer.ValueEnd(start);
-    if (!end) return std::nullopt;
+    if (!end) return unreadable();
     return std::string(object.substr(start, *end - start));
 }
 
 // Makes sure the object stream that holds entry's object is read, and that
 // it lists the object at the entry's index as one dictionary.
-bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string& what) {
-    if (Index.Encrypted)
-        return Refuse(Refusal, TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream");
+TPdfRefusal TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string& what) {
+    if (Index.Encrypted) return {TPdfRefusalKind::Encrypted, what + " inside an encrypted object stream"};
     const int64_t streamNumber = entry.Offset;
     TRecord* record = Find(streamNumber);
     if (record == nullptr) {
         TRecord fresh;
         fresh.ObjectNumber = streamNumber;
-        if (!Load(fresh)) return false;
+        if (const TPdfRefusal refused = Load(fresh)) return refused;
         // No number the edit keeps may lie in its data from now on.
         Index.RewrittenObjectStreams.emplace_back(fresh.DataPosition, fresh.OldDataLength);
         Records.push_back(std::move(fresh));
@@ -165,20 +170,20 @@ bool TCompressedObjects::LoadForEdit(const TXrefEntry& entry, const std::string&
     const int64_t index = entry.Generation;
     const TPdfPlace place{"object stream", streamNumber, record->DataPosition};
     if (index >= record->Data.Count())
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
-                      "holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, place,
+                               "holds " + Number(record->Data.Count()) + " objects, not index " + Number(index));
     if (record->Data.NumberAt(index) != entry.ObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, place,
-                      "does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, place,
+                               "does not list object " + Number(entry.ObjectNumber) + " at index " + Number(index));
     // Readers differ on which of two copies they take (the one the entry's
     // index names, or the last): whichever the edit set, some would not see it.
     if (record->Data.CountOf(entry.ObjectNumber) > 1)
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
-                      "listed more than once by object stream " + Number(streamNumber));
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
+                               "listed more than once by object stream " + Number(streamNumber));
     if (!BareDictionary(record->Data.Object(index)))
-        return Refuse(Refusal, TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
-                      "not one well-formed dictionary in object stream " + Number(streamNumber));
-    return true;
+        return TPdfRefusal::At(TPdfRefusalKind::MalformedObject, {what, entry.ObjectNumber, std::nullopt},
+                               "not one well-formed dictionary in object stream " + Number(streamNumber));
+    return {};
 }
 
 std::optional<TCompressedObjects::TDictionary> TCompressedObjects::Dictionary(const TXrefEntry& entry) const {

@@ -14,6 +14,7 @@
 
 #include "pdf/ObjectStream.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/PositionBook.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefEntry.h"
@@ -34,17 +35,18 @@ public:
     };
 
     // Reads file's streams as index lists them; book says which ranges the
-    // edit keeps; refusals go to refusal. All outlive this.
-    TCompressedObjects(const TSplicedFile& file, TXrefIndex& index, const TPositionBook& book, TPdfRefusal& refusal)
-        : File(file), Index(index), Book(book), Refusal(refusal) {}
+    // edit keeps. All outlive this.
+    TCompressedObjects(const TSplicedFile& file, TXrefIndex& index, const TPositionBook& book)
+        : File(file), Index(index), Book(book) {}
 
     // Forgets every stream read.
     void Clear();
     // Reads the stream that holds entry's (Compressed) object to rewrite it,
     // unless read already, and checks that it lists the object at the
     // entry's index, once only, as one dictionary; what names the object in
-    // a refusal. False with the refusal recorded.
-    bool LoadForEdit(const TXrefEntry& entry, const std::string& what);
+    // a refusal. Kind None when it does; else the refusal (Encrypted, or as
+    // the stream cannot be read).
+    TPdfRefusal LoadForEdit(const TXrefEntry& entry, const std::string& what);
     // The dictionary text of an object inside a stream loaded for the edit,
     // and its position counted from the object's start.
     struct TDictionary {
@@ -54,9 +56,9 @@ public:
     // Nothing when the object is not one well-formed dictionary there.
     std::optional<TDictionary> Dictionary(const TXrefEntry& entry) const;
     // The value of an object inside a stream, only to be read (from a
-    // stream loaded for the edit, as it stands there); nothing when the
-    // stream (refusal recorded) or the object cannot be read.
-    std::optional<std::string> ObjectText(const TXrefEntry& entry);
+    // stream loaded for the edit, as it stands there); the refusal when the
+    // stream or the object cannot be read.
+    TPdfResult<std::string> ObjectText(const TXrefEntry& entry);
     // The stream loaded for the edit with that object number; nullptr when none.
     TRecord* Find(int64_t number);
     const TRecord* Find(int64_t number) const;
@@ -66,13 +68,14 @@ public:
 private:
     // Reads record's stream (ObjectNumber set) through its own entry: header
     // "N G obj", stream dictionary, data up to "endstream", decoded and its
-    // header checked. Its /Length and /First become index numbers.
-    bool Load(TRecord& record);
+    // header checked. Its /Length and /First become index numbers. Kind None
+    // when read; else the refusal (BrokenXref, MalformedObject, TooLarge,
+    // UnsupportedFilter).
+    TPdfRefusal Load(TRecord& record);
 
     const TSplicedFile& File;
     TXrefIndex& Index;
     const TPositionBook& Book;
-    TPdfRefusal& Refusal;
     std::vector<TRecord> Records;
     std::map<int64_t, TObjectStream> Read;
 };

@@ -28,7 +28,12 @@
 //      searches a file read lazily for signatures and checks that it still
 //      holds the bytes the edit read (and, where its time stamps may not
 //      show a change, the whole version loaded).
-// TPdfLexer reads bytes as PDF tokens for every part; a refusal is a TPdfRefusal.
+// TPdfLexer reads bytes as PDF tokens for every part. Each part returns its
+// outcome: a TPdfRefusal (Kind None: done), or a TPdfResult that holds its
+// value or the refusal why there is none. No part records into a refusal
+// that another owns: a caller that passes a reason on, tells its own in its
+// place or drops it does so where it calls. The editor keeps the refusal of
+// its last operation for GetRefusal.
 
 #include <cstdint>
 #include <functional>
@@ -66,32 +71,39 @@ public:
     // kept as a backup; false with the refusal recorded: Signed (found by the
     // pass that writes it; nothing then takes a name), Changed, Unwritable.
     bool SaveToFile(const UnicodeString& path);
-    // The file as edited so far, read whole into memory; empty, with the
-    // refusal recorded, when the pass over a file read lazily finds a
-    // signature or the file changed, or reading fails.
+    // The file as edited so far, read whole into memory; empty when the
+    // pass over a file read lazily finds a signature or the file changed,
+    // or reading fails: that refusal is kept for GetRefusal unless the last
+    // load, edit or save left one of its own.
     const TMemoryStream& GetStream();
     // Why the last load, edit or save failed; Kind None after a success.
     const TPdfRefusal& GetRefusal() const { return Refusal; }
 
 private:
-    // Records the first reason of a failure and returns false.
-    bool Refuse(TPdfRefusalKind kind, std::string text);
-    // The same for the exception being handled: a file changed on disk, too
-    // little memory, else the given kind with the exception's text. Only
+    // Keeps the refusal of the operation that ends, for GetRefusal; true
+    // when it is Kind None.
+    bool Keep(TPdfRefusal refusal);
+    // The refusal for the exception being handled: a file changed on disk,
+    // too little memory, else the given kind with the exception's text. Only
     // inside a catch block.
-    bool RefuseCurrentException(TPdfRefusalKind otherwise);
+    static TPdfRefusal CurrentExceptionRefusal(TPdfRefusalKind otherwise);
     // The refusal of a save whose switch into path failed: Changed when the
     // save found the target changed, or the file loaded is no longer the
     // version loaded; else Unwritable, with the save's reason.
-    bool RefuseFailedCommit(const UnicodeString& path, const orvik::TSaveByTempFile& save);
+    TPdfRefusal FailedCommitRefusal(const UnicodeString& path, const orvik::TSaveByTempFile& save) const;
     // The refusal (Unwritable) of a failed write of the edited file, with the
     // system call that failed and the system's reason where there is one.
     // Only inside a catch block.
-    bool RefuseFailedWrite();
-    // Adds to a refusal of the cross-reference data where the header stands,
-    // when positions were counted from it or it stands where readers do not
-    // look for it.
-    void NoteHeaderPlace();
+    static TPdfRefusal FailedWriteRefusal();
+    // The refusal with, for one of the cross-reference data, where the
+    // header stands added, when positions were counted from it or it stands
+    // where readers do not look for it.
+    TPdfRefusal WithHeaderPlace(const TPdfRefusal& refusal) const;
+    // ApplyViewSettings' plan: Kind None when the edit is planned (its
+    // table offsets written), else the refusal, the file as loaded.
+    TPdfRefusal PlanEdit(TViewPageMode mode, TViewPageLayout layout, TViewDirection direction);
+    // SaveToFile's save: Kind None when saved, else the refusal.
+    TPdfRefusal Save(const UnicodeString& path);
     // True when readers take the edited file as linearized: its first
     // object, read as they read it, is a linearization dictionary that
     // states its length, or leaves it unchecked (TLinearizationClaim).
@@ -99,22 +111,22 @@ private:
     // True when the edited file changes something and still claims to be
     // linearized: its hints would describe a file that is no longer there.
     bool ClaimsStaleLinearization() const;
-    // Records why an edit that would claim a stale linearization is
-    // refused (MalformedObject, at the linearization dictionary); false.
-    bool RefuseStaleLinearization();
+    // Why an edit that would claim a stale linearization is refused
+    // (MalformedObject, at the linearization dictionary).
+    TPdfRefusal StaleLinearizationRefusal() const;
     // The pass over the whole loaded file that writes the edited file to
     // write (a file, memory): the search for signatures that the plan left
-    // to it made on the way. False, with the refusal recorded (Signed, as
-    // RefuseCurrentException), when the pass failed.
-    bool PassOverFile(const std::function<void(const TSplicedFile::TInspect&)>& write);
-    // True when readers count the edited file's positions from where they
-    // counted the loaded file's; false, with the refusal recorded
-    // (UnsupportedXref), when a "%PDF-" would come within their reach.
-    bool KeepsHeaderReach();
-    // True when readers find the edited file's last "startxref" where the
-    // edit put the loaded file's; false, with the refusal recorded
-    // (UnsupportedXref), when the edit would move it out of their reach.
-    bool KeepsStartXrefReach();
+    // to it made on the way. Kind None when it found none; else its verdict
+    // (Signed). What write throws goes on.
+    TPdfRefusal PassOverFile(const std::function<void(const TSplicedFile::TInspect&)>& write);
+    // Kind None when readers count the edited file's positions from where
+    // they counted the loaded file's; the refusal (UnsupportedXref) when a
+    // "%PDF-" would come within their reach.
+    TPdfRefusal HeaderReachRefusal() const;
+    // Kind None when readers find the edited file's last "startxref" where
+    // the edit put the loaded file's; the refusal (UnsupportedXref) when the
+    // edit would move it out of their reach.
+    TPdfRefusal StartXrefReachRefusal() const;
 
     // The loaded file and the edit's splices: read from disk only where the
     // edit looks, the rest copied file to file when saving.
@@ -125,8 +137,9 @@ private:
     TFileIdentity LoadedVersion;
     // What GetStream hands out.
     TMemoryStream EditedCopy;
+    // Why the last load, edit or save failed (GetRefusal).
     TPdfRefusal Refusal;
-    TCatalogEdit Edit{File, Refusal};
+    TCatalogEdit Edit{File};
     // Set by a successful plan of a file read lazily: the pass is to search
     // it for signatures. Its verdict, once made, holds for every later pass.
     bool SearchPending = false;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "pdf/PdfLimits.h"
 
@@ -67,7 +66,9 @@ struct TPdfPlace {
 
 // A refusal: its kind, the object and the byte offset it concerns where it
 // concerns one, and a text for a person made from them and what is wrong
-// ("object 5 at 1234: dictionary not well formed").
+// ("object 5 at 1234: dictionary not well formed"). Kind None is what a part
+// that produces no value returns when it succeeds (see TPdfResult for those
+// that do).
 struct TPdfRefusal {
     TPdfRefusalKind Kind = TPdfRefusalKind::None;
     std::string Text;
@@ -75,24 +76,15 @@ struct TPdfRefusal {
     std::optional<int64_t> Offset = std::nullopt;
 
     explicit operator bool() const { return Kind != TPdfRefusalKind::None; }
-};
 
-// Records a refusal in first unless one is recorded there already: the first
-// reason of a failure is the one told. False, so that a refusal reads
-// "return Refuse(Refusal, kind, text);" where it happens.
-inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, std::string text) {
-    if (!first) first = {kind, std::move(text), std::nullopt, std::nullopt};
-    return false;
-}
-// The same for a fault at place: its fields kept, the text "<place>: <detail>".
-inline bool Refuse(TPdfRefusal& first, TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
-    if (!first) first = {kind, place.Describe() + ": " + detail, place.ObjectNumber, place.Offset};
-    return false;
-}
-
-// A TooLarge refusal for the number that what names at place (a position or
-// a length beyond the limit of PdfLimits::FileSize bytes); false.
-inline bool RefuseBeyondLimit(TPdfRefusal& first, const TPdfPlace& place, const std::string& what) {
-    return Refuse(first, TPdfRefusalKind::TooLarge, place,
+    // A refusal of a fault at place: its fields kept, the text "<place>: <detail>".
+    static TPdfRefusal At(TPdfRefusalKind kind, const TPdfPlace& place, const std::string& detail) {
+        return {kind, place.Describe() + ": " + detail, place.ObjectNumber, place.Offset};
+    }
+    // A TooLarge refusal for the number that what names at place (a position
+    // or a length beyond the limit of PdfLimits::FileSize bytes).
+    static TPdfRefusal BeyondLimit(const TPdfPlace& place, const std::string& what) {
+        return At(TPdfRefusalKind::TooLarge, place,
                   what + " beyond the " + std::to_string(PdfLimits::FileSize) + "-byte limit");
-}
+    }
+};

@@ -62,11 +62,10 @@ std::optional<TPlacedDictionary> DictionaryOnNextLine(const TSplicedFile& file, 
     return TPlacedDictionary{std::string(*text), position + static_cast<int64_t>(*start)};
 }
 
-std::optional<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal) {
+TPdfResult<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position) {
     const TPdfPlace where{"no cross-reference data", std::nullopt, position};
     const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
-        Refuse(refusal, kind, where, detail);
-        return std::nullopt;
+        return TPdfRefusal::At(kind, where, detail);
     };
     std::optional<TPlacedDictionary> trailer = DictionaryOnNextLine(file, position);
     if (!trailer) return refused(TPdfRefusalKind::BrokenXref, "no trailer dictionary either");

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefEntry.h"
 
@@ -41,8 +42,8 @@ struct TSearchedCatalog {
     TPlacedDictionary Trailer;
 };
 // The catalog found through the /Root of the dictionary at position and the
-// text search for its header line; nothing, with the refusal recorded, when
+// text search for its header line; the refusal (BrokenXref, NoCatalog) when
 // either fails.
-std::optional<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position, TPdfRefusal& refusal);
+TPdfResult<TSearchedCatalog> LocateCatalog(const TSplicedFile& file, int64_t position);
 
 }  // namespace PdfTextSearch

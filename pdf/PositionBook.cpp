@@ -105,9 +105,9 @@ void TPositionBook::WriteTableOffsets() {
     }
 }
 
-// Encodes every stream whose offsets moved with the current offsets;
-// changed when a length or a width differs from the last round, which moves
-// bytes again. A stream whose offsets all stay keeps its bytes. Streams go
+// Encodes every stream whose offsets moved with the current offsets; true
+// when a length or a width differs from the last round, which moves bytes
+// again. A stream whose offsets all stay keeps its bytes. Streams go
 // in file order, each with the moves of the streams before it counted in:
 // an update's stream lists objects before it, so one round settles a chain
 // of any length (taken newest first, each stream would move all the newer
@@ -117,7 +117,8 @@ void TPositionBook::WriteTableOffsets() {
 // giving the offsets that encode to the other; a shorter encoding then takes
 // leading zeros in its /Length instead, which keeps every later byte where
 // it was.
-bool TPositionBook::EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusal& refusal) {
+TPdfResult<bool> TPositionBook::EncodeXrefStreams(bool holdLength) {
+    bool changed = false;
     std::vector<size_t> order(Index.Streams.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
@@ -151,9 +152,9 @@ bool TPositionBook::EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusa
     for (const size_t index : order) {
         TXrefStreamRecord& record = Index.Streams[index];
         const auto cannotWiden = [&] {
-            return Refuse(refusal, TPdfRefusalKind::UnsupportedXref,
-                          {"cross-reference stream with data", std::nullopt, record.DataPosition},
-                          "its offset field cannot be widened");
+            return TPdfRefusal::At(TPdfRefusalKind::UnsupportedXref,
+                                   {"cross-reference stream with data", std::nullopt, record.DataPosition},
+                                   "its offset field cannot be widened");
         };
         if (record.CannotWiden) return cannotWiden();
         // The rows hold the offsets the round started from; the streams of
@@ -217,7 +218,7 @@ bool TPositionBook::EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusa
     // All at once, in the positions the round started from.
     Shift(std::move(shifts));
     for (const size_t index : settled) Index.Streams[index].Moved = false;
-    return true;
+    return changed;
 }
 
 bool TPositionBook::WidenOffsetField(TXrefStreamRecord& record, int bytes) {
@@ -246,14 +247,15 @@ bool TPositionBook::KeepsLoadedDigits(const TPositionNumber& number, int64_t pos
 // change may move bytes again, so rounds run until nothing changes; then
 // the rewrites become splices, in file order so that each one's position
 // counts those before it.
-bool TPositionBook::Settle(bool holdLengths, TPdfRefusal& refusal) {
+TPdfRefusal TPositionBook::Settle(bool holdLengths) {
     bool settled = false;
     for (int round = 0; round < 32 && !settled; ++round) {
-        bool changed = false;
         // A linearized file made again with one blank more must change its
         // length, and one whose objects keep their places must keep it: no
         // stream may then shrink.
-        if (!EncodeXrefStreams(changed, round >= kFreeRounds || holdLengths, refusal)) return false;
+        const TPdfResult<bool> encoded = EncodeXrefStreams(round >= kFreeRounds || holdLengths);
+        if (!encoded) return encoded.Refusal();
+        bool changed = *encoded;
         std::vector<TShift> shifts;
         for (TPositionNumber& number : Index.Numbers) {
             const auto needed = static_cast<int32_t>(std::to_string(number.Value).size());
@@ -265,7 +267,7 @@ bool TPositionBook::Settle(bool holdLengths, TPdfRefusal& refusal) {
         Shift(std::move(shifts));
         settled = !changed;
     }
-    if (!settled) return Refuse(refusal, TPdfRefusalKind::UnsupportedXref, "position numbers do not settle");
+    if (!settled) return {TPdfRefusalKind::UnsupportedXref, "position numbers do not settle"};
 
     // Sorted by position first, so that the splices are made in order.
     std::vector<std::pair<int64_t, size_t>> order;  // position, number or (past the numbers) stream
@@ -296,7 +298,7 @@ bool TPositionBook::Settle(bool holdLengths, TPdfRefusal& refusal) {
         rewrites.push_back({position, number.OldWidth, std::move(digits)});
     }
     File.AddSplices(std::move(rewrites));
-    return true;
+    return {};
 }
 
 // Nothing that the edit rewrites may lie inside a dictionary it replaces,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/PositionNumber.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefEntry.h"
@@ -47,10 +48,10 @@ public:
 
     // Brings every stream and every number in line with the moved bytes and
     // adds their splices. holdLengths: no stream may shrink (the edit keeps
-    // the file's length, or must make it one longer). False, with the
-    // refusal recorded (UnsupportedXref), when the streams cannot hold the
+    // the file's length, or must make it one longer). Kind None when all is
+    // in line; the refusal (UnsupportedXref) when the streams cannot hold the
     // moved offsets or the numbers do not settle.
-    bool Settle(bool holdLengths, TPdfRefusal& refusal);
+    TPdfRefusal Settle(bool holdLengths);
     // Writes the table lines' offsets into the loaded bytes where they stand.
     void WriteTableOffsets();
 
@@ -68,7 +69,10 @@ public:
     static void FormatOffset(int64_t offset, uint8_t* digits);
 
 private:
-    bool EncodeXrefStreams(bool& changed, bool holdLength, TPdfRefusal& refusal);
+    // One round of encoding the streams whose offsets moved: true when a
+    // length or a width changed (which moves bytes again); the refusal
+    // (UnsupportedXref) when an offset field cannot be widened.
+    TPdfResult<bool> EncodeXrefStreams(bool holdLength);
     // Widens a stream's offset field to bytes, with its /W and /Columns numbers.
     bool WidenOffsetField(TXrefStreamRecord& record, int bytes);
     // True when the number's digits are those the loaded file has where it

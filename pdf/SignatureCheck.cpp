@@ -28,7 +28,9 @@ constexpr int64_t kAppendOnly = 2;
 }  // namespace
 
 std::optional<std::string> TSignatureCheck::ObjectText(const TXrefEntry& entry) {
-    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.ObjectText(entry);
+    // Why an object stream cannot be read is dropped with the rest: the
+    // value is one that cannot be read, as below.
+    if (entry.Kind == TXrefEntryKind::Compressed) return Objects.ObjectText(entry).ValueOrNothing();
     if (entry.Kind != TXrefEntryKind::InUse) return std::nullopt;
     const TSplicedFile::TBytes window = File.Window(entry.Offset, PdfLimits::ObjectWindow);
     // The header as the edit reads it: the object's number, then "G obj".
@@ -58,45 +60,42 @@ std::optional<std::string> TSignatureCheck::ResolveValue(std::string_view value)
     return ObjectText(*entry);
 }
 
-bool TSignatureCheck::RuleOut(const TXrefEntry& root) {
-    // A form that cannot be read (inside an encrypted object stream, say)
-    // refuses nothing by itself: what its reading recorded goes.
-    const TPdfRefusal before = Refusal;
-    const bool ruledOut = RuleOutByForm(root);
-    if (ruledOut) Refusal = before;
+TPdfRefusal TSignatureCheck::RuleOut(const TXrefEntry& root) {
+    const TPdfRefusal marked = RuleOutByForm(root);
     if (!Prepared) {
         ObjectStreamsFound = ObjectStreams();
         Prepared = true;
     }
-    return ruledOut;
+    return marked;
 }
 
-bool TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
+// A catalog or form that cannot be read (inside an encrypted object stream,
+// say) refuses nothing by itself: why it cannot is dropped where it is read.
+TPdfRefusal TSignatureCheck::RuleOutByForm(const TXrefEntry& root) {
     // A catalog that cannot be read is refused by its own reading; a form
     // that cannot be read may be there.
     HasForm = true;
     // Each dictionary is walked once (a catalog may hold many keys).
     const std::optional<std::string> catalog = ObjectText(root);
-    if (!catalog) return true;
+    if (!catalog) return {};
     const TPdfDictionary catalogKeys(*catalog);
-    if (!catalogKeys.IsWellFormed()) return true;
+    if (!catalogKeys.IsWellFormed()) return {};
     if (catalogKeys.Find("/Perms"))
-        return Refuse(Refusal, TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed");
+        return {TPdfRefusalKind::Signed, "the catalog holds /Perms: the file is certified or signed"};
     const std::optional<std::string> form = ResolveValue(catalogKeys.ValueOf("/AcroForm").value_or("null"));
-    if (!form) return true;
+    if (!form) return {};
     HasForm = TPdfDictionary::Opening(*form).has_value();
-    if (!HasForm) return true;
+    if (!HasForm) return {};
     const TPdfDictionary formKeys(*form);
-    if (!formKeys.IsWellFormed()) return true;
+    if (!formKeys.IsWellFormed()) return {};
     const std::optional<std::string> flags = ResolveValue(formKeys.ValueOf("/SigFlags").value_or(""));
     const std::optional<int64_t> value = flags ? ReadInteger(*flags) : std::nullopt;
-    if (!value) return true;
+    if (!value) return {};
     if ((*value & kSignaturesExist) != 0)
-        return Refuse(Refusal, TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed");
+        return {TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " mark the file as signed"};
     if ((*value & kAppendOnly) != 0)
-        return Refuse(Refusal, TPdfRefusalKind::Signed,
-                      "the form's /SigFlags " + *flags + " allow changes only by appending");
-    return true;
+        return {TPdfRefusalKind::Signed, "the form's /SigFlags " + *flags + " allow changes only by appending"};
+    return {};
 }
 
 std::vector<TSignatureSearch::TStreamData> TSignatureCheck::ObjectStreams() {

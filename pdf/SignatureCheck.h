@@ -31,19 +31,18 @@
 class TSignatureCheck {
 public:
     // Reads file's objects as index lists them, those in object streams
-    // through objects; refusals go to refusal. All outlive the check.
-    TSignatureCheck(const TSplicedFile& file, const TXrefIndex& index, TCompressedObjects& objects,
-                    TPdfRefusal& refusal)
-        : File(file), Index(index), Objects(objects), Refusal(refusal) {}
+    // through objects. All outlive the check.
+    TSignatureCheck(const TSplicedFile& file, const TXrefIndex& index, TCompressedObjects& objects)
+        : File(file), Index(index), Objects(objects) {}
 
     // Forgets what the search needs: the loaded bytes may have changed.
     void Forget() { Prepared = false; }
-    // True when the catalog (root's object) and its form do not mark the
-    // file signed: no /Perms in the catalog, no /SigFlags in its form
+    // Kind None when the catalog (root's object) and its form do not mark
+    // the file signed: no /Perms in the catalog, no /SigFlags in its form
     // marking signatures or changes by appending only. Otherwise the
-    // refusal is recorded (Signed) and the result is false. Either way what
-    // the search of the whole file needs is read.
-    bool RuleOut(const TXrefEntry& root);
+    // refusal (Signed). Either way what the search of the whole file needs
+    // is read.
+    TPdfRefusal RuleOut(const TXrefEntry& root);
     // After RuleOut: the search of the whole file, fresh.
     TSignatureSearch PendingSearch() const { return TSignatureSearch(File.Start(), ObjectStreamsFound, HasForm); }
 
@@ -57,10 +56,10 @@ public:
     std::optional<std::string> ResolveValue(std::string_view value);
 
 private:
-    // The catalog's and form's part: false, with the refusal recorded, when
-    // they mark the file signed; true otherwise, also when they cannot be
-    // read (the search of the file's bytes still tells). Sets HasForm.
-    bool RuleOutByForm(const TXrefEntry& root);
+    // The catalog's and form's part: the refusal (Signed) when they mark
+    // the file signed; Kind None otherwise, also when they cannot be read
+    // (the search of the file's bytes still tells). Sets HasForm.
+    TPdfRefusal RuleOutByForm(const TXrefEntry& root);
     // Every object stream that the cross-reference data names as holding
     // objects, as the search needs it.
     std::vector<TSignatureSearch::TStreamData> ObjectStreams();
@@ -69,7 +68,6 @@ private:
     const TSplicedFile& File;
     const TXrefIndex& Index;
     TCompressedObjects& Objects;
-    TPdfRefusal& Refusal;
     // What the search needs, once Prepared: whether the catalog has a form
     // (or may have one: it cannot be read), and the object streams.
     bool Prepared = false;

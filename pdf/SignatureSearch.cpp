@@ -48,8 +48,8 @@ void TSignatureSearch::Inspect(int64_t position, const uint8_t* bytes, int64_t s
 
 void TSignatureSearch::SearchBytes(int64_t position, const uint8_t* bytes, int64_t size, bool last) {
     const auto found = [&](int64_t at) {
-        Refuse(Signature, TPdfRefusalKind::Signed, {"/ByteRange", std::nullopt, at - Start},
-               "the file carries a signature");
+        Signature = TPdfRefusal::At(TPdfRefusalKind::Signed, {"/ByteRange", std::nullopt, at - Start},
+                                    "the file carries a signature");
     };
     // A name that starts in the window before and ends in this one: found
     // in the last bytes before joined to enough of these.
@@ -108,32 +108,33 @@ void TSignatureSearch::SearchStream(const TStreamData& stream, const std::string
     if (!decoded.Failure.empty()) return NoteUndecodable(stream, decoded.Failure);
     const std::optional<size_t> at = FindNameToken(decoded.Bytes, kSignatureName);
     if (!at) return;
-    Refuse(Signature, TPdfRefusalKind::Signed, {"object stream", stream.Number, stream.DataPosition - Start},
-           "a signature stands in the object stream, at " + std::to_string(*at) + " of its decoded data");
+    Signature =
+        TPdfRefusal::At(TPdfRefusalKind::Signed, {"object stream", stream.Number, stream.DataPosition - Start},
+                        "a signature stands in the object stream, at " + std::to_string(*at) + " of its decoded data");
 }
 
 void TSignatureSearch::NoteUndecodable(const TStreamData& stream, const std::string& why) {
-    if (!HasForm) return;
-    Refuse(Undecodable, TPdfRefusalKind::Signed, {"object stream", stream.Number, stream.DataPosition - Start},
-           "the file has a form, and the object stream cannot be decoded (" + why +
-               "), so a signature in it cannot be ruled out");
+    // The first such stream is the one told.
+    if (!HasForm || Undecodable) return;
+    Undecodable =
+        TPdfRefusal::At(TPdfRefusalKind::Signed, {"object stream", stream.Number, stream.DataPosition - Start},
+                        "the file has a form, and the object stream cannot be decoded (" + why +
+                            "), so a signature in it cannot be ruled out");
 }
 
 TPdfRefusal TSignatureSearch::Result() const {
     if (Found()) return Signature;
     if (Undecodable || !HasForm) return Undecodable;
     // Data that the file's end cut short was never searched.
-    TPdfRefusal unfinished;
     for (size_t k = 0; k < Streams.size(); ++k) {
         const bool reached = k < NextStream;
         const bool gathering =
             std::any_of(Gathering.begin(), Gathering.end(), [&](const TGathering& each) { return each.Stream == k; });
         if (reached && !gathering) continue;
-        Refuse(unfinished, TPdfRefusalKind::Signed,
-               {"object stream", Streams[k].Number, Streams[k].DataPosition - Start},
-               "the file has a form, and the object stream's data runs past the file's end, so a signature in it "
-               "cannot be ruled out");
-        break;
+        return TPdfRefusal::At(TPdfRefusalKind::Signed,
+                               {"object stream", Streams[k].Number, Streams[k].DataPosition - Start},
+                               "the file has a form, and the object stream's data runs past the file's end, so a "
+                               "signature in it cannot be ruled out");
     }
-    return unfinished;
+    return {};
 }

@@ -10,7 +10,6 @@
 #include "pdf/PdfObjectWindow.h"
 
 using PdfObjectWindow::NextNonBlank;
-using TResult = TXrefStream::TResult;
 
 namespace {
 
@@ -57,12 +56,11 @@ TXrefEntryKind TableLineKind(uint8_t byte) {
     return byte == 'f' ? TXrefEntryKind::Free : TXrefEntryKind::Unknown;
 }
 
-}  // namespace
-
-TResult TXrefReader::Broken(const TPdfPlace& place, const std::string& detail) {
-    Refuse(Refusal, TPdfRefusalKind::BrokenXref, place, detail);
-    return TResult::Broken;
+TPdfRefusal Broken(const TPdfPlace& place, const std::string& detail) {
+    return TPdfRefusal::At(TPdfRefusalKind::BrokenXref, place, detail);
 }
+
+}  // namespace
 
 std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref(const TSplicedFile& file) {
     // Blank lines or NUL padding after the end-of-file marker push the
@@ -78,22 +76,15 @@ std::optional<TXrefReader::TStartXref> TXrefReader::LocateStartXref(const TSplic
                       ReadDecimal(window, *digits, PdfLimits::LargestPosition)};
 }
 
-std::optional<int64_t> TXrefReader::ReadStartXref() {
+TPdfResult<int64_t> TXrefReader::ReadStartXref() {
     const std::optional<TStartXref> found = LocateStartXref(File);
-    if (!found) {
-        Refuse(Refusal, TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes");
-        return std::nullopt;
-    }
+    if (!found) return TPdfRefusal{TPdfRefusalKind::NoStartXref, "no startxref in the last 1024 bytes"};
     const TPdfPlace where{"startxref", std::nullopt, found->DigitsPosition};
     const auto refused = [&](const std::string& detail) {
-        Refuse(Refusal, TPdfRefusalKind::NoStartXref, where, detail);
-        return std::nullopt;
+        return TPdfRefusal::At(TPdfRefusalKind::NoStartXref, where, detail);
     };
     if (!found->Number) return refused("unreadable");
-    if (found->Number->TooLarge) {
-        RefuseBeyondLimit(Refusal, where, "its number");
-        return std::nullopt;
-    }
+    if (found->Number->TooLarge) return TPdfRefusal::BeyondLimit(where, "its number");
     const TPdfDecimal& number = *found->Number;
     if (number.Value == 0) return refused("0, the file's start");
     if (number.Value >= File.LoadedSize()) return refused(std::to_string(number.Value) + " beyond the file's end");
@@ -102,14 +93,19 @@ std::optional<int64_t> TXrefReader::ReadStartXref() {
     return number.Value;
 }
 
-TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
+TXrefReader::TChainRead TXrefReader::ReadChain(int64_t position) {
     // Once a section has been read, offsets the fallback would not know are
     // at stake; data of a kind this editor cannot keep valid, or numbers
     // beyond what it can hold, are no better.
     bool sectionRead = false;
-    const auto failed = [&](TResult result) {
-        const bool final = sectionRead || result == TResult::Unsupported || Refusal.Kind == TPdfRefusalKind::TooLarge;
-        return final ? TChain::Unusable : TChain::NotFound;
+    const auto failed = [&](TPdfRefusal refusal) {
+        const bool final = sectionRead || refusal.Kind == TPdfRefusalKind::UnsupportedXref ||
+                           refusal.Kind == TPdfRefusalKind::TooLarge;
+        return TChainRead{final ? TChain::Unusable : TChain::NotFound, std::move(refusal)};
+    };
+    const auto loop = [&](int64_t section) {
+        return failed(
+            TPdfRefusal::At(TPdfRefusalKind::XrefLoop, {"section", std::nullopt, section}, "reached again by /Prev"));
     };
     // Sections are followed by a loop, not by recursion, so that a long
     // chain cannot exhaust the stack; a section met twice ends the read.
@@ -119,27 +115,21 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
     // at that revision's end still reads.
     std::vector<TPositionNumber> revisionStartXrefs;
     for (;;) {
-        if (!seen.insert(position).second) {
-            Refuse(Refusal, TPdfRefusalKind::XrefLoop, {"section", std::nullopt, position}, "reached again by /Prev");
-            return failed(TResult::Broken);
-        }
+        if (!seen.insert(position).second) return loop(position);
         Index.SectionStarts.push_back(Index.Entries.size());
         std::optional<int64_t> previous;
         std::optional<TPositionNumber> startXref;
         if (const std::optional<int64_t> keyword = ClassicSectionAt(position)) {
             // Named through its line end or at its keyword, it is one section.
-            if (*keyword != position && !seen.insert(*keyword).second) {
-                Refuse(Refusal, TPdfRefusalKind::XrefLoop, {"section", std::nullopt, *keyword},
-                       "reached again by /Prev");
-                return failed(TResult::Broken);
-            }
-            int64_t end = 0;
-            if (const TResult result = ReadSection(*keyword, previous, end); result != TResult::Done)
-                return failed(result);
-            startXref = RevisionStartXref(end, false);
+            if (*keyword != position && !seen.insert(*keyword).second) return loop(*keyword);
+            const TPdfResult<TSectionEnd> section = ReadSection(*keyword);
+            if (!section) return failed(section.Refusal());
+            previous = section->Previous;
+            startXref = RevisionStartXref(section->End, false);
         } else {
-            if (const TResult result = Streams.Read(position, false, previous); result != TResult::Done)
-                return failed(result);
+            const TPdfResult<std::optional<int64_t>> read = Streams.Read(position, false);
+            if (!read) return failed(read.Refusal());
+            previous = *read;
             const TXrefStreamRecord& stream = Index.Streams.back();
             startXref = RevisionStartXref(stream.DataPosition + stream.OldDataLength, true);
         }
@@ -150,13 +140,14 @@ TXrefReader::TChain TXrefReader::ReadChain(int64_t position) {
             for (const TPositionNumber& number : revisionStartXrefs)
                 if (seen.count(number.Value) != 0) Index.Numbers.push_back(number);
             Index.BuildLookup();
-            return Streams.ResolveLengths() ? TChain::Read : TChain::Unusable;
+            if (TPdfRefusal unresolved = Streams.ResolveLengths()) return failed(std::move(unresolved));
+            return TChainRead{};
         }
         position = *previous;
     }
 }
 
-TResult TXrefReader::ReadSection(int64_t position, std::optional<int64_t>& previous, int64_t& end) {
+TPdfResult<TXrefReader::TSectionEnd> TXrefReader::ReadSection(int64_t position) {
     const TBytes head = File.Window(position, kHeadWindow);
     const TPdfPlace where{"cross-reference table", std::nullopt, position};
     if (!StartsWith(head, "xref")) return Broken(where, "no \"xref\"");
@@ -164,12 +155,12 @@ TResult TXrefReader::ReadSection(int64_t position, std::optional<int64_t>& previ
     if (!first) return Broken(where, "no subsection");
     int64_t current = position + static_cast<int64_t>(*first);
     for (;;) {
-        const int64_t subsection = current;
-        if (!ReadSubsection(current) || !SkipBlankBytes(current))
-            return Broken({"cross-reference subsection", std::nullopt, subsection}, "cannot be read");
+        const TPdfResult<int64_t> after = ReadSubsection(current);
+        if (!after) return after.Refusal();
+        current = *after;
         if (StartsWith(File.Window(current, 7), "trailer")) break;
     }
-    return ReadTrailer(current, previous, end);
+    return ReadTrailer(current);
 }
 
 std::optional<TPositionNumber> TXrefReader::RevisionStartXref(int64_t after, bool stream) const {
@@ -218,7 +209,7 @@ bool TXrefReader::SkipBlankBytes(int64_t& position) const {
     return true;
 }
 
-TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previous, int64_t& end) {
+TPdfResult<TXrefReader::TSectionEnd> TXrefReader::ReadTrailer(int64_t position) {
     // A short first look: most trailers are short, and a longer one is read
     // on by DictionaryAt.
     const TBytes window = File.Window(position, kHeadWindow);
@@ -229,21 +220,18 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
     if (trailer.empty() || !keys.IsWellFormed()) return Broken(where, "no well-formed dictionary");
     // Where the dictionary's bytes stand in the file.
     const int64_t at = position + static_cast<int64_t>(*start);
-    end = at + static_cast<int64_t>(trailer.size());
+    TSectionEnd section{std::nullopt, at + static_cast<int64_t>(trailer.size())};
     if (keys.Find("/Encrypt")) Index.Encrypted = true;
     // A hybrid file: the stream that the trailer names belongs to this
     // section; its number is a position the edit keeps valid.
     if (const std::optional<TPdfDictionary::TKey> stm = keys.Find("/XRefStm")) {
         const std::optional<TPdfDecimal> stream =
             ReadDecimal(trailer, stm->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
-        if (stream && stream->TooLarge) {
-            RefuseBeyondLimit(Refusal, where, "/XRefStm");
-            return TResult::Broken;
-        }
+        if (stream && stream->TooLarge) return TPdfRefusal::BeyondLimit(where, "/XRefStm");
         if (!stream || stream->Value == 0) return Broken(where, "/XRefStm unreadable");
         Index.Numbers.push_back({at + static_cast<int64_t>(stm->Value), stream->Width, stream->Value, stream->Width});
-        std::optional<int64_t> ignored;
-        if (const TResult result = Streams.Read(stream->Value, true, ignored); result != TResult::Done) return result;
+        if (const TPdfResult<std::optional<int64_t>> read = Streams.Read(stream->Value, true); !read)
+            return read.Refusal();
     }
     // The newest trailer that names the catalog wins.
     const std::optional<TPdfDictionary::TKey> root = keys.Find("/Root");
@@ -253,25 +241,23 @@ TResult TXrefReader::ReadTrailer(int64_t position, std::optional<int64_t>& previ
             return Broken(where, "/Root is not a reference");
         Index.Root = static_cast<int32_t>(reference->Number);
     }
-    previous.reset();
     const std::optional<TPdfDictionary::TKey> prev = keys.Find("/Prev");
-    if (!prev) return TResult::Done;
+    if (!prev) return section;
     const std::optional<TPdfDecimal> value =
         ReadDecimal(trailer, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
     if (!value) return Broken(where, "/Prev unreadable");
-    if (value->TooLarge) {
-        RefuseBeyondLimit(Refusal, where, "/Prev");
-        return TResult::Broken;
-    }
+    if (value->TooLarge) return TPdfRefusal::BeyondLimit(where, "/Prev");
     // Position 0 is the file's header, never a section: readers take
     // "/Prev 0" for the end of the chain, and it names nothing to keep.
-    if (value->Value == 0) return TResult::Done;
+    if (value->Value == 0) return section;
     Index.Numbers.push_back({at + static_cast<int64_t>(prev->Value), value->Width, value->Value, value->Width});
-    previous = value->Value;
-    return TResult::Done;
+    section.Previous = value->Value;
+    return section;
 }
 
-bool TXrefReader::ReadSubsection(int64_t& position) {
+TPdfResult<int64_t> TXrefReader::ReadSubsection(int64_t position) {
+    const TPdfPlace where{"cross-reference subsection", std::nullopt, position};
+    const auto unreadable = [&] { return Broken(where, "cannot be read"); };
     const TBytes head = File.Window(position, kHeadWindow);
     // The header "first count": object numbers, each within the 32-bit
     // range, and so is the last one it lists.
@@ -281,13 +267,12 @@ bool TXrefReader::ReadSubsection(int64_t& position) {
         countAt ? ReadDecimal(head, *countAt, PdfLimits::LargestObjectNumber) : std::nullopt;
     const std::optional<size_t> s =
         count ? NextNonBlank(head, *countAt + static_cast<size_t>(count->Width)) : std::nullopt;
-    if (!first || !count || !s) return false;
+    if (!first || !count || !s) return unreadable();
     if (first->TooLarge || count->TooLarge || first->Value + count->Value - 1 > PdfLimits::LargestObjectNumber)
-        return Refuse(Refusal, TPdfRefusalKind::BrokenXref, {"cross-reference subsection", std::nullopt, position},
-                      "object numbers beyond " + std::to_string(PdfLimits::LargestObjectNumber));
-    if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return false;
+        return Broken(where, "object numbers beyond " + std::to_string(PdfLimits::LargestObjectNumber));
+    if (count->Value > std::numeric_limits<int32_t>::max() / kEntrySize) return unreadable();
     const int64_t start = position + static_cast<int64_t>(*s);
-    if (start > File.LoadedSize()) return false;
+    if (start > File.LoadedSize()) return unreadable();
     const int64_t available = File.LoadedSize() - start;
     const int64_t length =
         count->Value == 0
@@ -295,8 +280,8 @@ bool TXrefReader::ReadSubsection(int64_t& position) {
             : EntryLineLength(File.LoadedBytes(start, std::min<int64_t>(available, kEntrySize + 1)), available);
     // Entries must lie inside the file; every entry owns its own bytes,
     // which also bounds the memory that a crafted chain of sections can ask for.
-    if (length * count->Value > available) return false;
-    if (static_cast<int64_t>(Index.Entries.size()) + count->Value > File.LoadedSize() / 2 + 1024) return false;
+    if (length * count->Value > available) return unreadable();
+    if (static_cast<int64_t>(Index.Entries.size()) + count->Value > File.LoadedSize() / 2 + 1024) return unreadable();
     const uint8_t* lines = File.LoadedBytes(start, length * count->Value);
     // Room for the whole subsection at once (still growing geometrically
     // over many small ones): a large table is then never copied while read.
@@ -306,13 +291,14 @@ bool TXrefReader::ReadSubsection(int64_t& position) {
     for (int64_t k = 0; k < count->Value; ++k) {
         const uint8_t* line = lines + length * k;
         std::optional<TXrefEntry> entry = ParseEntry(line);
-        if (!entry || !HasEntryLayout(line, length)) return false;
+        if (!entry || !HasEntryLayout(line, length)) return unreadable();
         entry->ObjectNumber = static_cast<int32_t>(first->Value + k);
         entry->EntryPosition = start + length * k;
         entries.push_back(*entry);
     }
-    position = start + length * count->Value;
-    return true;
+    int64_t next = start + length * count->Value;
+    if (!SkipBlankBytes(next)) return unreadable();
+    return next;
 }
 
 std::optional<TXrefEntry> TXrefReader::ParseEntry(const uint8_t* line) {

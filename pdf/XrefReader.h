@@ -15,16 +15,15 @@
 
 #include "pdf/PdfDecimal.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefIndex.h"
 #include "pdf/XrefStreamReader.h"
 
 class TXrefReader {
 public:
-    // Reads file into index; a failure's reason goes to refusal (the first
-    // one only). All three must outlive the reader.
-    TXrefReader(const TSplicedFile& file, TXrefIndex& index, TPdfRefusal& refusal)
-        : File(file), Index(index), Refusal(refusal), Streams(file, index, refusal) {}
+    // Reads file into index; both must outlive the reader.
+    TXrefReader(const TSplicedFile& file, TXrefIndex& index) : File(file), Index(index), Streams(file, index) {}
 
     // The last "startxref" in the last 1024 bytes of file (as edited):
     // where the first non-blank byte after it stands, and the number read
@@ -36,31 +35,43 @@ public:
     };
     static std::optional<TStartXref> LocateStartXref(const TSplicedFile& file);
     // The position that the last "startxref" names, its number kept in the
-    // index; nothing, with the refusal recorded (NoStartXref, TooLarge), when
-    // there is none to follow (position 0 is the file's header).
-    std::optional<int64_t> ReadStartXref();
+    // index; the refusal (NoStartXref, TooLarge) when there is none to
+    // follow (position 0 is the file's header).
+    TPdfResult<int64_t> ReadStartXref();
     // How reading the chain of sections ended: read whole (the index's
     // lookup built); failed before any section was read, where a text search
     // for the catalog may serve instead; or failed where that fallback would
     // leave offsets stale (a section already read, data of an unsupported
     // kind, numbers beyond the limit).
     enum class TChain { Read, NotFound, Unusable };
-    TChain ReadChain(int64_t position);
+    // That ending, with the refusal of a chain not read whole (Kind None
+    // when Read).
+    struct TChainRead {
+        TChain Outcome = TChain::Read;
+        TPdfRefusal Refusal;
+    };
+    TChainRead ReadChain(int64_t position);
     // The fields of one table line: offset, generation, kind; nothing when
     // a field is not decimal digits.
     static std::optional<TXrefEntry> ParseEntry(const uint8_t* line);
 
 private:
-    using TResult = TXrefStream::TResult;
     using TBytes = std::vector<uint8_t>;
-    // A classic section whose "xref" stands at position; previous becomes
-    // its trailer's /Prev (nothing when none) and end the position just after the
-    // trailer dictionary.
-    TResult ReadSection(int64_t position, std::optional<int64_t>& previous, int64_t& end);
-    // One subsection "first count" and its entry lines; position moves past
-    // its last line. False when it cannot be read.
-    bool ReadSubsection(int64_t& position);
-    TResult ReadTrailer(int64_t position, std::optional<int64_t>& previous, int64_t& end);
+    // Where a classic section leads: its trailer's /Prev (nothing when none),
+    // and the position just after the trailer dictionary.
+    struct TSectionEnd {
+        std::optional<int64_t> Previous;
+        int64_t End = 0;
+    };
+    // The classic section whose "xref" stands at position; the refusal
+    // (BrokenXref, UnsupportedXref or TooLarge from a hybrid file's stream)
+    // when it cannot be read.
+    TPdfResult<TSectionEnd> ReadSection(int64_t position);
+    // The subsection "first count" and its entry lines at position: where
+    // what follows them starts, past blank lines; the refusal (BrokenXref)
+    // when it cannot be read, or only blanks follow.
+    TPdfResult<int64_t> ReadSubsection(int64_t position);
+    TPdfResult<TSectionEnd> ReadTrailer(int64_t position);
     // The "startxref" number that ends the revision whose cross-reference
     // data ends at after (a trailer, or a stream's data): where its digits
     // stand and their value; nothing when there is none.
@@ -71,12 +82,9 @@ private:
     // Past blank lines between the last entry and the next subsection
     // header or "trailer"; false when only blanks follow.
     bool SkipBlankBytes(int64_t& position) const;
-    // A BrokenXref refusal with the text, as a section's result.
-    TResult Broken(const TPdfPlace& place, const std::string& detail);
 
     const TSplicedFile& File;
     TXrefIndex& Index;
-    TPdfRefusal& Refusal;
     TXrefStreamReader Streams;
     // Where the digits after the file's last "startxref" stand, once read.
     int64_t FinalStartXref = 0;

@@ -17,7 +17,7 @@ constexpr int64_t kStreamFirstLook = 512;
 
 }  // namespace
 
-TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int64_t>& previous) {
+TPdfResult<std::optional<int64_t>> TXrefStreamReader::Read(int64_t position, bool hybrid) {
     // The header must stand at the position, or after blank bytes there
     // (Acrobat's updates name such blanks; every reader skips them): a
     // number that lands anywhere else is a damaged file. That includes a
@@ -25,14 +25,11 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
     const TBytes window = HeadWindow(position);
     // Made only when needed: a chain of many streams is read mostly without.
     const auto where = [&] { return TPdfPlace{"cross-reference stream", std::nullopt, position}; };
-    const auto broken = [&](const char* what) {
-        Refuse(Refusal, TPdfRefusalKind::BrokenXref, where(), what);
-        return TResult::Broken;
-    };
+    const auto broken = [&](const char* what) { return TPdfRefusal::At(TPdfRefusalKind::BrokenXref, where(), what); };
     const auto failed = [&](TResult result, const char* what) {
-        Refuse(Refusal, result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref,
-               where(), what);
-        return result;
+        return TPdfRefusal::At(
+            result == TResult::Unsupported ? TPdfRefusalKind::UnsupportedXref : TPdfRefusalKind::BrokenXref, where(),
+            what);
     };
     const TPdfLexer scan(window);
     const size_t header = scan.SkipWhite(0);
@@ -67,11 +64,11 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
     if (scan.At(keyword) != '\n') return broken("no line end after \"stream\"");
     record.DataPosition = position + static_cast<int64_t>(keyword) + 1;
     record.LengthNumber = Index.Numbers.size();
-    const std::optional<TLength> stated = ReadLength(keys, dictionaryPosition);
-    if (!stated) {
-        if (Refusal.Kind == TPdfRefusalKind::TooLarge) return TResult::Broken;
-        return broken("/Length unreadable");
-    }
+    const TPdfResult<std::optional<TLength>> read = ReadLength(keys, dictionaryPosition);
+    // A number beyond the limit is told as such.
+    if (!read) return read.Refusal();
+    const std::optional<TLength>& stated = *read;
+    if (!stated) return broken("/Length unreadable");
     int64_t length = stated->Length;
     if (stated->Object != 0) {
         // Its object may be listed by this very stream: the data is taken up
@@ -91,10 +88,8 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
         return failed(result, "data cannot be decoded");
     // Offsets are moved and compared as positions: none may lie beyond what
     // a position can be (an eight-byte field holds any 64-bit pattern).
-    if (const std::optional<int64_t> row = record.Data.RowBeyond(PdfLimits::LargestPosition)) {
-        RefuseBeyondLimit(Refusal, where(), "row " + std::to_string(*row) + " names an offset");
-        return TResult::Broken;
-    }
+    if (const std::optional<int64_t> row = record.Data.RowBeyond(PdfLimits::LargestPosition))
+        return TPdfRefusal::BeyondLimit(where(), "row " + std::to_string(*row) + " names an offset");
     TrackWidth(keys, dictionaryPosition, record);
 
     // The rows stay in the stream's own data: a row costs no memory beyond
@@ -110,14 +105,12 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
             Index.Root = static_cast<int32_t>(reference->Number);
         }
     }
+    std::optional<int64_t> previous;
     if (const std::optional<TPdfDictionary::TKey> prev = keys.Find("/Prev")) {
         const std::optional<TPdfDecimal> value =
             ReadDecimal(dictionary, prev->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
         if (!value) return broken("/Prev unreadable");
-        if (value->TooLarge) {
-            RefuseBeyondLimit(Refusal, where(), "/Prev");
-            return TResult::Broken;
-        }
+        if (value->TooLarge) return TPdfRefusal::BeyondLimit(where(), "/Prev");
         // "/Prev 0" ends the chain, as after a table's trailer.
         if (value->Value > 0) {
             Index.Numbers.push_back(
@@ -128,7 +121,7 @@ TResult TXrefStreamReader::Read(int64_t position, bool hybrid, std::optional<int
         }
     }
     Index.Streams.push_back(std::move(record));
-    return TResult::Done;
+    return previous;
 }
 
 // Most stream dictionaries are short: a first look holds the header, the
@@ -150,41 +143,44 @@ bool TXrefStreamReader::IsXrefStreamDictionary(const TPdfDictionary& keys) {
     return type && TPdfLexer(keys.Text()).IsName(type->Value, "/XRef");
 }
 
-std::optional<int64_t> TXrefStreamReader::TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition) {
-    const std::optional<TLength> stated = ReadLength(keys, dictionaryPosition);
-    if (!stated) return std::nullopt;
-    if (stated->Object == 0) return stated->Length;
-    return ResolveLength(stated->Object, "stream at " + std::to_string(dictionaryPosition) + ": ");
+TPdfResult<std::optional<int64_t>> TXrefStreamReader::TrackLength(const TPdfDictionary& keys,
+                                                                  int64_t dictionaryPosition) {
+    const TPdfResult<std::optional<TLength>> read = ReadLength(keys, dictionaryPosition);
+    if (!read) return read.Refusal();
+    const std::optional<TLength>& stated = *read;
+    if (!stated) return std::optional<int64_t>();
+    if (stated->Object == 0) return std::optional(stated->Length);
+    const TPdfResult<int64_t> held =
+        ResolveLength(stated->Object, "stream at " + std::to_string(dictionaryPosition) + ": ");
+    if (!held) return held.Refusal();
+    return std::optional(*held);
 }
 
-std::optional<TXrefStreamReader::TLength> TXrefStreamReader::ReadLength(const TPdfDictionary& keys,
-                                                                        int64_t dictionaryPosition) {
+TPdfResult<std::optional<TXrefStreamReader::TLength>> TXrefStreamReader::ReadLength(const TPdfDictionary& keys,
+                                                                                    int64_t dictionaryPosition) {
+    const std::optional<TLength> none;
     const std::optional<TPdfDictionary::TKey> key = keys.Find("/Length");
-    if (!key) return std::nullopt;
+    if (!key) return none;
     const std::string_view dictionary = keys.Text();
     if (const std::optional<TPdfReference> reference = TPdfLexer(dictionary).ReferenceAt(key->Value)) {
-        if (reference->Number <= 0 || reference->Number > PdfLimits::LargestObjectNumber) return std::nullopt;
-        return TLength{0, static_cast<int32_t>(reference->Number)};
+        if (reference->Number <= 0 || reference->Number > PdfLimits::LargestObjectNumber) return none;
+        return std::optional(TLength{0, static_cast<int32_t>(reference->Number)});
     }
     const std::optional<TPdfDecimal> direct =
         ReadDecimal(dictionary, key->Value, PdfLimits::LargestPosition, TPdfBytes::Whole);
-    if (!direct) return std::nullopt;
-    if (direct->TooLarge) {
-        RefuseBeyondLimit(Refusal, {"stream", std::nullopt, dictionaryPosition}, "/Length");
-        return std::nullopt;
-    }
+    if (!direct) return none;
+    if (direct->TooLarge) return TPdfRefusal::BeyondLimit({"stream", std::nullopt, dictionaryPosition}, "/Length");
     Index.Numbers.push_back(
         {dictionaryPosition + static_cast<int64_t>(key->Value), direct->Width, direct->Value, direct->Width, false});
-    return TLength{direct->Value, 0};
+    return std::optional(TLength{direct->Value, 0});
 }
 
 // Through the object's entry, as every reader finds it: a text search for
 // its header could land on those bytes inside another stream's data.
-std::optional<int64_t> TXrefStreamReader::ResolveLength(int32_t object, const std::string& where) {
+TPdfResult<int64_t> TXrefStreamReader::ResolveLength(int32_t object, const std::string& where) {
     TPdfPlace place{"/Length object", object, std::nullopt};
     const auto refused = [&](TPdfRefusalKind kind, const std::string& detail) {
-        Refuse(Refusal, kind, place, detail + " (the /Length of the " + where + ")");
-        return std::nullopt;
+        return TPdfRefusal::At(kind, place, detail + " (the /Length of the " + where + ")");
     };
     const std::optional<TXrefEntry> entry = Index.Find(object);
     if (!entry) return refused(TPdfRefusalKind::BrokenXref, "listed in use by no section");
@@ -203,10 +199,7 @@ std::optional<int64_t> TXrefStreamReader::ResolveLength(int32_t object, const st
     const uint8_t after = value ? scan.At(digits + static_cast<size_t>(value->Width)) : 0;
     if (!value || !(PdfChars::IsWhite(after) || PdfChars::IsDelimiter(after)))
         return refused(TPdfRefusalKind::MalformedObject, "no number there");
-    if (value->TooLarge) {
-        RefuseBeyondLimit(Refusal, place, "its number");
-        return std::nullopt;
-    }
+    if (value->TooLarge) return TPdfRefusal::BeyondLimit(place, "its number");
     const int64_t position = entry->Offset + static_cast<int64_t>(digits);
     if (Index.LiesInRewrittenData(position, position + value->Width))
         return refused(TPdfRefusalKind::MalformedObject, "inside the data of a stream the edit rewrites");
@@ -234,27 +227,27 @@ std::optional<int64_t> TXrefStreamReader::DataUpToEndstream(int64_t dataPosition
 // object must hold the length of the data up to "endstream" (less the line
 // end before it). The data is decoded again when the line end was taken
 // into it.
-bool TXrefStreamReader::ResolveLengths() {
+TPdfRefusal TXrefStreamReader::ResolveLengths() {
     for (TXrefStreamRecord& record : Index.Streams) {
         if (record.LengthObject == 0) continue;
         const TPdfPlace where{"cross-reference stream with data", std::nullopt, record.DataPosition};
         const size_t numbers = Index.Numbers.size();
-        const std::optional<int64_t> length = ResolveLength(record.LengthObject, where.Describe());
-        if (!length) return false;
+        const TPdfResult<int64_t> length = ResolveLength(record.LengthObject, where.Describe());
+        if (!length) return length.Refusal();
         const int64_t upTo = record.OldDataLength;
         if (*length > upTo || *length < upTo - 2 ||
             !TPdfLexer(File.Window(record.DataPosition + *length, 11)).EndsStreamAt(0))
-            return Refuse(
-                Refusal, TPdfRefusalKind::BrokenXref, where,
+            return TPdfRefusal::At(
+                TPdfRefusalKind::BrokenXref, where,
                 "its /Length object holds " + std::to_string(*length) + ", the data ends at " + std::to_string(upTo));
         if (*length != upTo &&
             record.Data.Decode(File.LoadedBytes(record.DataPosition, *length), *length) != TResult::Done)
-            return Refuse(Refusal, TPdfRefusalKind::BrokenXref, where, "data cannot be decoded");
+            return TPdfRefusal::At(TPdfRefusalKind::BrokenXref, where, "data cannot be decoded");
         record.DataLength = record.OldDataLength = *length;
         record.LengthNumber = numbers;
         record.LengthObject = 0;
     }
-    return true;
+    return {};
 }
 
 void TXrefStreamReader::TrackWidth(const TPdfDictionary& keys, int64_t dictionaryPosition, TXrefStreamRecord& record) {

@@ -12,6 +12,7 @@
 
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfRefusal.h"
+#include "pdf/PdfResult.h"
 #include "pdf/SplicedFile.h"
 #include "pdf/XrefIndex.h"
 
@@ -19,27 +20,27 @@ class TXrefStreamReader {
 public:
     using TResult = TXrefStream::TResult;
 
-    // Reads file into index; a failure's reason goes to refusal (the first
-    // one only). All three must outlive the reader.
-    TXrefStreamReader(const TSplicedFile& file, TXrefIndex& index, TPdfRefusal& refusal)
-        : File(file), Index(index), Refusal(refusal) {}
+    // Reads file into index; both must outlive the reader.
+    TXrefStreamReader(const TSplicedFile& file, TXrefIndex& index) : File(file), Index(index) {}
 
     // Reads the stream whose "N G obj" header stands at position (or after
     // blank bytes there) into a record of the index, as part of the newest
-    // section. previous becomes its /Prev (nothing when none, or when hybrid: a
-    // hybrid file's stream adds to its table's section, whose trailer goes
-    // on). Broken or Unsupported, with the refusal recorded, when it cannot
-    // be read as it stands.
-    TResult Read(int64_t position, bool hybrid, std::optional<int64_t>& previous);
+    // section: its /Prev (nothing when none, or when hybrid: a hybrid file's
+    // stream adds to its table's section, whose trailer goes on). The
+    // refusal when it cannot be read as it stands: UnsupportedXref for data
+    // of a kind this editor cannot keep valid, TooLarge for numbers beyond
+    // the limit, else BrokenXref.
+    TPdfResult<std::optional<int64_t>> Read(int64_t position, bool hybrid);
     // Once the chain is read (and the index's lookup built): each stream's
     // /Length held in an object of its own, found through its entry and
-    // checked against the data. False, with the refusal recorded, when one
-    // does not fit.
-    bool ResolveLengths();
+    // checked against the data. Kind None when all fit; else the refusal
+    // of the first that does not.
+    TPdfRefusal ResolveLengths();
     // A stream's /Length, as a number the edit sets: written directly, or
-    // held in an object found through its entry (the chain read). Nothing,
-    // with the refusal recorded where one is, when it cannot be read.
-    std::optional<int64_t> TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition);
+    // held in an object found through its entry (the chain read). Nothing
+    // when it is neither a number nor a reference to an object; the refusal
+    // when its number is beyond the limit or its object does not hold it.
+    TPdfResult<std::optional<int64_t>> TrackLength(const TPdfDictionary& keys, int64_t dictionaryPosition);
     static bool IsXrefStreamDictionary(const TPdfDictionary& keys);
 
 private:
@@ -50,12 +51,14 @@ private:
         int64_t Length = 0;
         int32_t Object = 0;
     };
-    std::optional<TLength> ReadLength(const TPdfDictionary& keys, int64_t dictionaryPosition);
+    // Nothing when it is neither (or names no possible object); the refusal
+    // (TooLarge) when the number written is beyond the limit.
+    TPdfResult<std::optional<TLength>> ReadLength(const TPdfDictionary& keys, int64_t dictionaryPosition);
     // The length that the object holds, found through its entry, tracked as
-    // a number the edit sets. Nothing, with the refusal recorded, when the
-    // object is not listed in use, or is not "N G obj" followed by a number,
-    // or that number lies in data the edit rewrites.
-    std::optional<int64_t> ResolveLength(int32_t object, const std::string& where);
+    // a number the edit sets. The refusal when the object is not listed in
+    // use, or is not "N G obj" followed by a number, or that number lies in
+    // data the edit rewrites or beyond the limit.
+    TPdfResult<int64_t> ResolveLength(int32_t object, const std::string& where);
     // The window at a stream's object that reading it needs.
     TBytes HeadWindow(int64_t position) const;
     // The second number of /W, which the edit raises when an offset no
@@ -68,5 +71,4 @@ private:
 
     const TSplicedFile& File;
     TXrefIndex& Index;
-    TPdfRefusal& Refusal;
 };

@@ -46,8 +46,8 @@ TEST(PdfReading, FallbackFindsTheLastHeaderLine) {
     const size_t start = bytes.size();
     bytes += "9 0 obj\n<</Root 1 0 R/Size 10>>\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
     XrefRead reader(bytes);
-    const std::optional<PdfTextSearch::TSearchedCatalog> catalog =
-        PdfTextSearch::LocateCatalog(reader.File, static_cast<int64_t>(start), reader.Refusal);
+    const TPdfResult<PdfTextSearch::TSearchedCatalog> catalog =
+        PdfTextSearch::LocateCatalog(reader.File, static_cast<int64_t>(start));
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->Entry.ObjectNumber, 1);
     EXPECT_EQ(catalog->Entry.Offset, static_cast<int64_t>(updated)) << "the last header line";

@@ -106,13 +106,21 @@ struct XrefRead {
     }
     // True when the whole chain was read.
     bool Read(std::optional<int64_t> from = std::nullopt) {
-        TXrefReader reader(File, Index, Refusal);
-        if (!from) from = reader.ReadStartXref();
-        return from && reader.ReadChain(*from) == TXrefReader::TChain::Read;
+        TXrefReader reader(File, Index);
+        if (!from) {
+            const TPdfResult<int64_t> startXref = reader.ReadStartXref();
+            Refusal = startXref.Refusal();
+            if (!startXref) return false;
+            from = *startXref;
+        }
+        const TXrefReader::TChainRead chain = reader.ReadChain(*from);
+        Refusal = chain.Refusal;
+        return chain.Outcome == TXrefReader::TChain::Read;
     }
 
     TSplicedFile File;
     TXrefIndex Index;
+    // Why the last Read failed.
     TPdfRefusal Refusal;
 };
 

@@ -46,7 +46,8 @@ TEST(PositionBook, ReplacedBytesMoveEveryNamedPosition) {
         book.Begin(true);
         ASSERT_TRUE(book.RegionIsUntouched(builder.OffsetOf(1), at + static_cast<int64_t>(catalog.size())));
         book.Replace(builder.OffsetOf(1), at, static_cast<int64_t>(catalog.size()), c.replacement);
-        ASSERT_TRUE(book.Settle(false, read.Refusal)) << read.Refusal.Text;
+        const TPdfRefusal unsettled = book.Settle(false);
+        ASSERT_FALSE(unsettled) << unsettled.Text;
         book.WriteTableOffsets();
         EXPECT_EQ(book.NamedPositionsMoved(), c.replacement.size() != catalog.size());
         read.File.Materialize();

@@ -125,9 +125,10 @@ TEST(XrefReader, ChainThatLoopsIsRefused) {
     const size_t xref = bytes.find("xref\n");
     bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R/Prev " + std::to_string(xref));
     XrefRead read(bytes);
-    TXrefReader reader(read.File, read.Index, read.Refusal);
-    EXPECT_EQ(reader.ReadChain(static_cast<int64_t>(xref)), TXrefReader::TChain::Unusable);
-    EXPECT_EQ(read.Refusal.Kind, TPdfRefusalKind::XrefLoop);
+    TXrefReader reader(read.File, read.Index);
+    const TXrefReader::TChainRead chain = reader.ReadChain(static_cast<int64_t>(xref));
+    EXPECT_EQ(chain.Outcome, TXrefReader::TChain::Unusable);
+    EXPECT_EQ(chain.Refusal.Kind, TPdfRefusalKind::XrefLoop);
 }
 
 // Objects are found as readers find them: in the newest section listing
