@@ -167,8 +167,11 @@ TEST_F(BatchRunTest, TheFocusComesBackToWhereItWasAfterABatch) {
             ASSERT_EQ(Form->focusWidget(), Form.get()->*c.Focus);
         }
         TStringList paths = Paths({Folder / "a.pdf"});
+        // Counted before the start: the worker may reach the conversion
+        // before ProcessFiles returns.
+        const size_t started = Held.StartedSources().size();
         ASSERT_TRUE(Form->ProcessFiles(&paths));
-        ASSERT_TRUE(Held.WaitForStarted(Held.StartedSources().size() + 1));
+        ASSERT_TRUE(Held.WaitForStarted(started + 1));
         Form->activateWindow();
         QCoreApplication::processEvents();
         EXPECT_NE(Form->focusWidget(), Form.get()->*c.Expected) << "a disabled list holds no focus";
