@@ -162,15 +162,24 @@ TEST_F(FileProcessingTest, ACancelledPickerReportsFailure) {
 TEST_F(FileProcessingTest, AFailedFileInTheMiddleIsReportedAndTheOthersAreConverted) {
     ChooseValues();
     WriteFile(Folder / "broken.pdf", "this is no PDF at all\n");
+    // Found signed by the pass that writes the converted file: refused as
+    // the file itself, like the edit's refusals, under its own name.
+    WriteFile(Folder / "signed.pdf", Pdf + "%/ByteRange\n");
     TTempFolder output;
     Dialogs->FolderAnswer = PathText(output.Path());
-    TStringList paths = Paths({Folder / "a.pdf", Folder / "missing.pdf", Folder / "broken.pdf", Folder / "c.pdf"});
+    TStringList paths = Paths(
+        {Folder / "a.pdf", Folder / "missing.pdf", Folder / "broken.pdf", Folder / "signed.pdf", Folder / "c.pdf"});
     testing::internal::CaptureStderr();
     EXPECT_TRUE(RunBatch(paths));
     const std::string reasons = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(Dialogs->Messages.size(), 2u);
+    ASSERT_EQ(Dialogs->Messages.size(), 3u);
     EXPECT_EQ(TextLines(Dialogs->Messages[0])[0], TSandrelMainForm::LoadFailedMessage);
     EXPECT_EQ(TextLines(Dialogs->Messages[1])[0], TSandrelMainForm::ApplyFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[2])[0], TSandrelMainForm::ApplyFailedMessage);
+    EXPECT_EQ(TextLines(Dialogs->Messages[2])[1], PathText(Folder / "signed.pdf"));
+    EXPECT_NE(reasons.find("sandrel: " + (Folder / "signed.pdf").string() + ": Signed: "), std::string::npos)
+        << reasons;
+    EXPECT_FALSE(std::filesystem::exists(output / "signed.pdf"));
     // Each failed file is named on standard error with the kind and text of
     // the editor's reason.
     EXPECT_NE(reasons.find("sandrel: " + (Folder / "missing.pdf").string() + ": Unreadable: "), std::string::npos)
