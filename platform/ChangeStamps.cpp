@@ -51,6 +51,9 @@ bool StampsMayMissChange(const TPlainFile& file, const struct stat& info) {
     if (!KernelStamped(file)) return true;
     struct timespec now {};
     if (SystemCalls().ClockGetTime(CLOCK_REALTIME, &now) != 0) return true;
-    // Seconds are enough: the margin covers the nanoseconds dropped.
-    return info.st_ctim.tv_sec >= now.tv_sec - kCoarsestStampGrainSeconds - kStampMarginSeconds;
+    // Seconds are enough: the margin covers the nanoseconds dropped. The
+    // later of the two stamps, in case a file system keeps the change time
+    // otherwise than by the book (a creation time, say).
+    const int64_t last = std::max<int64_t>(info.st_ctim.tv_sec, info.st_mtim.tv_sec);
+    return last >= now.tv_sec - kCoarsestStampGrainSeconds - kStampMarginSeconds;
 }
